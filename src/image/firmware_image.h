@@ -1,0 +1,37 @@
+// The one in-memory copy of the firmware the next run writes, and the two checksums
+// the programming sequences compare with the sums the device reports.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kzisp {
+
+inline constexpr std::size_t kFirmwareImageSize = 0x40000;  // 262,144 bytes
+
+struct FirmwareImage {
+    std::array<uint8_t, kFirmwareImageSize> data{};
+
+    void fill(uint8_t value) { data.fill(value); }
+    uint8_t* bytes() { return data.data(); }
+    const uint8_t* bytes() const { return data.data(); }
+};
+
+// Sum of the bytes, each 0..255. Callers keeping a 16-bit checksum take the low half.
+uint32_t ImageByteSum(std::span<const uint8_t> bytes);
+
+// Sum of little-endian 16-bit words modulo 65,536. An odd trailing byte counts as a
+// word whose high byte is 0.
+uint16_t ImageWordSum(std::span<const uint8_t> bytes);
+
+// Image offset of a chip address: family 0 addresses 16-bit program words (offset 2·A,
+// low byte first); families 1 and 2 address bytes.
+uint64_t ImageOffsetOf(int32_t family, uint32_t chipAddress);
+
+// Value the HEX and BIN loaders fill the whole image with before reading a file:
+// 0x00 for records 13 and 14, 0xFF for every other record.
+uint8_t BlankFillValue(uint32_t recordIndex);
+
+}  // namespace kzisp

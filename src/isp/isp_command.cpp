@@ -1,0 +1,1 @@
+#include "isp/isp_command.h"

@@ -1,0 +1,92 @@
+// The boot loader's command protocol: one operation per command and payload form, named
+// after the protocol command and its code. Each operation builds its payload, sends it
+// as a feature report to entry 0 of the device table, waits as the command requires,
+// reads the reply and checks echo and acknowledgement, returning an ISP result code.
+//
+// Not thread-safe; one update job's worker uses it at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace kzisp {
+
+class Clock;
+class HidDeviceTable;
+
+enum IspResult : int {
+    RETURN_OUT_FAILED = 0,     // a command report could not be sent
+    RETURN_IN_FAILED = 1,      // a reply report could not be read
+    RETURN_HEADER_FAILED = 2,  // the reply does not echo the command's bytes 0..3
+    RETURN_ACK_FAILED = 4,     // the status word is not ISP_ACK
+    RETURN_OK = 5,
+};
+
+inline constexpr uint32_t ISP_ACK = 0xFAFAFAFA;
+inline constexpr uint32_t ISP_BUSY = 0xF0F0F0F0;
+inline constexpr int kBusyPollLimit = 50;
+
+const char* IspResultName(int result);
+
+class ISP_Command {
+public:
+    // Talks to entry 0 of `table`; every wait goes through `clock`.
+    ISP_Command(HidDeviceTable& table, Clock& clock);
+    virtual ~ISP_Command() = default;
+
+    void SetDeviceIds(uint16_t vid, uint16_t pid);
+    uint16_t vid() const { return vid_; }
+    uint16_t pid() const { return pid_; }
+    int busyCount() const { return busyCount_; }
+
+    void IspDelay(int ms);
+    bool SendData(std::span<const uint8_t> data);  // 8 or 64 bytes, no header
+    bool ReceiveData(std::span<uint8_t> buffer);    // 8 or 64 bytes, no check
+
+    // First command set, 8-byte payloads.
+    int GetFirmwareVersion_01(uint32_t& version);
+    int CompareISPPassword_02(std::span<const uint8_t, 4> password);
+    int SetEncryptionAlgorithm_03(uint8_t value);
+    int EnableErase_04(uint16_t address, uint8_t value);
+    int GetEraseResult_04();
+    int EnableProgram_05(uint16_t address, uint16_t count);
+    int GetCheckSum_06(uint16_t address, uint8_t area, uint16_t& sum);
+    int ReturnUserMode_07();
+    int SetCodeOption_08(uint32_t word0, uint32_t word1);
+    // count is 2 or 4; word k is written as soon as part k passed its echo check.
+    int GetCodeOption_09(std::span<uint32_t> words);
+
+    // First command set, 64-byte payloads.
+    int GetFirmwareVersion64_01(uint32_t& version, uint32_t& second);
+    int CompareISPPassword64_02();
+    int SetEncryptionAlgorithm64_03(std::span<const uint8_t> data);  // 4 or 32 bytes
+    int EnableErase64_04(uint16_t address, uint8_t value);
+    int EnableProgram64_05(uint32_t address, uint16_t count);
+    int GetCodeOption64_09(std::span<uint8_t, 32> block);
+
+    // Second command set, 8-byte payloads, replies fetched by the 0x2A busy poll.
+    int EnterISPMode_20();
+    int GetFirmwareVersion_21(uint32_t& version);
+    int CompareISPPassword_22(std::span<const uint8_t, 4> password);
+    int SetEncryptionAlgorithm_23(uint8_t value);
+    int EnableErase_24(uint16_t address, uint8_t value);
+    int GetEraseResult_24();
+    int EnableProgram_25(uint16_t address, uint16_t count);
+    int GetCheckSum_26(uint16_t address, uint16_t& sum);
+    int ReturnUserMode_27();
+    int SetCodeOption_28(uint32_t word0, uint32_t word1);
+    int GetCodeOption_29(std::span<uint32_t, 2> words);
+    int EnableCheckData_2A(std::span<uint8_t, 8> reply);
+
+private:
+    HidDeviceTable& table_;
+    Clock& clock_;
+    std::array<uint8_t, 64> sendBuffer_{};
+    std::array<uint8_t, 64> replyBuffer_{};
+    uint16_t pid_ = 0x7300;
+    uint16_t vid_ = 0x5E1B;
+    int busyCount_ = 0;
+};
+
+}  // namespace kzisp

@@ -1,0 +1,1 @@
+#include "sim/virtual_hid_device.h"

@@ -1,0 +1,64 @@
+// The timing seam. Every wait of the protocol and of the programming sequences goes
+// through a Clock, so that the real program spins on the steady clock while tests run a
+// whole update in virtual time and assert the waits instead of spending them.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace kzisp {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Busy-waits n milliseconds without sleeping; n <= 0 returns at once.
+    // Blocks the calling thread. Called from the worker (sequences) and the UI thread.
+    virtual void DelayMs(int n) = 0;
+
+    // The wait inside ISP operations: for n >= 5 sleeps n ms first, then spins n ms, so a
+    // wait of n >= 5 lasts at least 2n ms; below 5 it only spins.
+    virtual void IspDelay(int n) = 0;
+
+    // Microseconds since an arbitrary start; never goes backwards.
+    virtual uint64_t nowUs() const = 0;
+};
+
+// The real clock: std::chrono::steady_clock.
+class SteadyClock final : public Clock {
+public:
+    void DelayMs(int n) override;
+    void IspDelay(int n) override;
+    uint64_t nowUs() const override;
+};
+
+// A clock that only advances when waited on, and records every wait. Thread-safe.
+class VirtualClock final : public Clock {
+public:
+    enum class WaitKind { Delay, Isp };
+    struct Wait {
+        WaitKind kind;
+        int ms;
+        bool operator==(const Wait&) const = default;
+    };
+
+    void DelayMs(int n) override;
+    void IspDelay(int n) override;
+    uint64_t nowUs() const override;
+
+    // Moves time on without recording a wait (a simulated user or device taking time).
+    void advanceUs(uint64_t us);
+
+    std::vector<Wait> waits() const;
+    void clearWaits();
+
+private:
+    void record(WaitKind kind, int n, uint64_t advanceUs);
+
+    mutable std::mutex mutex_;
+    uint64_t nowUs_ = 0;
+    std::vector<Wait> waits_;
+};
+
+}  // namespace kzisp
