@@ -1,0 +1,149 @@
+#include "cli/devices_command.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "hid/hid_device_table.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+struct InterfaceInfo {
+    std::string path;
+    HidOpenError openError = HidOpenError::None;
+    bool haveAttributes = false;
+    HidAttributes attributes{};
+    bool haveCaps = false;
+    HidCaps caps{};
+    std::vector<uint8_t> reportIds;
+};
+
+const char* openErrorText(HidOpenError error) {
+    switch (error) {
+        case HidOpenError::PermissionDenied:
+            return "cannot open: permission denied (install the kzisp udev rule, or run as root)";
+        case HidOpenError::NotFound:
+            return "cannot open: the device has gone";
+        case HidOpenError::Busy:
+            return "cannot open: busy";
+        default:
+            return "cannot open";
+    }
+}
+
+InterfaceInfo describe(HidBackend& backend, const std::string& path) {
+    InterfaceInfo info;
+    info.path = path;
+    HidOpenResult opened = OpenHidPath(backend, path);
+    if (!opened.handle) {
+        info.openError = opened.error == HidOpenError::None ? HidOpenError::Other : opened.error;
+        return info;
+    }
+    info.haveAttributes = opened.handle->getAttributes(info.attributes);
+    info.haveCaps = opened.handle->getCaps(info.caps);
+    if (info.haveCaps && info.caps.numberFeatureValueCaps > 0) {
+        opened.handle->getFeatureValueReportIds(info.reportIds);
+    }
+    return info;
+}
+
+std::string reportIdText(const InterfaceInfo& info) {
+    if (info.reportIds.empty()) return "0";
+    std::string text;
+    for (const uint8_t id : info.reportIds) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+std::vector<InterfaceInfo> describeAll(HidBackend& backend) {
+    std::vector<InterfaceInfo> all;
+    if (const auto paths = backend.enumerate(HidInterfaceClass::Hid)) {
+        for (const std::string& path : *paths) all.push_back(describe(backend, path));
+    }
+    return all;
+}
+
+int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
+    const std::vector<InterfaceInfo> all = describeAll(backend);
+    if (all.empty()) {
+        err << "No HID interfaces found.\n";
+        return kExitNoDevice;
+    }
+    out << "VID:PID    Version  Feature  Report IDs  Path\n";
+    for (const InterfaceInfo& info : all) {
+        char line[96];
+        if (info.openError != HidOpenError::None) {
+            out << "?          ?        ?        ?           " << info.path << "  ("
+                << openErrorText(info.openError) << ")\n";
+            continue;
+        }
+        std::snprintf(line, sizeof line, "%04X:%04X  0x%04X   %7u  %-10s  ",
+                      info.attributes.vendorId, info.attributes.productId,
+                      info.attributes.versionNumber, info.caps.featureReportByteLength,
+                      reportIdText(info).c_str());
+        out << line << info.path << (info.haveCaps ? "" : "  (no report descriptor)") << '\n';
+    }
+    return kExitOk;
+}
+
+// Says why interfaces with the wanted IDs were not taken, which is what users get wrong.
+void explainMiss(HidBackend& backend, const DevicesOptions& o, std::ostream& err) {
+    for (const InterfaceInfo& info : describeAll(backend)) {
+        if (info.openError == HidOpenError::PermissionDenied) {
+            err << "  " << info.path << ": " << openErrorText(info.openError) << '\n';
+            continue;
+        }
+        if (!info.haveAttributes || info.attributes.vendorId != *o.vid ||
+            info.attributes.productId != *o.pid) {
+            continue;
+        }
+        err << "  " << info.path << " has these IDs, but ";
+        if (!info.haveCaps) {
+            err << "its report descriptor cannot be read\n";
+        } else if (reportIdText(info) != "0") {
+            err << "its feature reports use report ID " << reportIdText(info) << '\n';
+        } else {
+            const int payload = info.caps.featureReportByteLength - 1;
+            err << "its feature reports are " << info.caps.featureReportByteLength
+                << " bytes long (try --report-size " << payload << ")\n";
+        }
+    }
+}
+
+int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
+                std::ostream& err) {
+    HidDeviceTable table(&backend);
+    const uint32_t length = table.setReportSize(o.reportSize);
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", *o.vid, *o.pid);
+    if (table.findHid(*o.vid, *o.pid) < 0) {
+        err << "No device " << ids << " with " << o.reportSize
+            << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
+        explainMiss(backend, o, err);
+        return kExitNoDevice;
+    }
+    out << "#  Path  Serial  VID:PID  Version\n";
+    for (uint32_t i = 0; i < table.deviceCount(); ++i) {
+        const HidDeviceEntry& e = table.entry(i);
+        char line[64];
+        std::snprintf(line, sizeof line, "  %04X:%04X  0x%04X\n", e.attributes.vendorId,
+                      e.attributes.productId, e.attributes.versionNumber);
+        out << e.ordinal << "  " << e.pathText() << "  " << e.serialText() << line;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
+                      std::ostream& err) {
+    if (options.vid && options.pid) return searchTable(backend, options, out, err);
+    return listAll(backend, out, err);
+}
+
+}  // namespace kzisp::cli
