@@ -78,8 +78,9 @@ void HidDeviceTable::considerInterface(const std::string& path, uint16_t vid, ui
     if (!opened.handle) return;
     HidHandle& handle = *opened.handle;
 
+    // An unreadable record is skipped outright: zeroed IDs would match a search for 0/0.
     HidAttributes attributes{};
-    if (!handle.getAttributes(attributes)) attributes = HidAttributes{};
+    if (!handle.getAttributes(attributes)) return;
     if (attributes.vendorId != vid || attributes.productId != pid) return;
     lastVersion_ = attributes.versionNumber;
 
