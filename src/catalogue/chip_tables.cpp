@@ -1,1 +1,161 @@
-// placeholder
+// The catalogue's data. Every value here is what a chip's boot loader expects; a wrong
+// digit sends the wrong layout or identity to a real device, so the tests check the
+// tables' cross-references rather than trusting them.
+#include "catalogue/chip_catalogue.h"
+
+namespace kzisp {
+
+const std::array<ChipNameEntry, kChipNameCount> kChipNames{{
+    {0, "KZM30220"},    {0, "KZM303300"},   {0, "KZM304400"},   {0, "KZM30550"},
+    {0, "KZM306600"},   {0, "KZM30770"},    {1, "KZM31100"},    {1, "KZM313200"},
+    {1, "KZM31430"},    {2, "KZM31650"},    {2, "KZM317600"},   {2, "KZM31870"},
+    {3, "KZM30220B"},   {3, "KZM303300B"},  {3, "KZM304400B"},  {3, "KZM30550B"},
+    {3, "KZM306600B"},  {3, "KZM30770B"},   {4, "KZM31100B"},   {4, "KZM312100B"},
+    {4, "KZM313200B"},  {4, "KZM31430B"},   {5, "KZM31870B"},   {6, "KZM325300"},
+    {7, "KZM30990C"},   {8, "KZM30880D"},   {9, "KZR3055x"},    {10, "KZR3033x"},
+    {11, "KZR3011x"},   {12, "KZM323100B"}, {12, "KZM320900B"}, {12, "KZM319800B"},
+    {12, "KZM322000B"}, {13, "KZR3088x"},   {14, "KZR3055xB"},  {15, "KZM30880F"},
+    {16, "KZM32640"},   {17, "KZR31100"},   {18, "KZR31210"},
+}};
+
+// Columns: name, index, version address, image length, checksum length, code option
+// address, security mask, erase-wait factor, X'tal mask, blank checksum, erase count,
+// packet count, erase address.
+// constexpr (the header declares it extern const) so the records' start layout pointers
+// are fixed at compile time.
+constexpr std::array<FlashLayout, kFlashLayoutCount> kFlashLayouts{{
+    {"KZM30110", 0, 0x200C, 0x5100, 0x4000, 0x27FC, 0x0042, 0x27FF, 0x0030, 0xB0B0, 0x0040, 0x07FE,
+     0},
+    {"KZM30110", 1, 0x200C, 0x5100, 0x3F00, 0x27FC, 0x0042, 0x27FF, 0x0030, 0xB1B0, 0x003F, 0x07DE,
+     0},
+    {"KZM30990", 2, 0x0F8C, 0x2900, 0x1F00, 0x13FC, 0x0002, 0x0000, 0x0030, 0xD21F, 0x001F, 0x03DE,
+     0},
+    {"KZM30990", 3, 0x0F8C, 0x2900, 0x1E00, 0x13FC, 0x0002, 0x0000, 0x0030, 0xD31F, 0x001E, 0x03BE,
+     0},
+    {"KZM31540", 4, 0x288C, 0x6100, 0x5000, 0x2FFC, 0x0002, 0x2FFF, 0x0030, 0xA138, 0x0050, 0x09FE,
+     0},
+    {"KZM30110B", 5, 0x200C, 0x5100, 0x3F00, 0x27FC, 0x0042, 0x27FF, 0x0030, 0xB1B0, 0x003F, 0x07DE,
+     0},
+    {"KZM30990B", 6, 0x0F8C, 0x2900, 0x1E00, 0x13FC, 0x0002, 0x0000, 0x0030, 0xD31F, 0x001E, 0x03BE,
+     0},
+    {"KZM31540B", 7, 0x288C, 0x6100, 0x5000, 0x2FFC, 0x0002, 0x2FFF, 0x0030, 0xA138, 0x0050, 0x09FE,
+     0},
+    {"KZM325300", 8, 0x3A8C, 0x8100, 0x7400, 0x3FFC, 0x0002, 0x3FFF, 0x00E0, 0x8542, 0x0074, 0x0E7F,
+     0},
+    {"KZM30990C", 9, 0x0F8C, 0x2900, 0x1E00, 0x13FC, 0x0002, 0x0000, 0x0030, 0xD31F, 0x001E, 0x03BE,
+     0},
+    {"KZM30880D", 10, 0x0D10, 0x2100, 0x1A00, 0x0FFC, 0x0002, 0x0000, 0x0000, 0xD69D, 0x000C,
+     0x033E, 0},
+    {"KZM30880D", 11, 0x0D10, 0x2100, 0x1A00, 0x0FFC, 0x0002, 0x0000, 0x0000, 0xD69D, 0x000C,
+     0x033E, 0},
+    {"KZR30770", 12, 0x0000, 0x10000, 0x0200, 0x0000, 0x0000, 0x0002, 0x0000, 0x8000, 0x0040,
+     0x0400, 0},
+    {"KZR30440", 13, 0x0000, 0x8000, 0x0100, 0x0000, 0x0000, 0x0001, 0x0000, 0xC000, 0x0020, 0x0200,
+     0},
+    {"KZR30220", 14, 0x0000, 0x4000, 0x0100, 0x0000, 0x0000, 0x0001, 0x0000, 0xE000, 0x0010, 0x0100,
+     0},
+    {"KZM323100B", 15, 0x3C10, 0x8100, 0x7600, 0x3FFC, 0x0002, 0x3FFF, 0x0030, 0x7ACC, 0x003A,
+     0x01D8, 0},
+    {"KZR30990", 16, 0x7801, 0x7800, 0x00F0, 0x0000, 0x0000, 0x0000, 0x0000, 0x8000, 0x01E0, 0x01E0,
+     0},
+    {"KZR30660B", 17, 0x0000, 0x10000, 0x0200, 0x0000, 0x0000, 0x0000, 0x0000, 0x8000, 0x0400,
+     0x0400, 0},
+    {"KZM30880F", 18, 0x0D10, 0x2100, 0x1A00, 0x0FFC, 0x0002, 0x0000, 0x0000, 0xD69D, 0x000C,
+     0x033E, 0},
+    {"KZM32640", 19, 0x3004, 0x4000, 0x3000, 0x3FFB, 0x0002, 0x0000, 0x0000, 0xD000, 0x00C0, 0x00C0,
+     0},
+    {"KZR31100", 20, 0x0D10, 0x20000, 0x0400, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0080,
+     0x0800, 0},
+    {"KZR31210", 21, 0x0D10, 0x40000, 0x0800, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0100,
+     0x1000, 0},
+}};
+
+// Erase step delay, packet delay (ms).
+const std::array<ChipTiming, kChipTimingCount> kChipTimings{{
+    {17, 1},
+    {50, 1},
+    {11, 1},
+    {30, 1},
+    {38, 1},
+    {11, 8},
+    {11, 2},
+}};
+
+namespace {
+
+constexpr uint16_t kBootLoaderVid = 0x5E1B;
+
+// One row of the record table as written below; the run-time fields get their start
+// values here so that the rows carry only what differs between chips.
+struct RecordRow {
+    const char* name;
+    int32_t family;
+    uint16_t pid;
+    uint8_t familyByte;
+    uint8_t chipByte;
+    uint8_t revision;
+    uint8_t baseLayoutIndex;
+    int32_t timingIndex;
+    int32_t routineIndex;
+    int32_t reportSize;
+};
+
+// Name, family, PID, family byte, chip byte, revision, base layout, timing, routine,
+// report size. Records 9 to 11 are one boot loader; the revision a device must report
+// is what tells them apart.
+constexpr std::array<RecordRow, kChipRecordCount> kRecordRows{{
+    {"KZM30110", 0, 0x7300, 0x00, 0x01, 0, 0, 0, 0, 8},
+    {"KZM30990", 0, 0x7400, 0x00, 0x02, 0, 2, 2, 1, 8},
+    {"KZM31540", 0, 0x7500, 0x00, 0x03, 0, 4, 3, 2, 8},
+    {"KZM30110B", 0, 0x7600, 0x00, 0x04, 0, 5, 0, 3, 8},
+    {"KZM30990B", 0, 0x7700, 0x00, 0x05, 0, 6, 2, 4, 8},
+    {"KZM31540B", 0, 0x7500, 0x00, 0x06, 0, 7, 3, 5, 8},
+    {"KZM324200", 0, 0x75F0, 0x00, 0x07, 0, 8, 4, 6, 8},
+    {"KZM30990C", 0, 0x7700, 0x00, 0x08, 0, 9, 2, 7, 8},
+    {"KZM30880D", 0, 0x7800, 0x00, 0x09, 0, 10, 2, 8, 8},
+    {"KZR30770", 1, 0x7900, 0x20, 0x01, 3, 12, 2, 9, 64},
+    {"KZR30440", 1, 0x7900, 0x20, 0x01, 2, 13, 2, 9, 64},
+    {"KZR30220", 1, 0x7900, 0x20, 0x01, 1, 14, 2, 9, 64},
+    {"KZM323100B", 0, 0x7B00, 0x00, 0x0A, 0, 15, 0, 10, 64},
+    {"KZR30990", 1, 0x7010, 0x20, 0x02, 0, 16, 5, 9, 64},
+    {"KZR30660B", 1, 0x7040, 0x20, 0x03, 0, 17, 5, 9, 64},
+    {"KZM30880F", 0, 0x7050, 0x00, 0x0B, 0, 18, 2, 8, 8},
+    {"KZM32640", 2, 0x7110, 0x00, 0x0C, 0, 19, 6, 11, 64},
+    {"KZR31100", 1, 0x7120, 0x20, 0x03, 0, 20, 5, 9, 64},
+    {"KZR31210", 1, 0x7140, 0x20, 0x03, 0, 21, 5, 9, 64},
+}};
+
+constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
+    return ChipRecord{row.name,
+                      id,
+                      row.family,
+                      kBootLoaderVid,
+                      row.pid,
+                      row.familyByte,
+                      row.chipByte,
+                      0,
+                      row.revision,
+                      row.baseLayoutIndex,
+                      0,
+                      row.timingIndex,
+                      row.routineIndex,
+                      row.reportSize,
+                      &kFlashLayouts[row.baseLayoutIndex],
+                      nullptr};
+}
+
+constexpr std::array<ChipRecord, kChipRecordCount> startRecords() {
+    std::array<ChipRecord, kChipRecordCount> records{};
+    for (uint32_t i = 0; i < kChipRecordCount; ++i) records[i] = startRecord(kRecordRows[i], i);
+    return records;
+}
+
+constexpr std::array<ChipRecord, kChipRecordCount> kChipRecordDefaults = startRecords();
+
+}  // namespace
+
+const std::array<ChipRecord, kChipRecordCount>& ChipRecordDefaults() {
+    return kChipRecordDefaults;
+}
+
+}  // namespace kzisp

@@ -1,0 +1,140 @@
+// Walks the catalogue's cross-references: a mistyped index or identity byte shows up
+// here as a broken link, not as a device that refuses its firmware.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/chip_catalogue.h"
+
+namespace kzisp {
+namespace {
+
+const auto& records() {
+    return ChipRecordDefaults();
+}
+
+// Which records each device routine serves and which revisions it programs per record.
+// This is the programming engine's routine table seen from the catalogue side.
+struct RoutineUse {
+    int32_t routine;
+    uint32_t record;
+    std::vector<uint8_t> revisions;
+};
+
+const std::vector<RoutineUse> kRoutineUses{
+    {0, 0, {0, 1}}, {1, 1, {0, 1}}, {2, 2, {0}},   {3, 3, {0}},    {4, 4, {0}},
+    {5, 5, {0}},    {6, 6, {0}},    {7, 7, {0}},   {8, 8, {0, 1}}, {8, 15, {0}},
+    {9, 9, {0}},    {9, 10, {0}},   {9, 11, {0}},  {9, 13, {0}},   {9, 14, {0}},
+    {9, 17, {0}},   {9, 18, {0}},   {10, 12, {0}}, {11, 16, {0}},
+};
+
+// Routine 9 picks its layout by version byte 2 (which it insists is 0); the others by
+// the revision the device reports.
+std::size_t layoutIndexFor(const ChipRecord& record, uint8_t selector) {
+    return std::size_t{record.baseLayoutIndex} + selector;
+}
+
+TEST(ChipTables, RecordIdsAndStartValuesAreConsistent) {
+    for (std::size_t i = 0; i < records().size(); ++i) {
+        const ChipRecord& r = records()[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.id, i);
+        EXPECT_EQ(r.vid, 0x5E1B);
+        EXPECT_GE(r.family, 0);
+        EXPECT_LE(r.family, 2);
+        EXPECT_TRUE(r.reportSize == 8 || r.reportSize == 64) << r.reportSize;
+        EXPECT_GE(r.routineIndex, 0);
+        EXPECT_LE(r.routineIndex, 11);
+        ASSERT_LT(r.baseLayoutIndex, kFlashLayoutCount);
+        ASSERT_GE(r.timingIndex, 0);
+        ASSERT_LT(static_cast<std::size_t>(r.timingIndex), kChipTimingCount);
+        EXPECT_EQ(r.versionByte2, 0);
+        EXPECT_EQ(r.layoutIndex, 0);
+        EXPECT_EQ(r.layout, &kFlashLayouts[r.baseLayoutIndex]);
+        EXPECT_EQ(r.image, nullptr);
+    }
+}
+
+TEST(ChipTables, LayoutIndexFieldsMatchPositions) {
+    for (std::size_t i = 0; i < kFlashLayouts.size(); ++i) {
+        EXPECT_EQ(kFlashLayouts[i].index, i);
+        EXPECT_EQ(kFlashLayouts[i].eraseAddress, 0) << i;
+    }
+}
+
+TEST(ChipTables, RoutineTableMatchesTheRecords) {
+    std::set<uint32_t> served;
+    for (const RoutineUse& use : kRoutineUses) {
+        ASSERT_LT(use.record, kChipRecordCount);
+        EXPECT_EQ(records()[use.record].routineIndex, use.routine) << "record " << use.record;
+        EXPECT_TRUE(served.insert(use.record).second) << "record " << use.record << " twice";
+    }
+    EXPECT_EQ(served.size(), kChipRecordCount);
+}
+
+TEST(ChipTables, EverySupportedRevisionSelectsALayoutInsideTheTable) {
+    std::set<std::size_t> reached;
+    for (const RoutineUse& use : kRoutineUses) {
+        const ChipRecord& r = records()[use.record];
+        for (const uint8_t revision : use.revisions) {
+            const std::size_t index = layoutIndexFor(r, revision);
+            ASSERT_LT(index, kFlashLayoutCount) << r.name << " revision " << int{revision};
+            reached.insert(index);
+            // A layout carries the name of its record's chip; record 6 alone borrows the
+            // layout of the chip it is sold as.
+            if (use.record != 6) {
+                EXPECT_STREQ(kFlashLayouts[index].name, r.name);
+            }
+        }
+    }
+    EXPECT_EQ(reached.size(), kFlashLayoutCount) << "a layout no record can select";
+    EXPECT_STREQ(kFlashLayouts[records()[6].baseLayoutIndex].name, "KZM325300");
+}
+
+TEST(ChipTables, NamesAreUniqueAndReachEveryRecord) {
+    std::set<std::string> names;
+    std::vector<std::vector<std::string>> namesOf(kChipRecordCount);
+    for (const ChipNameEntry& entry : kChipNames) {
+        ASSERT_NE(entry.name, nullptr);
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name << " listed twice";
+        ASSERT_LT(entry.recordIndex, kChipRecordCount) << entry.name;
+        namesOf[entry.recordIndex].push_back(entry.name);
+    }
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        EXPECT_FALSE(namesOf[i].empty()) << "record " << i << " has no name";
+    }
+    EXPECT_THAT(namesOf[6], ::testing::ElementsAre("KZM325300"));
+}
+
+TEST(ChipTables, ThirtyTwoBitFamilyRecordsShareOneBootLoader) {
+    const char* const names[] = {"KZR3055x", "KZR3033x", "KZR3011x"};
+    const uint8_t revisions[] = {3, 2, 1};
+    const uint8_t layouts[] = {12, 13, 14};
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        const uint32_t index = LookupChipIndex(names[k]);
+        EXPECT_EQ(index, 9 + k);
+        const ChipRecord& r = records()[index];
+        EXPECT_EQ(r.pid, 0x7900);
+        EXPECT_EQ(r.familyByte, 0x20);
+        EXPECT_EQ(r.chipByte, 0x01);
+        EXPECT_EQ(r.revision, revisions[k]);
+        EXPECT_EQ(r.baseLayoutIndex, layouts[k]);
+    }
+}
+
+TEST(ChipTables, PinnedFactsTheEngineDependsOn) {
+    // Family 0 yet 64-byte reports: the report length comes from the record, not the family.
+    EXPECT_EQ(records()[12].family, 0);
+    EXPECT_EQ(records()[12].reportSize, 64);
+    // PIDs are shared, so the record must always be chosen by name.
+    EXPECT_EQ(records()[2].pid, records()[5].pid);
+    EXPECT_EQ(records()[4].pid, records()[7].pid);
+    for (const ChipRecord& r : records()) EXPECT_NE(r.timingIndex, 1) << r.name;
+}
+
+}  // namespace
+}  // namespace kzisp
