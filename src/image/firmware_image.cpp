@@ -1,1 +1,42 @@
-// placeholder
+#include "image/firmware_image.h"
+
+namespace kzisp {
+
+namespace {
+
+// The two chips whose erased flash reads 0x00, so unwritten bytes must match that.
+constexpr uint32_t kZeroBlankRecords[] = {13, 14};
+
+}  // namespace
+
+uint32_t ImageByteSum(std::span<const uint8_t> bytes) {
+    uint32_t sum = 0;
+    for (const uint8_t b : bytes) sum += b;
+    return sum;
+}
+
+uint16_t ImageWordSum(std::span<const uint8_t> bytes) {
+    uint32_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        sum += static_cast<uint32_t>(bytes[i]) | (static_cast<uint32_t>(bytes[i + 1]) << 8);
+    }
+    // A stepping loop that waits for i to hit an odd count exactly never ends and runs off
+    // the buffer; the lone last byte is taken as a word with a zero high byte instead.
+    if (i < bytes.size()) sum += bytes[i];
+    return static_cast<uint16_t>(sum);
+}
+
+uint64_t ImageOffsetOf(int32_t family, uint32_t chipAddress) {
+    // Family 0 counts 16-bit program words; the others count bytes.
+    return family == 0 ? uint64_t{2} * chipAddress : uint64_t{chipAddress};
+}
+
+uint8_t BlankFillValue(uint32_t recordIndex) {
+    for (const uint32_t zeroRecord : kZeroBlankRecords) {
+        if (recordIndex == zeroRecord) return 0x00;
+    }
+    return 0xFF;
+}
+
+}  // namespace kzisp
