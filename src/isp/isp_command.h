@@ -27,10 +27,11 @@ inline constexpr uint32_t ISP_ACK = 0xFAFAFAFA;
 inline constexpr uint32_t ISP_BUSY = 0xF0F0F0F0;
 inline constexpr int kBusyPollLimit = 50;
 
+// The result code's own name ("RETURN_OK" ...), or "unknown result" for any other value.
 const char* IspResultName(int result);
 
 class ISP_Command {
-public:
+  public:
     // Talks to entry 0 of `table`; every wait goes through `clock`.
     ISP_Command(HidDeviceTable& table, Clock& clock);
     virtual ~ISP_Command() = default;
@@ -41,8 +42,10 @@ public:
     int busyCount() const { return busyCount_; }
 
     void IspDelay(int ms);
-    bool SendData(std::span<const uint8_t> data);  // 8 or 64 bytes, no header
-    bool ReceiveData(std::span<uint8_t> buffer);    // 8 or 64 bytes, no check
+    // Raw data packets of 8 or 64 bytes. Any other size is refused (false) without
+    // touching the device or the buffer.
+    bool SendData(std::span<const uint8_t> data);  // no header
+    bool ReceiveData(std::span<uint8_t> buffer);   // no check
 
     // First command set, 8-byte payloads.
     int GetFirmwareVersion_01(uint32_t& version);
@@ -54,13 +57,15 @@ public:
     int GetCheckSum_06(uint16_t address, uint8_t area, uint16_t& sum);
     int ReturnUserMode_07();
     int SetCodeOption_08(uint32_t word0, uint32_t word1);
-    // count is 2 or 4; word k is written as soon as part k passed its echo check.
+    // words.size() is the count, 2 or 4; any other count is RETURN_OUT_FAILED before
+    // anything is sent. Word k is written as soon as part k passed its echo check.
     int GetCodeOption_09(std::span<uint32_t> words);
 
     // First command set, 64-byte payloads.
     int GetFirmwareVersion64_01(uint32_t& version, uint32_t& second);
     int CompareISPPassword64_02();
-    int SetEncryptionAlgorithm64_03(std::span<const uint8_t> data);  // 4 or 32 bytes
+    // 4 or 32 data bytes; any other size is RETURN_OUT_FAILED before any wait or send.
+    int SetEncryptionAlgorithm64_03(std::span<const uint8_t> data);
     int EnableErase64_04(uint16_t address, uint8_t value);
     int EnableProgram64_05(uint32_t address, uint16_t count);
     int GetCodeOption64_09(std::span<uint8_t, 32> block);
@@ -79,7 +84,28 @@ public:
     int GetCodeOption_29(std::span<uint32_t, 2> words);
     int EnableCheckData_2A(std::span<uint8_t, 8> reply);
 
-private:
+  private:
+    // How a command's reply arrives: read straight after it (first set), or fetched by
+    // the Enable Check Data busy poll (second set).
+    enum class Fetch { Direct, Poll };
+
+    bool send(std::span<const uint8_t> payload);
+    bool read(std::span<uint8_t> reply);
+    int sendOnly(std::span<const uint8_t> payload);
+    int fetchReply(Fetch fetch, std::span<uint8_t, 8> reply);
+    // Send, wait (none for 0), fetch the reply, check its echo.
+    int exchange(std::span<const uint8_t, 8> payload, int waitMs, Fetch fetch,
+                 std::span<uint8_t, 8> reply);
+    int ackedExchange(std::span<const uint8_t, 8> payload, int waitMs, Fetch fetch);
+    int readVersion(uint8_t code, Fetch fetch, uint32_t& version);
+    int eraseResult(uint8_t code, Fetch fetch);
+    int checkSum(std::span<const uint8_t, 8> payload, int waitMs, Fetch fetch, uint16_t& sum);
+    int setCodeOption(uint8_t code, int firstWaitMs, Fetch fetch, uint32_t word0, uint32_t word1);
+    int getCodeOption(uint8_t code, int waitMs, Fetch fetch, std::span<uint32_t> words);
+    // The 64-byte forms that answer: send the send buffer, wait, read into the reply
+    // buffer, check the echo.
+    int longExchange();
+
     HidDeviceTable& table_;
     Clock& clock_;
     std::array<uint8_t, 64> sendBuffer_{};
