@@ -8,34 +8,39 @@
 namespace kzisp {
 namespace {
 
-struct LookupCase {
-    std::string_view name;
-    bool found;
-    uint32_t record;
-};
-
-class ChipLookup : public ::testing::TestWithParam<LookupCase> {};
-
-TEST_P(ChipLookup, FindsOnlyExactNames) {
-    const LookupCase& c = GetParam();
-    uint32_t record = 99;
-    EXPECT_EQ(FindChipName(c.name, record), c.found);
-    EXPECT_EQ(record, c.found ? c.record : 99u) << "a miss must leave the output alone";
-    EXPECT_EQ(LookupChipIndex(c.name), c.found ? c.record : 0u);
-}
-
 using namespace std::string_view_literals;
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ChipLookup,
-    ::testing::Values(LookupCase{"KZM30220", true, 0}, LookupCase{"KZM31100", true, 1},
-                      LookupCase{"KZM325300", true, 6}, LookupCase{"KZR3055x", true, 9},
-                      LookupCase{"KZR3055xB", true, 14}, LookupCase{"KZR31210", true, 18},
-                      // Near misses: case, prefixes, extensions, padding, embedded NUL.
-                      LookupCase{"kzr3055x", false, 0}, LookupCase{"KZR3055X", false, 0},
-                      LookupCase{"KZR3055", false, 0}, LookupCase{"KZR3055xBB", false, 0},
-                      LookupCase{"KZM31100 ", false, 0}, LookupCase{"KZM31100\0B"sv, false, 0},
-                      LookupCase{"", false, 0}, LookupCase{"NOCHIP", false, 0}));
+TEST(ChipLookup, FindsOnlyExactNames) {
+    struct Case {
+        std::string_view name;
+        bool found;
+        uint32_t record;
+    };
+    const Case cases[] = {
+        {"KZM30220", true, 0},
+        {"KZM31100", true, 1},
+        {"KZM325300", true, 6},
+        {"KZR3055x", true, 9},
+        {"KZR3055xB", true, 14},
+        {"KZR31210", true, 18},
+        // Near misses: case, prefix, extension, padding, embedded NUL, nothing.
+        {"kzr3055x", false, 0},
+        {"KZR3055X", false, 0},
+        {"KZR3055", false, 0},
+        {"KZR3055xBB", false, 0},
+        {"KZM31100 ", false, 0},
+        {"KZM31100\0B"sv, false, 0},
+        {"", false, 0},
+        {"NOCHIP", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        uint32_t record = 99;
+        EXPECT_EQ(FindChipName(c.name, record), c.found);
+        EXPECT_EQ(record, c.found ? c.record : 99u) << "a miss must leave the output alone";
+        EXPECT_EQ(LookupChipIndex(c.name), c.found ? c.record : 0u);
+    }
+}
 
 TEST(ChipLookup, EveryListedNameFindsItsOwnEntry) {
     for (const ChipNameEntry& entry : kChipNames) {
