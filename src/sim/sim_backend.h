@@ -30,7 +30,8 @@ public:
     // Adds an interface at `path` (enumerated after those attached before it).
     void attach(std::string path, std::shared_ptr<VirtualHidDevice> device,
                 SimInterfaceOptions options = {});
-    // Removes the interface; handles still open keep the device alive but fail.
+    // Removes the interface from enumeration and from later opens. A handle already open
+    // keeps working until closed; a device that models an unplug reports attached() false.
     void detach(const std::string& path);
     void detachAll();
 
