@@ -1,0 +1,355 @@
+// Every operation's exact reports on the wire, the replies it reads and the waits it
+// makes, one row per operation and form. Reading operations also check their outputs.
+#include <array>
+#include <functional>
+#include <numeric>
+#include <string>
+
+#include "isp_fixture.h"
+
+namespace kzisp::test {
+namespace {
+
+using Run = std::function<int(ISP_Command&)>;
+
+struct GoldenCase {
+    std::string name;
+    uint16_t reportLength;
+    Run run;
+    std::vector<Bytes> replies;   // all of them must be read
+    std::vector<Bytes> payloads;  // as sent, before framing
+    std::vector<Wait> waits;
+};
+
+constexpr std::array<uint8_t, 4> kPassword{0x12, 0x34, 0x56, 0x78};
+
+Bytes sequence(uint8_t first, std::size_t count) {
+    Bytes bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+Bytes concat(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+int sent(bool ok) {
+    return ok ? RETURN_OK : RETURN_OUT_FAILED;
+}
+
+const Bytes kPoll{0x2A, 0xAA, 0x55, 0x00, 0, 0, 0, 0};
+
+std::vector<GoldenCase> firstSetCases() {
+    return {
+        {"GetFirmwareVersion_01",
+         kShortReport,
+         [](ISP_Command& isp) {
+             uint32_t version = 0;
+             const int result = isp.GetFirmwareVersion_01(version);
+             EXPECT_EQ(version, 0x04030201u);
+             return result;
+         },
+         {answer(0x01, 0, 0x04030201)},
+         {{0x01, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
+         {Isp(5)}},
+        {"GetFirmwareVersion_01_OnLongReports",
+         kLongReport,
+         [](ISP_Command& isp) {
+             uint32_t version = 0;
+             return isp.GetFirmwareVersion_01(version);
+         },
+         {answer(0x01, 0, 0)},
+         {{0x01, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
+         {Isp(5)}},
+        {"CompareISPPassword_02",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.CompareISPPassword_02(kPassword); },
+         {acked(0x02)},
+         {{0x02, 0xAA, 0x55, 0x00, 0x12, 0x34, 0x56, 0x78}},
+         {Isp(5)}},
+        {"SetEncryptionAlgorithm_03",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm_03(0x5A); },
+         {acked(0x03)},
+         {{0x03, 0xAA, 0x55, 0x00, 0, 0, 0, 0x5A}},
+         {Isp(5)}},
+        {"EnableErase_04",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.EnableErase_04(0x1234, 0x9C); },
+         {},
+         {{0x04, 0xAA, 0x55, 0x00, 0x34, 0x12, 0x9C, 0x00}},
+         {}},
+        {"GetEraseResult_04",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
+         {acked(0x04)},
+         {},
+         {}},
+        {"EnableProgram_05",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.EnableProgram_05(0x0008, 0x0A0B); },
+         {acked(0x05)},
+         {{0x05, 0xAA, 0x55, 0x00, 0x08, 0x00, 0x0B, 0x0A}},
+         {Isp(5)}},
+        {"GetCheckSum_06",
+         kShortReport,
+         [](ISP_Command& isp) {
+             uint16_t sum = 0;
+             const int result = isp.GetCheckSum_06(0xBEEF, 1, sum);
+             EXPECT_EQ(sum, 0x1234);
+             return result;
+         },
+         {{0x06, 0xAA, 0x55, 0x01, 0xFA, 0xFA, 0x34, 0x12}},
+         {{0x06, 0xAA, 0x55, 0x01, 0xEF, 0xBE, 0x00, 0x00}},
+         {Isp(150)}},
+        {"ReturnUserMode_07",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.ReturnUserMode_07(); },
+         {},
+         {{0x07, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
+         {}},
+        {"SetCodeOption_08",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.SetCodeOption_08(0x44332211, 0x88776655); },
+         {acked(0x08, 0), acked(0x08, 1)},
+         {{0x08, 0xAA, 0x55, 0x00, 0x11, 0x22, 0x33, 0x44},
+          {0x08, 0xAA, 0x55, 0x01, 0x55, 0x66, 0x77, 0x88}},
+         {Isp(50)}},
+        {"GetCodeOption_09_TwoWords",
+         kShortReport,
+         [](ISP_Command& isp) {
+             std::array<uint32_t, 2> words{};
+             const int result = isp.GetCodeOption_09(words);
+             EXPECT_EQ(words, (std::array<uint32_t, 2>{0xA0A1A2A3, 0xB0B1B2B3}));
+             return result;
+         },
+         {answer(0x09, 0, 0xA0A1A2A3), answer(0x09, 1, 0xB0B1B2B3)},
+         {{0x09, 0xAA, 0x55, 0x00, 0, 0, 0, 0}, {0x09, 0xAA, 0x55, 0x01, 0, 0, 0, 0}},
+         {}},
+        {"GetCodeOption_09_FourWords",
+         kShortReport,
+         [](ISP_Command& isp) {
+             std::array<uint32_t, 4> words{};
+             const int result = isp.GetCodeOption_09(words);
+             EXPECT_EQ(words, (std::array<uint32_t, 4>{10, 11, 12, 13}));
+             return result;
+         },
+         {answer(0x09, 0, 10), answer(0x09, 1, 11), answer(0x09, 2, 12), answer(0x09, 3, 13)},
+         {{0x09, 0xAA, 0x55, 0x00, 0, 0, 0, 0},
+          {0x09, 0xAA, 0x55, 0x01, 0, 0, 0, 0},
+          {0x09, 0xAA, 0x55, 0x02, 0, 0, 0, 0},
+          {0x09, 0xAA, 0x55, 0x03, 0, 0, 0, 0}},
+         {}},
+        {"SendData_8",
+         kShortReport,
+         [](ISP_Command& isp) { return sent(isp.SendData(sequence(1, 8))); },
+         {},
+         {sequence(1, 8)},
+         {}},
+        {"SendData_64",
+         kLongReport,
+         [](ISP_Command& isp) { return sent(isp.SendData(sequence(0x40, 64))); },
+         {},
+         {sequence(0x40, 64)},
+         {}},
+        {"ReceiveData_64",
+         kLongReport,
+         [](ISP_Command& isp) {
+             Bytes buffer(64, 0xEE);
+             const bool ok = isp.ReceiveData(buffer);
+             EXPECT_EQ(buffer, sequence(0x80, 64));
+             return ok ? RETURN_OK : RETURN_IN_FAILED;
+         },
+         {sequence(0x80, 64)},
+         {},
+         {}},
+    };
+}
+
+std::vector<GoldenCase> longFormCases() {
+    const Bytes key32 = sequence(0x10, 32);
+    return {
+        {"GetFirmwareVersion64_01",
+         kLongReport,
+         [](ISP_Command& isp) {
+             uint32_t version = 0;
+             uint32_t security = 0;
+             const int result = isp.GetFirmwareVersion64_01(version, security);
+             EXPECT_EQ(version, 0x0B0A0908u);
+             EXPECT_EQ(security, 0x0F0E0D0Cu);
+             return result;
+         },
+         {concat({0x01, 0xAA, 0x55, 0x00}, sequence(4, 12))},
+         {{0x01, 0xAA, 0x55, 0x00}},
+         {Isp(10)}},
+        {"CompareISPPassword64_02",
+         kLongReport,
+         [](ISP_Command& isp) { return isp.CompareISPPassword64_02(); },
+         {},
+         {{0x02, 0xAA, 0x55, 0x00}},
+         {Isp(10), Isp(10)}},
+        {"SetEncryptionAlgorithm64_03_FourBytes",
+         kLongReport,
+         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm64_03(sequence(1, 4)); },
+         {},
+         {{0x03, 0xAA, 0x55, 0x00, 1, 2, 3, 4}},
+         {Isp(10), Isp(10)}},
+        {"SetEncryptionAlgorithm64_03_ThirtyTwoBytes",
+         kLongReport,
+         [key32](ISP_Command& isp) { return isp.SetEncryptionAlgorithm64_03(key32); },
+         {},
+         {concat({0x03, 0xAA, 0x55, 0x00}, key32)},
+         {Isp(10), Isp(10)}},
+        {"EnableErase64_04",
+         kLongReport,
+         [](ISP_Command& isp) { return isp.EnableErase64_04(0x3456, 0x21); },
+         {},
+         {{0x04, 0xAA, 0x55, 0x00, 0x56, 0x34, 0x00, 0x00, 0x21, 0x00}},
+         {Isp(10)}},
+        {"EnableProgram64_05",
+         kLongReport,
+         [](ISP_Command& isp) { return isp.EnableProgram64_05(0x00012345, 0x0400); },
+         {acked(0x05)},
+         {{0x05, 0xAA, 0x55, 0x00, 0x45, 0x23, 0x01, 0x00, 0x00, 0x04}},
+         {Isp(10)}},
+        {"GetCodeOption64_09",
+         kLongReport,
+         [key32](ISP_Command& isp) {
+             std::array<uint8_t, 32> block{};
+             const int result = isp.GetCodeOption64_09(block);
+             EXPECT_EQ(Bytes(block.begin(), block.end()), key32);
+             return result;
+         },
+         {concat({0x09, 0xAA, 0x55, 0x00}, concat(key32, {0xEE}))},
+         {{0x09, 0xAA, 0x55, 0x00}},
+         {}},
+    };
+}
+
+std::vector<GoldenCase> secondSetCases() {
+    return {
+        {"EnterISPMode_20",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.EnterISPMode_20(); },
+         {acked(0x20)},
+         {{0x20, 0xAA, 0x55, 0x00, 0, 0, 0, 0}, kPoll},
+         {Isp(5), Isp(10)}},
+        {"GetFirmwareVersion_21",
+         kShortReport,
+         [](ISP_Command& isp) {
+             uint32_t version = 0;
+             const int result = isp.GetFirmwareVersion_21(version);
+             EXPECT_EQ(version, 0x00531234u);
+             return result;
+         },
+         {answer(0x21, 0, 0x00531234)},
+         {{0x21, 0xAA, 0x55, 0x00, 0, 0, 0, 0}, kPoll},
+         {Isp(5), Isp(10)}},
+        {"CompareISPPassword_22",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.CompareISPPassword_22(kPassword); },
+         {acked(0x22)},
+         {{0x22, 0xAA, 0x55, 0x00, 0x12, 0x34, 0x56, 0x78}, kPoll},
+         {Isp(5), Isp(10)}},
+        {"SetEncryptionAlgorithm_23",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm_23(0xA5); },
+         {acked(0x23)},
+         {{0x23, 0xAA, 0x55, 0x00, 0, 0, 0, 0xA5}, kPoll},
+         {Isp(5), Isp(10)}},
+        {"EnableErase_24",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.EnableErase_24(0x1234, 0x9C); },
+         {},
+         {{0x24, 0xAA, 0x55, 0x00, 0x34, 0x12, 0x9C, 0x00}},
+         {}},
+        {"GetEraseResult_24",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.GetEraseResult_24(); },
+         {acked(0x24)},
+         {kPoll},
+         {Isp(10)}},
+        {"EnableProgram_25",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.EnableProgram_25(0x0004, 0x0E7F); },
+         {acked(0x25)},
+         {{0x25, 0xAA, 0x55, 0x00, 0x04, 0x00, 0x7F, 0x0E}, kPoll},
+         {Isp(5), Isp(10)}},
+        {"GetCheckSum_26",
+         kShortReport,
+         [](ISP_Command& isp) {
+             uint16_t sum = 0;
+             const int result = isp.GetCheckSum_26(0xBEEF, sum);
+             EXPECT_EQ(sum, 0x1234);
+             return result;
+         },
+         {{0x26, 0xAA, 0x55, 0x00, 0xFA, 0xFA, 0x34, 0x12}},
+         {{0x26, 0xAA, 0x55, 0x00, 0xEF, 0xBE, 0x00, 0x00}, kPoll},
+         {Isp(80), Isp(10)}},
+        {"ReturnUserMode_27",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.ReturnUserMode_27(); },
+         {},
+         {{0x27, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
+         {}},
+        {"SetCodeOption_28",
+         kShortReport,
+         [](ISP_Command& isp) { return isp.SetCodeOption_28(0x44332211, 0x88776655); },
+         {acked(0x28, 0), acked(0x28, 1)},
+         {{0x28, 0xAA, 0x55, 0x00, 0x11, 0x22, 0x33, 0x44},
+          kPoll,
+          {0x28, 0xAA, 0x55, 0x01, 0x55, 0x66, 0x77, 0x88},
+          kPoll},
+         {Isp(5), Isp(10), Isp(50), Isp(10)}},
+        {"GetCodeOption_29",
+         kShortReport,
+         [](ISP_Command& isp) {
+             std::array<uint32_t, 2> words{};
+             const int result = isp.GetCodeOption_29(words);
+             EXPECT_EQ(words, (std::array<uint32_t, 2>{0xA0A1A2A3, 0xB0B1B2B3}));
+             return result;
+         },
+         {answer(0x29, 0, 0xA0A1A2A3), answer(0x29, 1, 0xB0B1B2B3)},
+         {{0x29, 0xAA, 0x55, 0x00, 0, 0, 0, 0}, kPoll, {0x29, 0xAA, 0x55, 0x01, 0, 0, 0, 0}, kPoll},
+         {Isp(5), Isp(10), Isp(5), Isp(10)}},
+        {"EnableCheckData_2A",
+         kShortReport,
+         [](ISP_Command& isp) {
+             std::array<uint8_t, 8> reply{};
+             const int result = isp.EnableCheckData_2A(reply);
+             EXPECT_EQ(Bytes(reply.begin(), reply.end()), acked(0x23));
+             return result;
+         },
+         {acked(0x23)},
+         {kPoll},
+         {Isp(10)}},
+    };
+}
+
+class IspGoldenTest : public IspTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(IspGoldenTest, SendsExactReportsWaitsAndReadsEveryReply) {
+    const GoldenCase& c = GetParam();
+    plug(c.reportLength);
+    queue(c.replies);
+
+    EXPECT_EQ(c.run(isp), RETURN_OK);
+
+    std::vector<Bytes> expected;
+    for (const Bytes& payload : c.payloads) expected.push_back(wire(payload, c.reportLength));
+    EXPECT_EQ(device->sent(), expected);
+    EXPECT_EQ(device->readCount(), static_cast<int>(c.replies.size()));
+    EXPECT_EQ(clock.waits(), c.waits);
+}
+
+std::string caseName(const ::testing::TestParamInfo<GoldenCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSet, IspGoldenTest, ::testing::ValuesIn(firstSetCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(LongForms, IspGoldenTest, ::testing::ValuesIn(longFormCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(SecondSet, IspGoldenTest, ::testing::ValuesIn(secondSetCases()), caseName);
+
+}  // namespace
+}  // namespace kzisp::test
