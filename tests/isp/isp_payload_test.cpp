@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <ostream>
 #include <string>
 
 #include "isp_fixture.h"
@@ -325,6 +326,11 @@ std::vector<GoldenCase> secondSetCases() {
          {kPoll},
          {Isp(10)}},
     };
+}
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class IspGoldenTest : public IspTest, public ::testing::WithParamInterface<GoldenCase> {};

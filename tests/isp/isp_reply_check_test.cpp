@@ -2,6 +2,7 @@
 // out-parameters hold afterwards: untouched on every failure, written only on success.
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "isp_fixture.h"
@@ -99,6 +100,9 @@ int password22(ISP_Command& isp) {
 }
 int program64(ISP_Command& isp) {
     return isp.EnableProgram64_05(0, 1);
+}
+int enterIsp(ISP_Command& isp) {
+    return isp.EnterISPMode_20();
 }
 
 const Bytes kSumOk{0x06, 0xAA, 0x55, 0x00, 0xFA, 0xFA, 0x34, 0x12};
@@ -259,6 +263,17 @@ std::vector<CheckCase> secondSetCases() {
          RETURN_ACK_FAILED,
          1,
          1},
+        {"EnterIspGivesUpAfterTwoWrongEchoes",
+         enterIsp,
+         0,
+         0,
+         {acked(0x21), acked(0x21), acked(0x20)},
+         RETURN_HEADER_FAILED,
+         4,
+         2},
+        {"EnterIspSendFailsWithoutRetry", enterIsp, 1, 0, {acked(0x20)}, RETURN_OUT_FAILED, 0, 0},
+        {"EnterIspReadFailsWithoutRetry", enterIsp, 0, 1, {acked(0x20)}, RETURN_IN_FAILED, 2, 0},
+        {"EnterIspIgnoresTheStatus", enterIsp, 0, 0, {answer(0x20, 0, 0)}, RETURN_OK, 2, 1},
         {"PollSendFails",
          [](ISP_Command& isp) {
              std::array<uint8_t, 8> reply{};
@@ -271,6 +286,11 @@ std::vector<CheckCase> secondSetCases() {
          0,
          0},
     };
+}
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class IspReplyCheckTest : public IspTest, public ::testing::WithParamInterface<CheckCase> {};
