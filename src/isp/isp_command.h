@@ -108,7 +108,10 @@ class ISP_Command {
 
     HidDeviceTable& table_;
     Clock& clock_;
+    // Zero at construction; the 64-byte forms write only their own bytes into it, so the
+    // rest goes out as earlier commands left it.
     std::array<uint8_t, 64> sendBuffer_{};
+    // The last whole reply of a 64-byte form that reads into it.
     std::array<uint8_t, 64> replyBuffer_{};
     uint16_t pid_ = 0x7300;
     uint16_t vid_ = 0x5E1B;
