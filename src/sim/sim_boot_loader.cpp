@@ -1,0 +1,228 @@
+#include "sim/sim_boot_loader.h"
+
+#include <algorithm>
+
+#include "timing/clock.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kDeviceInfoRequest{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0x01};
+constexpr int32_t kRoutine64ByteFamily = 9;
+
+bool startsWith(std::span<const uint8_t> payload, std::span<const uint8_t> prefix) {
+    return payload.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), payload.begin());
+}
+
+}  // namespace
+
+ChipRecord SimChipRecord(const SimConfig& config) {
+    const auto& defaults = ChipRecordDefaults();
+    ChipRecord record = defaults[config.recordIndex < defaults.size() ? config.recordIndex : 0];
+    record.versionByte2 = config.versionByte2;
+    record.revision = config.revision.value_or(record.revision);
+    const unsigned step =
+        record.routineIndex == kRoutine64ByteFamily ? record.versionByte2 : record.revision;
+    const unsigned index = record.baseLayoutIndex + step;
+    record.layoutIndex =
+        static_cast<uint8_t>(index < kFlashLayoutCount ? index : record.baseLayoutIndex);
+    record.layout = &kFlashLayouts[record.layoutIndex];
+    return record;
+}
+
+const FlashLayout& SimChipLayout(const ChipRecord& record) {
+    return kFlashLayouts[record.layoutIndex];
+}
+
+SimBootLoader::SimBootLoader(const SimConfig& config, Clock* clock)
+    : config_(config),
+      record_(SimChipRecord(config)),
+      layout_(SimChipLayout(record_)),
+      clock_(clock),
+      protocol_(config_, record_, layout_),
+      faults_(config.faults),
+      boot_(config.startInBootLoader) {}
+
+HidAttributes SimBootLoader::attributes() const {
+    std::lock_guard lock(mutex_);
+    HidAttributes a;
+    a.vendorId = boot_ ? record_.vid : config_.userVid;
+    a.productId = boot_ ? record_.pid : config_.userPid;
+    a.versionNumber = boot_ ? config_.bootVersion : config_.userVersion;
+    return a;
+}
+
+HidCaps SimBootLoader::caps() const {
+    HidCaps c;
+    c.usagePage = 0xFF00;
+    c.usage = 0x01;
+    c.featureReportByteLength = static_cast<uint16_t>(record_.reportSize + 1);
+    c.numberFeatureValueCaps = 1;
+    return c;
+}
+
+bool SimBootLoader::attached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+void SimBootLoader::unplug() {
+    std::lock_guard lock(mutex_);
+    attached_ = false;
+}
+
+void SimBootLoader::replug() {
+    std::lock_guard lock(mutex_);
+    attached_ = true;
+    boot_ = config_.startInBootLoader;
+    infoPending_ = false;
+    protocol_.restart();
+}
+
+uint64_t SimBootLoader::nowUs() const {
+    if (clock_) return clock_->nowUs();
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+void SimBootLoader::log(uint32_t number, ExchangeDirection direction, bool ok,
+                        std::span<const uint8_t> bytes) {
+    log_.push_back({number, direction, nowUs(), ok, {bytes.begin(), bytes.end()}});
+}
+
+void SimBootLoader::finishReport() {
+    if (faults_.unplugAfterReport()) attached_ = false;
+}
+
+bool SimBootLoader::onSetFeature(std::span<const uint8_t> report) {
+    std::lock_guard lock(mutex_);
+    if (!attached_) return false;
+    const uint32_t number = faults_.beginReport();
+    const std::span<const uint8_t> payload = report.empty() ? report : report.subspan(1);
+    if (boot_) {
+        if (const std::optional<uint8_t> code = protocol_.commandOf(payload))
+            faults_.commandArrived(*code);
+    }
+    bool unplug = false;
+    const bool ok = !report.empty() && report[0] == 0 && !faults_.failSend(unplug);
+    log(number, ExchangeDirection::HostToDevice, ok, report);
+    if (unplug) attached_ = false;
+    if (ok) {
+        if (boot_) {
+            if (protocol_.onPayload(payload)) boot_ = false;
+        } else {
+            handleUserSet(payload);
+        }
+    }
+    finishReport();
+    return ok;
+}
+
+void SimBootLoader::handleUserSet(std::span<const uint8_t> payload) {
+    const std::array<uint8_t, 8> boot =
+        config_.bootRequest.value_or(DefaultBootRequest(record_.id));
+    if (startsWith(payload, boot)) {
+        enterBootLoader();
+        return;
+    }
+    const bool info =
+        startsWith(payload, kDeviceInfoRequest) &&
+        std::all_of(payload.begin() + 8, payload.end(), [](uint8_t b) { return b == 0; });
+    infoPending_ = info;
+    if (!info) userErrors_.push_back("report to the application firmware ignored");
+}
+
+void SimBootLoader::enterBootLoader() {
+    boot_ = true;
+    infoPending_ = false;
+    protocol_.restart();
+}
+
+bool SimBootLoader::onGetFeature(std::span<uint8_t> report) {
+    std::lock_guard lock(mutex_);
+    if (!attached_) return false;
+    const uint32_t number = faults_.beginReport();
+    if (report.empty() || faults_.failRead()) {
+        log(number, ExchangeDirection::DeviceToHost, false, report);
+        finishReport();
+        return false;
+    }
+    SimReadout readout;
+    if (boot_) {
+        readout = protocol_.read();
+        faults_.distort(readout);
+    } else {
+        readout.payload.assign(2, 0);
+        if (infoPending_) {
+            readout.payload[0] = static_cast<uint8_t>(config_.infoRevision);
+            readout.payload[1] = static_cast<uint8_t>(config_.infoRevision >> 8);
+        }
+        infoPending_ = false;
+    }
+    std::fill(report.begin(), report.end(), uint8_t{0});
+    const std::size_t n = std::min(readout.payload.size(), report.size() - 1);
+    std::copy_n(readout.payload.begin(), n, report.begin() + 1);
+    log(number, ExchangeDirection::DeviceToHost, true, report);
+    finishReport();
+    return true;
+}
+
+bool SimBootLoader::inBootLoader() const {
+    std::lock_guard lock(mutex_);
+    return boot_;
+}
+
+std::vector<std::string> SimBootLoader::protocolErrors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out = userErrors_;
+    const std::vector<std::string> boot = protocol_.protocolErrors();
+    out.insert(out.end(), boot.begin(), boot.end());
+    return out;
+}
+
+std::vector<ExchangeRecord> SimBootLoader::exchangeLog() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<std::string> SimBootLoader::exchangeLines() const {
+    std::vector<std::string> lines;
+    for (const ExchangeRecord& r : exchangeLog()) lines.push_back(FormatExchangeLine(r));
+    return lines;
+}
+
+std::vector<uint8_t> SimBootLoader::flash() const {
+    std::lock_guard lock(mutex_);
+    const auto bytes = protocol_.flash().bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> SimBootLoader::reservedBytes() const {
+    std::lock_guard lock(mutex_);
+    return ReservedBytes(protocol_.flash().plan());
+}
+
+std::vector<uint8_t> SimBootLoader::codeOption() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.codeOption();
+}
+
+std::array<uint8_t, 4> SimBootLoader::securityGroup() const {
+    std::lock_guard lock(mutex_);
+    return protocol_.securityGroup();
+}
+
+std::vector<FaultRule> SimBootLoader::firedFaults() const {
+    std::lock_guard lock(mutex_);
+    return faults_.fired();
+}
+
+std::vector<FaultRule> SimBootLoader::pendingFaults() const {
+    std::lock_guard lock(mutex_);
+    return faults_.pending();
+}
+
+}  // namespace kzisp

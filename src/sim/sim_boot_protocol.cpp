@@ -1,0 +1,188 @@
+#include "sim/sim_boot_protocol.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kzisp {
+
+namespace {
+
+constexpr std::size_t kReplySize = 64;
+constexpr uint32_t kAck = 0xFAFAFAFA;
+constexpr uint32_t kBlockOffset = 0x3FE0;  // the 32-byte code option block of KZM32640
+constexpr std::size_t kBlockSize = 32;
+
+void put16(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+    put16(b, at, v);
+    put16(b, at + 2, v >> 16);
+}
+
+// Echo of the command's bytes 0..3, then a status word.
+SimReadout statusReply(std::span<const uint8_t> p, uint32_t status) {
+    SimReadout r;
+    r.payload.assign(kReplySize, 0);
+    std::copy_n(p.begin(), 4, r.payload.begin());
+    put32(r.payload, 4, status);
+    r.echoOffset = 0;
+    r.statusOffset = 4;
+    r.statusLength = 4;
+    return r;
+}
+
+std::string hex2(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", v);
+    return text;
+}
+
+}  // namespace
+
+SimBootProtocol::SimBootProtocol(const SimConfig& config, const ChipRecord& record,
+                                 const FlashLayout& layout)
+    : config_(config),
+      record_(record),
+      layout_(layout),
+      flash_(PlanSimFlash(record, layout)),
+      secondSet_(record.routineIndex == 6),
+      forms64_(record.routineIndex == 9),
+      block32_(record.routineIndex == 11),
+      codeOption16_(record.routineIndex == 8 || record.routineIndex == 10),
+      unit_(record.family == 0 ? 2 : 1),
+      packetSize_(static_cast<uint32_t>(record.reportSize)),
+      security_(config.securityGroup) {
+    if (!config.blank) flash_.fillOldFirmware();
+    hasCodeOption_ = record.family == 0;
+    codeOptionOffset_ = 2 * layout.codeOptionAddress;
+    std::vector<uint8_t> initial(8, 0xFF);
+    if (config.codeOption) initial = *config.codeOption;
+    if (hasCodeOption_ && initial.size() == 8) flash_.write(codeOptionOffset_, initial);
+    if (hasCodeOption_ && initial.size() == 16) flash_.write(codeOptionOffset_ - 8, initial);
+    if (block32_ && initial.size() == kBlockSize) flash_.write(kBlockOffset, initial);
+}
+
+const std::vector<SimBootProtocol::Command>& SimBootProtocol::commands() const {
+    static const std::vector<Command> kFirst = {
+        {0x01, &SimBootProtocol::getFirmwareVersion}, {0x02, &SimBootProtocol::comparePassword},
+        {0x03, &SimBootProtocol::setEncryption},      {0x04, &SimBootProtocol::enableErase},
+        {0x05, &SimBootProtocol::enableProgram},      {0x06, &SimBootProtocol::getCheckSum},
+        {0x07, &SimBootProtocol::returnUserMode},     {0x08, &SimBootProtocol::setCodeOption},
+        {0x09, &SimBootProtocol::getCodeOption},
+    };
+    static const std::vector<Command> kSecond = {
+        {0x20, &SimBootProtocol::enterIspMode},    {0x21, &SimBootProtocol::getFirmwareVersion},
+        {0x22, &SimBootProtocol::comparePassword}, {0x23, &SimBootProtocol::setEncryption},
+        {0x24, &SimBootProtocol::enableErase},     {0x25, &SimBootProtocol::enableProgram},
+        {0x26, &SimBootProtocol::getCheckSum},     {0x27, &SimBootProtocol::returnUserMode},
+        {0x28, &SimBootProtocol::setCodeOption},   {0x29, &SimBootProtocol::getCodeOption},
+        {0x2A, &SimBootProtocol::enableCheckData},
+    };
+    return secondSet_ ? kSecond : kFirst;
+}
+
+void SimBootProtocol::restart() {
+    unlocked_ = ispEntered_ = returnToUser_ = false;
+    pending_.reset();
+    pendingViaPoll_ = polled_ = false;
+    busyLeft_ = packetsLeft_ = 0;
+}
+
+void SimBootProtocol::error(std::string text) {
+    errors_.push_back(std::move(text));
+}
+
+void SimBootProtocol::reply(SimReadout readout, bool viaPoll) {
+    pending_ = std::move(readout);
+    pendingViaPoll_ = viaPoll;
+    polled_ = false;
+}
+
+void SimBootProtocol::replyStatus(std::span<const uint8_t> p, bool ok) {
+    reply(statusReply(p, ok ? kAck : kSimNak), secondSet_);
+}
+
+std::optional<uint8_t> SimBootProtocol::commandOf(std::span<const uint8_t> p) const {
+    if (packetsLeft_ > 0 || p.size() < 8 || p[1] != 0xAA || p[2] != 0x55) return std::nullopt;
+    return p[0];
+}
+
+bool SimBootProtocol::onPayload(std::span<const uint8_t> p) {
+    if (packetsLeft_ > 0) {
+        takeData(p);
+        return false;
+    }
+    const std::optional<uint8_t> code = commandOf(p);
+    if (!code) {
+        // A boot request reaching the boot loader again (a retry after a failed run) is harmless.
+        const std::array<uint8_t, 8> boot =
+            config_.bootRequest.value_or(DefaultBootRequest(record_.id));
+        if (p.size() < 8 || !std::equal(boot.begin(), boot.end(), p.begin())) {
+            error("data without Enable Program");
+        }
+        return false;
+    }
+    const auto& table = commands();
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.code == *code; });
+    if (it == table.end()) {
+        error("unknown command " + hex2(*code));
+        pending_.reset();
+        return false;
+    }
+    if (secondSet_ && !ispEntered_ && *code != 0x20 && *code != 0x2A) {
+        error("command " + hex2(*code) + " before Enter ISP Mode");
+        replyStatus(p, false);
+        return false;
+    }
+    returnToUser_ = false;
+    (this->*(it->handle))(p);
+    return returnToUser_;
+}
+
+SimReadout SimBootProtocol::read() {
+    if (!pending_) {
+        error("read with no reply pending");
+        return SimReadout{std::vector<uint8_t>(kReplySize, 0)};
+    }
+    if (pendingViaPoll_ && !polled_) {
+        error("reply read without Enable Check Data");
+        return SimReadout{std::vector<uint8_t>(kReplySize, 0)};
+    }
+    SimReadout out = *pending_;
+    if (busyLeft_ > 0) {
+        --busyLeft_;
+        std::fill_n(out.payload.begin() + out.statusOffset, out.statusLength, uint8_t{0xF0});
+        out.sumOffset = -1;
+    }
+    return out;
+}
+
+bool SimBootProtocol::needsUnlock(std::span<const uint8_t> p) {
+    if (forms64_ || unlocked_) return false;
+    error("command " + hex2(p[0]) + " before the password");
+    replyStatus(p, false);
+    return true;
+}
+
+bool SimBootProtocol::chipProtected() const {
+    const std::vector<uint8_t> co = codeOption();
+    if (co.size() < 8) return false;
+    return (co[6] & (layout_.securityMask & 0xFF)) != layout_.securityMask;
+}
+
+uint32_t SimBootProtocol::versionWord() const {
+    return uint32_t{record_.familyByte} | uint32_t{record_.chipByte} << 8 |
+           uint32_t{record_.versionByte2} << 16 | uint32_t{record_.revision} << 24;
+}
+
+std::vector<uint8_t> SimBootProtocol::codeOption() const {
+    if (!hasCodeOption_ || !flash_.inRange(codeOptionOffset_, 8)) return {};
+    const auto bytes = flash_.bytes().subspan(codeOptionOffset_, 8);
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace kzisp

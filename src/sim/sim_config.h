@@ -1,0 +1,80 @@
+// Configuration of one simulated boot loader, and its text form.
+//
+// The text form (the CLI's `--simulate SPEC` and the GUI's KZISP_SIMULATE=SPEC):
+//
+//   SPEC    := CHIP [ ":" OPTION { "," OPTION } ]
+//   CHIP    := a name of the chip list, exact and case-sensitive (KZM30220, KZR3055x ...)
+//   OPTION  := "boot"              start in the boot loader instead of application firmware
+//            | "blank"             flash starts erased (default: it holds an old firmware)
+//            | "rev=" NUM          revision, version byte 3 (default: the record's own,
+//                                  3/2/1 for KZR3055x/KZR3033x/KZR3011x, else 0)
+//            | "byte2=" NUM        version byte 2 (default 0)
+//            | "vid=" HEX4         application-firmware vendor ID (default 5E1B)
+//            | "pid=" HEX4         application-firmware product ID (default 4537)
+//            | "version=" NUM      application-firmware HID version number (default 0x0100)
+//            | "bootversion=" NUM  boot-loader HID version number (default 0x0001)
+//            | "inforev=" NUM      16-bit revision the device-info request returns (default 0)
+//            | "password=" HEX8    ISP password as 8 BCD digits (default 53190724)
+//            | "codeoption=" HEX   initial code option: 16 hex digits (the 8 bytes), or 32
+//                                  (all 16 bytes of the code-option page tail)
+//            | "secure=" HEX       security group of the 64-byte family: 4 hex digits set
+//                                  s[2] s[3] (5A5A, A5A5, 55AA), 8 set s[0..3] (default FFFFFFFF)
+//            | "bootcmd=" HEX16    the 8 bytes that act as the boot request (default
+//                                  AA55A55AFF0033CC, last byte 81 for KZM325300)
+//            | "busy=" NUM         busy replies before every reply of the second command set
+//            | "serial=" TEXT      serial part of the device path (no '#')
+//            | "fault=" FAULT      inject a fault (repeatable)
+//   FAULT   := KIND [ ":" NUM ] "@" TRIGGER
+//   KIND    := sendfail | readfail | echo | nak | busy (":" count, default 1) | checksum | unplug
+//   TRIGGER := "report=" NUM | "cmd=" HEX2 [ "#" NUM ]   (the NUM after '#' is the occurrence)
+//   NUM     := decimal, or hexadecimal after "0x";  HEXn := n hex digits, "0x" allowed
+//
+// Examples: "KZM30220", "KZM30220:boot,rev=1,blank", "KZR3055x:secure=5A5A",
+//           "KZM325300:fault=busy:49@cmd=26", "KZM30220:fault=nak@cmd=02,fault=unplug@report=120",
+//           "KZM30220:fault=echo@cmd=01#2", "KZM30220:fault=sendfail@report=3".
+// Fault trigger semantics are described in sim/sim_faults.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/sim_faults.h"
+
+namespace kzisp {
+
+struct SimConfig {
+    std::string chipName = "KZM30220";
+    uint32_t recordIndex = 0;
+    bool startInBootLoader = false;
+    bool blank = false;
+    std::optional<uint8_t> revision;  // unset: the record's start revision
+    uint8_t versionByte2 = 0;
+    uint16_t userVid = 0x5E1B;
+    uint16_t userPid = 0x4537;
+    uint16_t userVersion = 0x0100;
+    uint16_t bootVersion = 0x0001;
+    uint16_t infoRevision = 0;
+    std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
+    std::optional<std::vector<uint8_t>> codeOption;  // 8 or 16 bytes; unset: all 0xFF
+    std::array<uint8_t, 4> securityGroup{0xFF, 0xFF, 0xFF, 0xFF};
+    std::optional<std::array<uint8_t, 8>> bootRequest;  // unset: the record's default
+    uint32_t busyReplies = 0;
+    std::string serial;  // empty: derived from the device's position
+    std::vector<FaultRule> faults;
+};
+
+// Parses SPEC into `config` (starting from defaults). On failure returns false and a
+// readable `error`; `config` is then unspecified.
+bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
+
+// Chip names close to `name` (case-insensitive prefix, or edit distance up to 2), best first.
+std::vector<std::string> CloseChipNames(std::string_view name);
+
+// The boot request of a record: AA 55 A5 5A FF 00 33 CC, last byte 0x81 for record 6.
+std::array<uint8_t, 8> DefaultBootRequest(uint32_t recordIndex);
+
+}  // namespace kzisp

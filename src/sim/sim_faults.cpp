@@ -1,0 +1,173 @@
+#include "sim/sim_faults.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+namespace kzisp {
+
+namespace {
+
+struct KindName {
+    FaultKind kind;
+    const char* name;
+};
+
+constexpr std::array<KindName, 7> kKindNames{{
+    {FaultKind::SendFail, "sendfail"},
+    {FaultKind::ReadFail, "readfail"},
+    {FaultKind::Echo, "echo"},
+    {FaultKind::Nak, "nak"},
+    {FaultKind::Busy, "busy"},
+    {FaultKind::Checksum, "checksum"},
+    {FaultKind::Unplug, "unplug"},
+}};
+
+constexpr uint8_t kBusyByte = 0xF0;
+constexpr uint8_t kNakByte = 0xEE;
+
+}  // namespace
+
+const char* FaultKindName(FaultKind kind) {
+    for (const KindName& k : kKindNames) {
+        if (k.kind == kind) return k.name;
+    }
+    return "?";
+}
+
+std::optional<FaultKind> FaultKindFromName(std::string_view name) {
+    for (const KindName& k : kKindNames) {
+        if (name == k.name) return k.kind;
+    }
+    return std::nullopt;
+}
+
+bool IsSendSide(FaultKind kind) {
+    return kind == FaultKind::SendFail || kind == FaultKind::Unplug;
+}
+
+std::string FormatFaultRule(const FaultRule& rule) {
+    std::string text = FaultKindName(rule.kind);
+    if (rule.kind == FaultKind::Busy) text += ":" + std::to_string(rule.count);
+    if (!rule.byCommand) return text + "@report=" + std::to_string(rule.report);
+    char code[8];
+    std::snprintf(code, sizeof code, "%02X", rule.command);
+    text += std::string("@cmd=") + code;
+    if (rule.occurrence != 1) text += "#" + std::to_string(rule.occurrence);
+    return text;
+}
+
+FaultInjector::FaultInjector(std::vector<FaultRule> rules) {
+    for (FaultRule& rule : rules) slots_.push_back({std::move(rule)});
+}
+
+uint32_t FaultInjector::beginReport() {
+    ++report_;
+    armReportRules();
+    return report_;
+}
+
+void FaultInjector::armReportRules() {
+    for (Slot& slot : slots_) {
+        const bool unplugAfter = slot.rule.kind == FaultKind::Unplug;
+        if (!slot.rule.byCommand && !unplugAfter && slot.rule.report <= report_) slot.armed = true;
+    }
+}
+
+void FaultInjector::commandArrived(uint8_t code) {
+    const uint32_t seen = ++occurrences_[code];
+    for (Slot& slot : slots_) {
+        if (slot.rule.byCommand && slot.rule.command == code && slot.rule.occurrence == seen) {
+            slot.armed = true;
+        }
+    }
+}
+
+void FaultInjector::markFired(Slot& slot) {
+    slot.done = true;
+    fired_.push_back(slot.rule);
+}
+
+bool FaultInjector::failSend(bool& unplug) {
+    for (Slot& slot : slots_) {
+        if (!slot.armed || slot.done || !IsSendSide(slot.rule.kind)) continue;
+        markFired(slot);
+        unplug = slot.rule.kind == FaultKind::Unplug;
+        return true;
+    }
+    return false;
+}
+
+bool FaultInjector::unplugAfterReport() {
+    for (Slot& slot : slots_) {
+        const FaultRule& r = slot.rule;
+        if (slot.done || r.byCommand || r.kind != FaultKind::Unplug || r.report > report_) continue;
+        markFired(slot);
+        return true;
+    }
+    return false;
+}
+
+bool FaultInjector::take(FaultKind kind) {
+    for (Slot& slot : slots_) {
+        if (slot.armed && !slot.done && slot.rule.kind == kind) {
+            markFired(slot);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FaultInjector::failRead() {
+    return take(FaultKind::ReadFail);
+}
+
+void FaultInjector::distort(SimReadout& readout) {
+    auto fill = [&](uint8_t value) {
+        for (int i = 0; i < readout.statusLength; ++i)
+            readout.payload[readout.statusOffset + i] = value;
+    };
+    for (Slot& slot : slots_) {
+        if (!slot.armed || slot.done) continue;
+        switch (slot.rule.kind) {
+            case FaultKind::Busy:
+                if (readout.statusOffset < 0) break;
+                if (slot.busyLeft == 0) slot.busyLeft = slot.rule.count;
+                fill(kBusyByte);
+                if (--slot.busyLeft == 0) markFired(slot);
+                return;  // a busy reply carries nothing else
+            case FaultKind::Nak:
+                if (readout.statusOffset < 0) break;
+                fill(kNakByte);
+                markFired(slot);
+                break;
+            case FaultKind::Echo:
+                if (readout.echoOffset < 0) break;
+                readout.payload[readout.echoOffset + 3] ^= 0xFF;
+                markFired(slot);
+                break;
+            case FaultKind::Checksum: {
+                if (readout.sumOffset < 0) break;
+                uint8_t* p = readout.payload.data() + readout.sumOffset;
+                const uint16_t sum = static_cast<uint16_t>((p[0] | (p[1] << 8)) + 1);
+                p[0] = static_cast<uint8_t>(sum);
+                p[1] = static_cast<uint8_t>(sum >> 8);
+                markFired(slot);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+std::vector<FaultRule> FaultInjector::pending() const {
+    std::vector<FaultRule> out;
+    for (const Slot& slot : slots_) {
+        if (!slot.done) out.push_back(slot.rule);
+    }
+    return out;
+}
+
+}  // namespace kzisp

@@ -1,0 +1,123 @@
+#include "sim/sim_flash.h"
+
+#include <algorithm>
+
+#include "image/firmware_image.h"
+
+namespace kzisp {
+
+namespace {
+
+// Where the first set's data phase starts (offset 16) or the second set's (offset 8); the
+// bytes before are the boot loader's own.
+uint32_t reservedCountOf(int32_t routine) {
+    constexpr int32_t kFromOffset16[] = {0, 1, 2, 3, 4, 5, 7, 8};
+    if (routine == 6) return 8;
+    return std::find(std::begin(kFromOffset16), std::end(kFromOffset16), routine) !=
+                   std::end(kFromOffset16)
+               ? 16
+               : 0;
+}
+
+uint32_t roundUpToPage(uint64_t n) {
+    return static_cast<uint32_t>((n + kSimPageSize - 1) / kSimPageSize * kSimPageSize);
+}
+
+constexpr int32_t kRoutine64ByteFamily = 9;
+constexpr int32_t kRoutineFromOffset0 = 10;
+
+}  // namespace
+
+SimFlashPlan PlanSimFlash(const ChipRecord& record, const FlashLayout& layout) {
+    SimFlashPlan plan;
+    uint64_t size = std::max(layout.imageLength, layout.checksumLength);
+    if (record.family == 0) size = std::max<uint64_t>(size, 2ull * layout.codeOptionAddress + 8);
+    plan.size = roundUpToPage(size);
+    plan.mainEnd =
+        record.routineIndex == kRoutine64ByteFamily ? layout.imageLength : layout.checksumLength;
+    plan.reservedCount = reservedCountOf(record.routineIndex);
+    plan.erasedValue = BlankFillValue(record.id);
+    plan.blankReport = record.routineIndex == kRoutineFromOffset0;
+    plan.checksumLength = layout.checksumLength;
+    plan.blankChecksum = layout.blankChecksum;
+    return plan;
+}
+
+std::vector<uint8_t> ReservedBytes(const SimFlashPlan& plan) {
+    const uint32_t r = plan.reservedCount;
+    if (r == 0 || plan.checksumLength < r) return {};
+    const uint32_t rest = (plan.checksumLength - r) * plan.erasedValue;
+    uint32_t sum = (plan.blankChecksum - rest) & 0xFFFF;
+    sum = std::min(sum, r * 0xFF);  // every layout in the catalogue fits
+    std::vector<uint8_t> bytes(r, static_cast<uint8_t>(sum / r));
+    for (uint32_t i = 0; i < sum % r; ++i) ++bytes[i];
+    return bytes;
+}
+
+SimFlash::SimFlash(const SimFlashPlan& plan) : plan_(plan), bytes_(plan.size, plan.erasedValue) {
+    const std::vector<uint8_t> reserved = ReservedBytes(plan_);
+    std::copy(reserved.begin(), reserved.end(), bytes_.begin());
+}
+
+void SimFlash::fillOldFirmware() {
+    for (uint32_t i = plan_.reservedCount; i < plan_.mainEnd && i < bytes_.size(); ++i) {
+        bytes_[i] = static_cast<uint8_t>(i * 37 + 11);
+    }
+}
+
+void SimFlash::eraseMain() {
+    const uint32_t end = std::min<uint32_t>(plan_.mainEnd, static_cast<uint32_t>(bytes_.size()));
+    for (uint32_t i = plan_.reservedCount; i < end; ++i) bytes_[i] = plan_.erasedValue;
+}
+
+bool SimFlash::erasePage(uint32_t offset) {
+    if (offset >= bytes_.size()) return false;
+    const uint32_t begin = offset / kSimPageSize * kSimPageSize;
+    std::fill_n(bytes_.begin() + begin, std::min<std::size_t>(kSimPageSize, bytes_.size() - begin),
+                plan_.erasedValue);
+    return true;
+}
+
+bool SimFlash::inRange(uint64_t offset, uint64_t length) const {
+    return offset <= bytes_.size() && length <= bytes_.size() - offset;
+}
+
+bool SimFlash::touchesReserved(uint64_t offset, uint64_t length) const {
+    return length > 0 && offset < plan_.reservedCount;
+}
+
+bool SimFlash::write(uint32_t offset, std::span<const uint8_t> data) {
+    if (!inRange(offset, data.size())) return false;
+    std::copy(data.begin(), data.end(), bytes_.begin() + offset);
+    return true;
+}
+
+uint32_t SimFlash::byteSum(uint32_t begin, uint32_t end) const {
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(bytes_.size()));
+    if (begin >= end) return 0;
+    return ImageByteSum(std::span(bytes_).subspan(begin, end - begin));
+}
+
+uint16_t SimFlash::area0Sum(uint32_t offset) const {
+    if (plan_.blankReport) {
+        const auto range =
+            std::span(bytes_).first(std::min<std::size_t>(plan_.checksumLength, bytes_.size()));
+        const bool blank = std::all_of(range.begin(), range.end(),
+                                       [&](uint8_t b) { return b == plan_.erasedValue; });
+        if (blank) return plan_.blankChecksum;
+    }
+    return static_cast<uint16_t>(byteSum(offset, plan_.checksumLength));
+}
+
+uint16_t SimFlash::area1Sum(uint32_t offset) const {
+    const uint64_t pageEnd = (uint64_t{offset} / kSimPageSize + 1) * kSimPageSize;
+    return static_cast<uint16_t>(
+        byteSum(offset, static_cast<uint32_t>(std::min<uint64_t>(pageEnd, UINT32_MAX))));
+}
+
+uint16_t SimFlash::wordSum(uint32_t length) const {
+    length = std::min<uint32_t>(length, static_cast<uint32_t>(bytes_.size()));
+    return ImageWordSum(std::span(bytes_).first(length));
+}
+
+}  // namespace kzisp
