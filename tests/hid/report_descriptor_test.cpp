@@ -84,18 +84,18 @@ TEST(ReportDescriptorTest, ButtonsAndValuesAreToldApartAsThePlatformParserDoes) 
 // Feature items around the button rule: only 1-bit Variable items with logical 0..1 are
 // buttons; their report IDs never enter the list the device search judges.
 TEST(ReportDescriptorTest, FeatureButtonsStayOutOfTheValueReportIds) {
+    // clang-format off
     const Bytes descriptor = {
+        // Vendor page, Application; ID 4: 8 button bits (one range, logical 0..1)
         0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x04, 0x15, 0x00, 0x25, 0x01,
-        0x75, 0x01, 0x95, 0x08, 0x19, 0x01, 0x29, 0x08, 0xB1, 0x02,  // ID 4: 8 button bits (one
-                                                                     // range)
-        0x85, 0x07, 0x95, 0x01, 0x09, 0x09, 0xB1, 0x00,              // ID 7: 1-bit Array -> value
-        0x95, 0x07, 0xB1, 0x01,                                      // padding
-        0x85, 0x09, 0x15, 0xFF, 0x25, 0x00, 0x95, 0x08, 0x09, 0x0A, 0xB1, 0x02,  // ID 9: 1-bit
-                                                                                 // Variable,
-                                                                                 // logical -1..0 ->
-                                                                                 // value
+        0x75, 0x01, 0x95, 0x08, 0x19, 0x01, 0x29, 0x08, 0xB1, 0x02,
+        // ID 7: a 1-bit Array item is a value, then 7 bits of padding
+        0x85, 0x07, 0x95, 0x01, 0x09, 0x09, 0xB1, 0x00, 0x95, 0x07, 0xB1, 0x01,
+        // ID 9: 1-bit Variable with logical -1..0 is a value too
+        0x85, 0x09, 0x15, 0xFF, 0x25, 0x00, 0x95, 0x08, 0x09, 0x0A, 0xB1, 0x02,
         0xC0,
     };
+    // clang-format on
     const auto result = ParseReportDescriptor(descriptor);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.summary->caps.numberFeatureButtonCaps, 1);
@@ -210,7 +210,7 @@ TEST(ReportDescriptorTest, RefusesMalformedDescriptorsWithAReason) {
         {"one byte too long",
          {0xA1, 0x01, 0x75, 0x08, 0x96, 0xFF, 0xFF, 0xB1, 0x02, 0xC0},
          "report too long at byte 7"},
-        {"size x count beyond 64 bits of bytes",
+        {"size and count at their 32-bit maximum",
          {0xA1, 0x01, 0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02, 0xC0},
          "report too long"},
         // Each item fits on its own; together they overflow the report.
