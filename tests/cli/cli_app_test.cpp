@@ -1,0 +1,95 @@
+#include "cli/cli_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+
+namespace kzisp::cli {
+namespace {
+
+struct Run {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Run run(std::vector<const char*> args) {
+    args.insert(args.begin(), "kzisp-cli");
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = RunCli(static_cast<int>(args.size()), args.data(), out, err);
+    return {code, out.str(), err.str()};
+}
+
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(CliChips, ListsEveryChipNameOnceAfterAHeader) {
+    const Run r = run({"chips"});
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(lineCount(r.out), 1 + 39);
+    EXPECT_NE(r.out.find("KZM30220          0       0    5E1B:7300       8"), std::string::npos);
+    EXPECT_NE(r.out.find("KZR31210         18       1    5E1B:7140      64"), std::string::npos);
+}
+
+TEST(CliDevices, ListsTheSimulatedDeviceInApplicationMode) {
+    const Run r = run({"devices", "--simulate", "KZM30220"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("5E1B:4537  0x0100         9  0"), std::string::npos) << r.out;
+}
+
+TEST(CliDevices, SearchFindsOnlyInterfacesOfTheRightReportLength) {
+    const Run found = run({"--simulate", "KZR3011x", "devices", "--vid", "5E1B", "--pid", "0x4537",
+                           "--report-size", "64"});
+    EXPECT_EQ(found.code, kExitOk) << found.err;
+    EXPECT_NE(found.out.find("0  sim/hid#vid_5e1b&pid_4537#"), std::string::npos) << found.out;
+
+    const Run missed = run({"devices", "--simulate", "KZR3011x", "--vid", "5E1B", "--pid", "4537",
+                            "--report-size", "8"});
+    EXPECT_EQ(missed.code, kExitNoDevice);
+    EXPECT_EQ(missed.out, "");
+    EXPECT_NE(missed.err.find("65 bytes long (try --report-size 64)"), std::string::npos)
+        << missed.err;
+}
+
+TEST(CliDevices, BootLoaderStartAnswersUnderTheChipsOwnIds) {
+    const Run r = run({"devices", "--simulate", "KZM30220:boot", "--vid", "5E1B", "--pid", "7300"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+}
+
+TEST(CliErrors, BadArgumentsGetAClearMessageAndTheUsageExitCode) {
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"devices", "--simulate", "KZM3022"}, "did you mean KZM30220"},
+        {{"devices", "--vid", "5E1G", "--pid", "4537"}, "hexadecimal digits"},
+        {{"devices", "--vid", "5E1B"}, "--vid and --pid together"},
+        {{"devices", "--vid", "5E1B", "--pid", "4537", "--report-size", "16"}, "report-size"},
+        {{}, "subcommand"},
+        {{"flush"}, "flush"},
+    };
+    for (const auto& c : cases) {
+        const Run r = run(c.args);
+        EXPECT_EQ(r.code, kExitUsage) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(CliHelp, HelpAndVersionSucceed) {
+    const Run help = run({"--help"});
+    EXPECT_EQ(help.code, kExitOk);
+    EXPECT_NE(help.out.find("devices"), std::string::npos);
+    EXPECT_NE(help.out.find("--simulate"), std::string::npos);
+    const Run version = run({"--version"});
+    EXPECT_EQ(version.code, kExitOk);
+    EXPECT_NE(version.out.find("kzisp-cli "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kzisp::cli
