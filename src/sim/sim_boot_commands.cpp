@@ -131,7 +131,8 @@ void SimBootProtocol::enableProgram(std::span<const uint8_t> p) {
         replyStatus(p, false);
         return;
     }
-    packetsLeft_ = static_cast<uint32_t>(count);
+    // The second set's data follow the poll that fetches this reply.
+    (secondSet_ ? deferredPackets_ : packetsLeft_) = static_cast<uint32_t>(count);
     writeOffset_ = static_cast<uint32_t>(offset);
     std::copy_n(p.begin(), 4, programHeader_.begin());
     replyStatus(p, true);
@@ -221,6 +222,8 @@ void SimBootProtocol::enableCheckData(std::span<const uint8_t>) {
     if (!pending_ || !pendingViaPoll_) error("Enable Check Data with no reply pending");
     polled_ = true;
     busyLeft_ = config_.busyReplies;
+    packetsLeft_ = deferredPackets_;
+    deferredPackets_ = 0;
 }
 
 }  // namespace kzisp

@@ -88,7 +88,7 @@ void SimBootProtocol::restart() {
     unlocked_ = ispEntered_ = returnToUser_ = false;
     pending_.reset();
     pendingViaPoll_ = polled_ = false;
-    busyLeft_ = packetsLeft_ = 0;
+    busyLeft_ = packetsLeft_ = deferredPackets_ = 0;
 }
 
 void SimBootProtocol::error(std::string text) {
@@ -155,8 +155,7 @@ SimReadout SimBootProtocol::read() {
     SimReadout out = *pending_;
     if (busyLeft_ > 0) {
         --busyLeft_;
-        std::fill_n(out.payload.begin() + out.statusOffset, out.statusLength, uint8_t{0xF0});
-        out.sumOffset = -1;
+        MakeBusy(out);
     }
     return out;
 }

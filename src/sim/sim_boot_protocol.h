@@ -100,6 +100,7 @@ class SimBootProtocol {
     bool polled_ = false;
     uint32_t busyLeft_ = 0;
     uint32_t packetsLeft_ = 0;
+    uint32_t deferredPackets_ = 0;
     uint32_t writeOffset_ = 0;
     std::array<uint8_t, 4> programHeader_{};
     std::vector<std::string> errors_;

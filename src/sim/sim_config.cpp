@@ -166,11 +166,13 @@ const ValueOption kValueOptions[] = {
     {"codeoption",
      [](std::string_view v, SimConfig& c) {
          std::vector<uint8_t> b;
-         if (!parseHexBytes(v, 16, b) && !parseHexBytes(v, 32, b)) return false;
+         if (!parseHexBytes(v, 16, b) && !parseHexBytes(v, 32, b) && !parseHexBytes(v, 64, b)) {
+             return false;
+         }
          c.codeOption = b;
          return true;
      },
-     "16 or 32 hex digits"},
+     "16, 32 or 64 hex digits"},
     {"secure",
      [](std::string_view v, SimConfig& c) {
          std::vector<uint8_t> b;

@@ -15,8 +15,9 @@
 //            | "bootversion=" NUM  boot-loader HID version number (default 0x0001)
 //            | "inforev=" NUM      16-bit revision the device-info request returns (default 0)
 //            | "password=" HEX8    ISP password as 8 BCD digits (default 53190724)
-//            | "codeoption=" HEX   initial code option: 16 hex digits (the 8 bytes), or 32
-//                                  (all 16 bytes of the code-option page tail)
+//            | "codeoption=" HEX   initial code option: 16 hex digits (the 8 bytes), 32 (all
+//                                  16 bytes of the code-option page tail) or 64 (KZM32640's
+//                                  32-byte block); default all FF
 //            | "secure=" HEX       security group of the 64-byte family: 4 hex digits set
 //                                  s[2] s[3] (5A5A, A5A5, 55AA), 8 set s[0..3] (default FFFFFFFF)
 //            | "bootcmd=" HEX16    the 8 bytes that act as the boot request (default
@@ -59,7 +60,7 @@ struct SimConfig {
     uint16_t bootVersion = 0x0001;
     uint16_t infoRevision = 0;
     std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
-    std::optional<std::vector<uint8_t>> codeOption;  // 8 or 16 bytes; unset: all 0xFF
+    std::optional<std::vector<uint8_t>> codeOption;  // 8, 16 or 32 bytes; unset: all 0xFF
     std::array<uint8_t, 4> securityGroup{0xFF, 0xFF, 0xFF, 0xFF};
     std::optional<std::array<uint8_t, 8>> bootRequest;  // unset: the record's default
     uint32_t busyReplies = 0;

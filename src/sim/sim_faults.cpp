@@ -58,6 +58,17 @@ std::string FormatFaultRule(const FaultRule& rule) {
     return text;
 }
 
+void MakeBusy(SimReadout& readout) {
+    if (readout.statusOffset < 0) return;
+    const std::size_t begin = static_cast<std::size_t>(readout.statusOffset);
+    const std::size_t end =
+        std::min(readout.payload.size(),
+                 begin + static_cast<std::size_t>(std::max(readout.statusLength, 4)));
+    std::fill(readout.payload.begin() + static_cast<std::ptrdiff_t>(begin),
+              readout.payload.begin() + static_cast<std::ptrdiff_t>(end), kBusyByte);
+    readout.sumOffset = -1;
+}
+
 FaultInjector::FaultInjector(std::vector<FaultRule> rules) {
     for (FaultRule& rule : rules) slots_.push_back({std::move(rule)});
 }
@@ -134,7 +145,7 @@ void FaultInjector::distort(SimReadout& readout) {
             case FaultKind::Busy:
                 if (readout.statusOffset < 0) break;
                 if (slot.busyLeft == 0) slot.busyLeft = slot.rule.count;
-                fill(kBusyByte);
+                MakeBusy(readout);
                 if (--slot.busyLeft == 0) markFired(slot);
                 return;  // a busy reply carries nothing else
             case FaultKind::Nak:

@@ -52,6 +52,10 @@ struct SimReadout {
     int sumOffset = -1;  // 16-bit little-endian sum, or -1
 };
 
+// Turns a reply into its busy form: the status word (at least 4 bytes) reads F0F0F0F0 and
+// no sum is carried.
+void MakeBusy(SimReadout& readout);
+
 // Applies the rules to the stream of reports. Not thread-safe; the device's mutex guards it.
 class FaultInjector {
   public:

@@ -1,0 +1,133 @@
+// After a chip erase every blank-checked layout must report its blank checksum, whichever
+// way the chip's sequence reads it; before the erase (old firmware) it must not.
+#include "sim_fixture.h"
+
+namespace kzisp::test {
+namespace {
+
+class BlankChecksum : public SimTest {
+  protected:
+    // Password, erase with the layout's value, then the blank sum as the chip's sequence
+    // reads it. False when a step fails.
+    bool eraseAndReadBlank(uint16_t& sum, uint8_t eraseValue) {
+        switch (device->record().routineIndex) {
+            case 6:
+                return isp.EnterISPMode_20() == RETURN_OK &&
+                       isp.CompareISPPassword_22(kPassword) == RETURN_OK &&
+                       isp.EnableErase_24(0, eraseValue) == RETURN_OK &&
+                       isp.GetEraseResult_24() == RETURN_OK &&
+                       isp.GetCheckSum_26(0, sum) == RETURN_OK;
+            case 9: {
+                std::array<uint8_t, 64> reply{};
+                if (isp.CompareISPPassword64_02() != RETURN_OK ||
+                    isp.EnableErase64_04(0, eraseValue) != RETURN_OK || !isp.ReceiveData(reply)) {
+                    return false;
+                }
+                sum = static_cast<uint16_t>(reply[8] | reply[9] << 8);
+                return true;
+            }
+            default:
+                return isp.CompareISPPassword_02(kPassword) == RETURN_OK &&
+                       isp.EnableErase_04(0, eraseValue) == RETURN_OK &&
+                       isp.GetEraseResult_04() == RETURN_OK &&
+                       isp.GetCheckSum_06(0, 0, sum) == RETURN_OK;
+        }
+    }
+    uint8_t eraseValue() const { return static_cast<uint8_t>(device->layout().eraseCount); }
+};
+
+// Every layout a programming sequence blank-checks, by the chip name and revision that
+// select it.
+const char* const kBlankChecked[] = {
+    "KZM30220:rev=0",  "KZM30220:rev=1",  "KZM31100:rev=0", "KZM31100:rev=1", "KZM31650",
+    "KZM30220B",       "KZM31100B",       "KZM31870B",      "KZM325300",      "KZM30990C",
+    "KZM30880D:rev=0", "KZM30880D:rev=1", "KZR3055x",       "KZR3033x",       "KZR3011x",
+    "KZM323100B",      "KZR31100",        "KZR31210",
+};
+
+TEST_F(BlankChecksum, FreshlyErasedChipReportsItsLayoutsBlankChecksum) {
+    for (const char* spec : kBlankChecked) {
+        SCOPED_TRACE(spec);
+        plug(std::string(spec) + (std::string(spec).find(':') == std::string::npos ? ":" : ",") +
+             "boot");
+        uint16_t sum = 0;
+        ASSERT_TRUE(eraseAndReadBlank(sum, eraseValue()));
+        EXPECT_EQ(sum, device->layout().blankChecksum) << "layout " << int(device->layout().index);
+        expectNoProtocolErrors();
+    }
+}
+
+TEST_F(BlankChecksum, OldFirmwareIsNotBlankUntilErasedWithTheLayoutsValue) {
+    for (const char* spec :
+         {"KZM30220:boot", "KZM325300:boot", "KZR3055x:boot", "KZM323100B:boot"}) {
+        SCOPED_TRACE(spec);
+        plug(spec);
+        uint16_t sum = 0;
+        eraseAndReadBlank(sum, static_cast<uint8_t>(eraseValue() + 1));
+        const int routine = device->record().routineIndex;
+        if (routine == 6) {
+            ASSERT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);
+        }
+        if (routine != 6 && routine != 9) {
+            ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+        }
+        EXPECT_NE(sum, device->layout().blankChecksum);
+        EXPECT_FALSE(device->protocolErrors().empty());
+    }
+}
+
+TEST_F(BlankChecksum, ReservedBytesSurviveTheEraseAndSumToTheBlankChecksum) {
+    plug("KZM30880D:boot,rev=1");
+    const Bytes before = device->flash();
+    uint16_t sum = 0;
+    ASSERT_TRUE(eraseAndReadBlank(sum, eraseValue()));
+    const Bytes reserved = device->reservedBytes();
+    ASSERT_EQ(reserved.size(), 16u);
+    EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), before.begin()));
+    EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), device->flash().begin()));
+    const uint32_t rest = (device->layout().checksumLength - 16) * 0xFF;
+    EXPECT_EQ(static_cast<uint16_t>(ImageByteSum(reserved) + rest), device->layout().blankChecksum);
+}
+
+TEST_F(BlankChecksum, BlankReportGivesWayToTheHonestSumOnceWritten) {
+    plug("KZM323100B:boot,blank");
+    uint16_t sum = 0;
+    ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+    EXPECT_EQ(sum, 0x7ACC);
+    ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
+    ASSERT_EQ(isp.EnableProgram_05(0, 1), RETURN_OK);
+    Bytes packet(64, 0xFF);
+    packet[0] = 0x12;
+    ASSERT_TRUE(isp.SendData(packet));
+    ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+    EXPECT_EQ(sum, static_cast<uint16_t>(0x7600u * 0xFF - 0xFF + 0x12));
+    expectNoProtocolErrors();
+}
+
+TEST_F(BlankChecksum, PageEraseBlanksOneCodeOptionPage) {
+    for (const char* spec : {"KZM30880D:boot,rev=1", "KZM323100B:boot"}) {
+        SCOPED_TRACE(spec);
+        plug(spec);
+        const uint16_t page = device->record().id == 8 ? 0x0F00 : 0x3F00;
+        ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
+        ASSERT_EQ(isp.EnableErase_04(page, 1), RETURN_OK);
+        uint16_t sum = 0;
+        ASSERT_EQ(isp.GetCheckSum_06(page, 1, sum), RETURN_OK);
+        EXPECT_EQ(sum, 0xFE00);
+        expectNoProtocolErrors();
+    }
+}
+
+TEST_F(BlankChecksum, ProtectedChipRefusesThePageErase) {
+    plug("KZM30880D:boot,rev=1,codeoption=FFFFFFFFFFFFFDFF");  // security bit 1 of byte 6 clear
+    ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
+    ASSERT_EQ(isp.EnableErase_04(0x0F00, 1), RETURN_OK);
+    EXPECT_EQ(isp.GetEraseResult_04(), RETURN_ACK_FAILED);
+    uint16_t sum = 0;
+    ASSERT_EQ(isp.GetCheckSum_06(0x0F00, 1, sum), RETURN_OK);
+    EXPECT_NE(sum, 0xFE00);
+    EXPECT_FALSE(device->protocolErrors().empty());
+}
+
+}  // namespace
+}  // namespace kzisp::test

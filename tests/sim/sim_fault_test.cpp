@@ -1,0 +1,109 @@
+// Each fault kind fires at its trigger and nowhere else.
+#include <functional>
+
+#include "sim_fixture.h"
+
+namespace kzisp::test {
+namespace {
+
+int Version(ISP_Command& isp) {
+    uint32_t v = 0;
+    return isp.GetFirmwareVersion_01(v);
+}
+
+TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
+    struct Case {
+        const char* spec;
+        // The operations run in order and the results each one must give.
+        std::vector<std::function<int(ISP_Command&)>> ops;
+        std::vector<int> results;
+    };
+    const auto password = [](ISP_Command& cmd) { return cmd.CompareISPPassword_02(kPassword); };
+    const auto checksum = [](ISP_Command& cmd) {
+        uint16_t sum = 0;
+        const int r = cmd.GetCheckSum_06(0, 0, sum);
+        return r == RETURN_OK && sum != 0xB0B1 ? 100 + r : r;  // 100+: the sum was right
+    };
+    const Case cases[] = {
+        // Report 3 is the second command's send.
+        {"KZM30220:boot,fault=sendfail@report=3",
+         {Version, Version, Version},
+         {RETURN_OK, RETURN_OUT_FAILED, RETURN_OK}},
+        {"KZM30220:boot,fault=readfail@cmd=01#2",
+         {Version, Version, Version},
+         {RETURN_OK, RETURN_IN_FAILED, RETURN_OK}},
+        {"KZM30220:boot,fault=echo@cmd=01#2",
+         {Version, Version, Version},
+         {RETURN_OK, RETURN_HEADER_FAILED, RETURN_OK}},
+        {"KZM30220:boot,fault=nak@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
+        // Busy has no meaning in the first set: the acknowledgement is missing.
+        {"KZM30220:boot,fault=busy@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
+        {"KZM30220:boot,blank,fault=checksum@cmd=06",
+         {checksum, checksum},
+         {RETURN_OK, 100 + RETURN_OK}},
+        // Unplugged after report 2: the next command finds nobody.
+        {"KZM30220:boot,fault=unplug@report=2", {Version, Version}, {RETURN_OK, RETURN_OUT_FAILED}},
+        {"KZM30220:boot,fault=unplug@cmd=02",
+         {Version, password, Version},
+         {RETURN_OK, RETURN_OUT_FAILED, RETURN_OUT_FAILED}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        plug(c.spec);
+        std::vector<int> results;
+        for (const auto& op : c.ops) results.push_back(op(isp));
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(device->firedFaults(), config.faults);
+        EXPECT_TRUE(device->pendingFaults().empty());
+    }
+}
+
+TEST_F(SimTest, UnpluggedDeviceLeavesTheEnumeration) {
+    plug("KZM30220:fault=unplug@report=1");
+    ASSERT_TRUE(send(Bytes(8, 0)));
+    EXPECT_FALSE(device->attached());
+    EXPECT_FALSE(find());
+    EXPECT_FALSE(send(Bytes(8, 0)));
+}
+
+TEST_F(SimTest, BusyFaultOnTheSecondSetCountsThroughThePoll) {
+    plug("KZM325300:boot,blank,fault=busy:49@cmd=26,fault=busy:50@cmd=26#2");
+    ASSERT_EQ(isp.EnterISPMode_20(), RETURN_OK);
+    uint16_t sum = 0;
+    ASSERT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);
+    EXPECT_EQ(isp.busyCount(), 49);
+    EXPECT_EQ(sum, 0x8542);
+    // Fifty busy replies exhaust the poll; the last busy reply fails the acknowledgement.
+    EXPECT_EQ(isp.GetCheckSum_26(0, sum), RETURN_ACK_FAILED);
+    EXPECT_EQ(isp.busyCount(), 50);
+    EXPECT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);  // the real reply was kept
+    expectNoProtocolErrors();
+}
+
+TEST_F(SimTest, BusyFaultByReportDelaysAPacketAcknowledgement) {
+    // Reports: 1 = 20, 2 = 2A, 3 = read, 4 = 22, 5 = 2A, 6 = read, 7 = 25, 8 = 2A, 9 = read,
+    // 10 = packet, 11 = its first acknowledgement read.
+    plug("KZM325300:boot,fault=busy@report=11");
+    ASSERT_EQ(isp.EnterISPMode_20(), RETURN_OK);
+    ASSERT_EQ(isp.CompareISPPassword_22(kPassword), RETURN_OK);
+    ASSERT_EQ(isp.EnableProgram_25(4, 1), RETURN_OK);
+    ASSERT_TRUE(isp.SendData(Bytes(8, 0x11)));
+    Bytes ack(8, 0);
+    ASSERT_TRUE(isp.ReceiveData(ack));
+    EXPECT_EQ(ack[0], 0xF0);
+    ASSERT_TRUE(isp.ReceiveData(ack));
+    EXPECT_EQ(ack[0], 0xFA);
+    expectNoProtocolErrors();
+}
+
+TEST_F(SimTest, ChecksumFaultReachesTheRawSumReplyOfTheSixtyFourByteFamily) {
+    plug("KZR3055x:boot,blank,fault=checksum@cmd=04");
+    ASSERT_EQ(isp.EnableErase64_04(0, static_cast<uint8_t>(device->layout().eraseCount)),
+              RETURN_OK);
+    std::array<uint8_t, 64> reply{};
+    ASSERT_TRUE(isp.ReceiveData(reply));
+    EXPECT_EQ(reply[8] | reply[9] << 8, 0x8001);
+}
+
+}  // namespace
+}  // namespace kzisp::test
