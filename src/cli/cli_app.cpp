@@ -8,6 +8,7 @@
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_number.h"
+#include "sim/sim_boot_loader.h"
 
 #ifndef KZISP_VERSION
 #define KZISP_VERSION "0.0.0"
@@ -53,6 +54,13 @@ bool readIds(const Arguments& args, DevicesOptions& options, std::ostream& err) 
     return true;
 }
 
+// The reports a simulated device saw, one hex-dump line each (real devices keep no log).
+void printExchangeLog(DeviceSession& session, std::ostream& err) {
+    if (SimBootLoader* device = session.simulatedDevice()) {
+        for (const std::string& line : device->exchangeLines()) err << line << '\n';
+    }
+}
+
 int runDevices(const Arguments& args, std::ostream& out, std::ostream& err) {
     DevicesOptions options;
     if (!readIds(args, options, err)) return kExitUsage;
@@ -62,14 +70,17 @@ int runDevices(const Arguments& args, std::ostream& out, std::ostream& err) {
         err << error << '\n';
         return kExitUsage;
     }
-    return RunDevicesCommand(session.backend(), options, out, err);
+    const int code = RunDevicesCommand(session.backend(), options, out, err);
+    if (args.verbose) printExchangeLog(session, err);
+    return code;
 }
 
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{kDescription, "kzisp-cli"};
-    app.require_subcommand(1, 1);
+    app.require_subcommand(0, 1);
+    app.allow_extras();
     app.set_version_flag("--version", std::string("kzisp-cli ") + KZISP_VERSION);
     Arguments args;
     app.add_option("--simulate", args.simulate, kSimulateHelp)->option_text("CHIP[:OPTIONS]");
@@ -92,8 +103,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         const int code = app.exit(e, out, err);
         return code == 0 ? kExitOk : kExitUsage;
     }
+    if (!app.remaining().empty()) {
+        err << "Unexpected argument '" << app.remaining().front()
+            << "'. Commands: chips, devices. See kzisp-cli --help.\n";
+        return kExitUsage;
+    }
     if (*chips) return RunChipsCommand(out);
     if (*devices) return runDevices(args, out, err);
+    err << "A command is required: chips or devices. See kzisp-cli --help.\n";
     return kExitUsage;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,13 +12,13 @@
 namespace kzisp::cli {
 namespace {
 
-struct Run {
+struct CliRun {
     int code;
     std::string out;
     std::string err;
 };
 
-Run run(std::vector<const char*> args) {
+CliRun run(std::vector<const char*> args) {
     args.insert(args.begin(), "kzisp-cli");
     std::ostringstream out;
     std::ostringstream err;
@@ -30,7 +31,7 @@ int lineCount(const std::string& text) {
 }
 
 TEST(CliChips, ListsEveryChipNameOnceAfterAHeader) {
-    const Run r = run({"chips"});
+    const CliRun r = run({"chips"});
     EXPECT_EQ(r.code, kExitOk);
     EXPECT_EQ(lineCount(r.out), 1 + 39);
     EXPECT_NE(r.out.find("KZM30220          0       0    5E1B:7300       8"), std::string::npos);
@@ -38,19 +39,19 @@ TEST(CliChips, ListsEveryChipNameOnceAfterAHeader) {
 }
 
 TEST(CliDevices, ListsTheSimulatedDeviceInApplicationMode) {
-    const Run r = run({"devices", "--simulate", "KZM30220"});
+    const CliRun r = run({"devices", "--simulate", "KZM30220"});
     EXPECT_EQ(r.code, kExitOk) << r.err;
     EXPECT_NE(r.out.find("5E1B:4537  0x0100         9  0"), std::string::npos) << r.out;
 }
 
 TEST(CliDevices, SearchFindsOnlyInterfacesOfTheRightReportLength) {
-    const Run found = run({"--simulate", "KZR3011x", "devices", "--vid", "5E1B", "--pid", "0x4537",
-                           "--report-size", "64"});
+    const CliRun found = run({"--simulate", "KZR3011x", "devices", "--vid", "5E1B", "--pid",
+                              "0x4537", "--report-size", "64"});
     EXPECT_EQ(found.code, kExitOk) << found.err;
     EXPECT_NE(found.out.find("0  sim/hid#vid_5e1b&pid_4537#"), std::string::npos) << found.out;
 
-    const Run missed = run({"devices", "--simulate", "KZR3011x", "--vid", "5E1B", "--pid", "4537",
-                            "--report-size", "8"});
+    const CliRun missed = run({"devices", "--simulate", "KZR3011x", "--vid", "5E1B", "--pid",
+                               "4537", "--report-size", "8"});
     EXPECT_EQ(missed.code, kExitNoDevice);
     EXPECT_EQ(missed.out, "");
     EXPECT_NE(missed.err.find("65 bytes long (try --report-size 64)"), std::string::npos)
@@ -58,7 +59,8 @@ TEST(CliDevices, SearchFindsOnlyInterfacesOfTheRightReportLength) {
 }
 
 TEST(CliDevices, BootLoaderStartAnswersUnderTheChipsOwnIds) {
-    const Run r = run({"devices", "--simulate", "KZM30220:boot", "--vid", "5E1B", "--pid", "7300"});
+    const CliRun r =
+        run({"devices", "--simulate", "KZM30220:boot", "--vid", "5E1B", "--pid", "7300"});
     EXPECT_EQ(r.code, kExitOk) << r.err;
 }
 
@@ -71,22 +73,23 @@ TEST(CliErrors, BadArgumentsGetAClearMessageAndTheUsageExitCode) {
         {{"devices", "--vid", "5E1G", "--pid", "4537"}, "hexadecimal digits"},
         {{"devices", "--vid", "5E1B"}, "--vid and --pid together"},
         {{"devices", "--vid", "5E1B", "--pid", "4537", "--report-size", "16"}, "report-size"},
-        {{}, "subcommand"},
-        {{"flush"}, "flush"},
+        {{}, "A command is required"},
+        {{"flush"}, "Unexpected argument 'flush'"},
+        {{"chips", "--bogus"}, "Unexpected argument '--bogus'"},
     };
     for (const auto& c : cases) {
-        const Run r = run(c.args);
+        const CliRun r = run(c.args);
         EXPECT_EQ(r.code, kExitUsage) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 
 TEST(CliHelp, HelpAndVersionSucceed) {
-    const Run help = run({"--help"});
+    const CliRun help = run({"--help"});
     EXPECT_EQ(help.code, kExitOk);
     EXPECT_NE(help.out.find("devices"), std::string::npos);
     EXPECT_NE(help.out.find("--simulate"), std::string::npos);
-    const Run version = run({"--version"});
+    const CliRun version = run({"--version"});
     EXPECT_EQ(version.code, kExitOk);
     EXPECT_NE(version.out.find("kzisp-cli "), std::string::npos);
 }
