@@ -1,0 +1,26 @@
+// The twelve device routines: boot request, firmware version, identity, layout
+// selection, version rule and revision table, then one programming sequence.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace kzisp {
+
+class JobRun;
+
+inline constexpr int kDeviceRoutineCount = 12;
+
+// Runs routine `index` (0..11); any other index fails without device traffic.
+bool DeviceRoutine(int index, JobRun& run);
+
+// The 8 bytes sent to application firmware to enter its boot loader: the default for the
+// record, or the 16 hex digits of checkDeviceCmd when it is exactly 16 characters long
+// and all hexadecimal.
+std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd);
+
+// Routine 9, the 64-byte family's own device check before sequence H.
+bool RunRoutine9(JobRun& run);
+
+}  // namespace kzisp

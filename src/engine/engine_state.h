@@ -1,0 +1,26 @@
+// What the engine keeps between runs: the version scratch of the device check, the
+// 64-byte family's security group, security word and late-security flag, and the page
+// template of the code-option page rewrite, whose last 16 bytes each rewrite replaces.
+// One instance per owner window (or per parallel CLI run), not a global.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kzisp {
+
+inline constexpr std::size_t kPageTemplateSize = 512;
+
+// The fixed last-page content the code-option rewrite of record 8 programs.
+const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8();
+
+struct EngineState {
+    std::array<uint8_t, 4> deviceVersion{};  // family byte, chip byte, byte 2, revision
+    std::array<uint8_t, 4> imageVersion{};
+    std::array<uint8_t, 4> securityGroup{};  // s[0..3]
+    uint16_t securityWord = 0;               // SEC
+    bool lateSecurity = false;               // W
+    std::array<uint8_t, kPageTemplateSize> pageTemplate = PageTemplateRecord8();
+};
+
+}  // namespace kzisp

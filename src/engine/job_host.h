@@ -1,0 +1,47 @@
+// Everything an update job tells the outside world goes through its host: the window
+// marshals the calls onto its UI thread, the command line draws them on a terminal, tests
+// record them. The engine itself never prints and never touches a widget.
+//
+// All methods are called on the worker thread, in the order the sequence produces them;
+// jobFinished is always the last call of a run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kzisp {
+
+enum class MessageBoxButtons { Ok, YesNo };
+enum class MessageBoxAnswer { Ok, Yes, No };
+
+// Why a run failed, for front ends that show more than the failure text.
+struct FailureDetail {
+    std::string step;                  // e.g. "CompareISPPassword_02", "blank check"
+    std::optional<int> result;         // the ISP result code, when a command failed
+    std::optional<uint32_t> expected;  // checksum or value the step wanted
+    std::optional<uint32_t> actual;    // what the device reported
+    std::string reason;                // one readable sentence
+};
+
+class JobHost {
+  public:
+    virtual ~JobHost() = default;
+
+    // Progress bar position 0..100.
+    virtual void setProgress(int position) = 0;
+    // Stage label text ("Chip Erasing", "Programming", ...); stage is its index 0..3.
+    virtual void setStage(int stage, std::string_view text) = 0;
+    // A modal message box with no owner window; blocks the worker until answered.
+    virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
+                                        MessageBoxButtons buttons) = 0;
+    // The desktop-wide status broadcast of the 64-byte family (wParam = code, lParam = 0).
+    virtual void broadcastStatus(int code) = 0;
+    // The step that ended the run; called at most once per run, before jobFinished.
+    virtual void stepFailed(const FailureDetail& detail) = 0;
+    // The completion notice: success or failure. Always the last call of a run.
+    virtual void jobFinished(bool success) = 0;
+};
+
+}  // namespace kzisp

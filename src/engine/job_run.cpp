@@ -1,0 +1,90 @@
+#include "engine/job_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "isp/isp_command.h"
+#include "timing/clock.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr uint8_t kStageMask = 0x03;
+
+}  // namespace
+
+JobRun::JobRun(const UpdateJob& job, EngineState& state)
+    : job_(job),
+      state_(state),
+      record_(job.catalogue->record(static_cast<std::size_t>(job.chipIndex))) {}
+
+std::span<uint8_t, kFirmwareImageSize> JobRun::image() {
+    return std::span<uint8_t, kFirmwareImageSize>(record_.image, kFirmwareImageSize);
+}
+
+void JobRun::SetProgress(int position) {
+    job_.owner->setProgress(position);
+}
+
+void JobRun::SetStage(int stage) {
+    const int index = stage & 0x07;
+    if (index > 3) return;
+    job_.owner->setStage(index, kStageTexts[index]);
+    if (job_.uiState == nullptr) return;
+    if (index == 0) *job_.uiState = static_cast<uint8_t>(*job_.uiState & ~kStageMask);
+    if (index == 1) *job_.uiState = static_cast<uint8_t>((*job_.uiState & ~kStageMask) | 0x01);
+}
+
+bool JobRun::CheckStep(int result, std::string_view step) {
+    if (result == RETURN_OK) return true;
+    FailureDetail detail;
+    detail.step = step;
+    detail.result = result;
+    detail.reason = std::string(step) + " returned " + IspResultName(result);
+    report(detail);
+    return false;
+}
+
+bool JobRun::CheckSum(std::string_view step, uint32_t expected, uint32_t actual) {
+    if (expected == actual) return true;
+    FailureDetail detail;
+    detail.step = step;
+    detail.expected = expected;
+    detail.actual = actual;
+    char text[96];
+    std::snprintf(text, sizeof text, ": the device reports 0x%04X, expected 0x%04X", actual,
+                  expected);
+    detail.reason = std::string(step) + text;
+    report(detail);
+    return false;
+}
+
+bool JobRun::Fail(std::string_view step, std::string_view reason) {
+    FailureDetail detail;
+    detail.step = step;
+    detail.reason = reason;
+    report(detail);
+    return false;
+}
+
+void JobRun::DelayMs(int ms) {
+    job_.clock->DelayMs(ms);
+}
+
+MessageBoxAnswer JobRun::MessageBox(std::string_view text, std::string_view caption,
+                                    MessageBoxButtons buttons) {
+    return job_.owner->messageBox(text, caption, buttons);
+}
+
+void JobRun::Broadcast(int statusCode) {
+    job_.owner->broadcastStatus(statusCode);
+}
+
+void JobRun::report(const FailureDetail& detail) {
+    if (failed_) return;
+    failed_ = true;
+    job_.owner->stepFailed(detail);
+}
+
+}  // namespace kzisp

@@ -1,0 +1,54 @@
+// Temporary weak definitions so the engine links while its parts land one by one.
+// Each real definition overrides its stub; this file goes once all have landed.
+#include <array>
+
+#include "engine/device_routines.h"
+#include "engine/engine_state.h"
+#include "engine/sequences.h"
+
+namespace kzisp {
+
+#define KZISP_PENDING __attribute__((weak))
+
+KZISP_PENDING bool RunSequenceA(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceB(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceC(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceD(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceE(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceF(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceG(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceH(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunSequenceI(JobRun&) {
+    return false;
+}
+KZISP_PENDING bool XtalCheck(JobRun&, uint8_t, uint8_t) {
+    return false;
+}
+KZISP_PENDING bool DeviceRoutine(int, JobRun&) {
+    return false;
+}
+KZISP_PENDING bool RunRoutine9(JobRun&) {
+    return false;
+}
+KZISP_PENDING const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8() {
+    static const std::array<uint8_t, kPageTemplateSize> blank{};
+    return blank;
+}
+
+}  // namespace kzisp

@@ -1,0 +1,39 @@
+// The parameter block of one programming run: written by the controller immediately
+// before it starts the worker, only read by the worker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kzisp {
+
+class ChipCatalogue;
+class Clock;
+class HidDeviceTable;
+class ISP_Command;
+class JobHost;
+
+struct UpdateJob {
+    int32_t chipIndex = 0;
+    int32_t eraseStepDelay = 0;  // ms, after each of the 100 erase progress steps
+    int32_t packetDelay = 0;     // ms, after each data packet
+    int32_t progressCtrlId = 1008;
+    int32_t listCtrlId = 1009;
+    int32_t statusCtrlId = 1010;
+    ISP_Command* isp = nullptr;
+    JobHost* owner = nullptr;  // receives progress, stage, messages and the completion notice
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    const uint8_t* password = nullptr;  // 4 bytes of packed BCD, first digit in the high nibble
+    uint8_t* uiState = nullptr;         // SavedUiState; the engine changes only bits 0 and 1
+    int32_t codeSecurity = 0;           // 0..3, the 64-byte family only
+    std::string checkDeviceCmd;         // empty, or 16 hex digits replacing the BootRequest
+
+    // The run's environment, passed in rather than reached through globals so that tests
+    // and parallel production-line runs each bring their own.
+    ChipCatalogue* catalogue = nullptr;  // the chip records the run reads and writes
+    HidDeviceTable* table = nullptr;     // entry 0 is the device the run programs
+    Clock* clock = nullptr;              // every DelayMs of the engine
+};
+
+}  // namespace kzisp

@@ -1,0 +1,33 @@
+// The worker side of an update: dispatch to the chip's device routine, and the thread
+// that runs it at raised priority.
+#pragma once
+
+#include <thread>
+
+#include "engine/engine_state.h"
+#include "engine/update_job.h"
+
+namespace kzisp {
+
+// The owner's part of the engine: the state kept between runs.
+class UpdateEngine {
+  public:
+    // Runs the job on the calling thread: the routine of the record's routine index (an
+    // index outside 0..11 fails without device traffic), then the completion notice.
+    // Returns the result it reported.
+    bool RunUpdateJob(const UpdateJob& job);
+
+    EngineState& state() { return state_; }
+
+  private:
+    EngineState state_;
+};
+
+// Thread body: RunUpdateJob on `engine`; returns 0.
+int UpdateThreadProc(UpdateEngine& engine, const UpdateJob& job);
+
+// Starts the worker on `job` (which must outlive the thread) at raised priority: the
+// thread lowers its nice value where permitted and carries on where not.
+std::thread StartUpdateThread(UpdateEngine& engine, const UpdateJob& job);
+
+}  // namespace kzisp
