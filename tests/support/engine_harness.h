@@ -1,0 +1,139 @@
+// A whole update in virtual time: a simulated chip behind the simulated backend, a device
+// table, a command object on a virtual clock, a catalogue of its own, an image that
+// passes the device check, and a recording host. Mirrors what Start does before the
+// worker runs, without a window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "catalogue/chip_catalogue.h"
+#include "engine/update_job.h"
+#include "engine/update_worker.h"
+#include "hid/hid_device_table.h"
+#include "image/firmware_image.h"
+#include "isp/isp_command.h"
+#include "sim/sim_attach.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_config.h"
+#include "support/recording_job_host.h"
+#include "timing/clock.h"
+
+namespace kzisp::test {
+
+class EngineHarness {
+public:
+    // `spec` is a simulator spec ("KZM30220:rev=1"); a bad spec fails the test.
+    explicit EngineHarness(const std::string& spec) {
+        std::string error;
+        EXPECT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+        device = AttachSimulatedDevice(backend, config, &clock).device;
+        prepareImage();
+    }
+
+    ChipRecord& record() { return catalogue.record(config.recordIndex); }
+    const FlashLayout& chipLayout() const { return SimChipLayout(SimChipRecord(config)); }
+
+    // Pseudo-random content, the chip's reserved first bytes, the chip's version word at
+    // the layout's version address, and the chip's own code option, so a correct run
+    // passes every check and the verify.
+    void prepareImage(uint32_t seed = 1) {
+        uint32_t x = seed * 2654435761u + 1;
+        for (uint8_t& b : image.data) {
+            x = x * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(x >> 24);
+        }
+        const std::vector<uint8_t> reserved = device->reservedBytes();
+        std::copy(reserved.begin(), reserved.end(), image.data.begin());
+        const ChipRecord chip = SimChipRecord(config);
+        const FlashLayout& layout = chipLayout();
+        const uint64_t versionAt = chip.routineIndex == 11 ? layout.versionAddress
+                                                             : 2ull * layout.versionAddress;
+        if (chip.routineIndex != 9 && versionAt + 4 <= kFirmwareImageSize) {
+            image.data[versionAt] = chip.familyByte;
+            image.data[versionAt + 1] = chip.chipByte;
+            image.data[versionAt + 2] = chip.versionByte2;
+            image.data[versionAt + 3] = chip.revision;
+        }
+        const std::vector<uint8_t> co = device->codeOption();
+        const uint64_t coAt = 2ull * layout.codeOptionAddress;
+        if (chip.family == 0 && co.size() == 8 && coAt + 8 <= kFirmwareImageSize) {
+            std::copy(co.begin(), co.end(), image.data.begin() + static_cast<long>(coAt));
+        }
+    }
+
+    // Start's device search: the user-mode IDs, then the chip's boot-loader IDs.
+    bool findDevice() {
+        table.setReportSize(static_cast<uint32_t>(record().reportSize));
+        if (table.findHid(config.userVid, config.userPid) == 0) {
+            foundVid = config.userVid;
+            foundPid = config.userPid;
+            return true;
+        }
+        if (table.findHid(record().vid, record().pid) == 0) {
+            foundVid = record().vid;
+            foundPid = record().pid;
+            return true;
+        }
+        return false;
+    }
+
+    // Fills the job as Start does and runs it on this thread.
+    bool run() {
+        if (!findDevice()) {
+            ADD_FAILURE() << "simulated device not found";
+            return false;
+        }
+        const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record().timingIndex));
+        job.chipIndex = static_cast<int32_t>(config.recordIndex);
+        job.eraseStepDelay = timing.eraseStepDelay;
+        job.packetDelay = timing.packetDelay;
+        job.isp = &isp;
+        job.owner = &host;
+        job.vid = foundVid;
+        job.pid = foundPid;
+        job.password = password.data();
+        job.uiState = &savedUiState;
+        job.catalogue = &catalogue;
+        job.table = &table;
+        job.clock = &clock;
+        record().image = image.bytes();
+        return engine.RunUpdateJob(job);
+    }
+
+    // Whether the chip's flash holds image bytes [offset, offset + length).
+    bool flashHolds(uint32_t offset, uint32_t length) const {
+        const std::vector<uint8_t> flash = device->flash();
+        if (uint64_t{offset} + length > flash.size()) return false;
+        return std::equal(flash.begin() + offset, flash.begin() + offset + length,
+                          image.data.begin() + offset);
+    }
+
+    std::string protocolErrors() const {
+        std::string joined;
+        for (const std::string& e : device->protocolErrors()) joined += e + "; ";
+        return joined;
+    }
+
+    SimConfig config;
+    SimHidBackend backend;
+    HidDeviceTable table{&backend};
+    VirtualClock clock;
+    ISP_Command isp{table, clock};
+    ChipCatalogue catalogue;
+    FirmwareImage image;
+    UpdateEngine engine;
+    RecordingJobHost host;
+    UpdateJob job;
+    std::shared_ptr<SimBootLoader> device;
+    std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
+    uint8_t savedUiState = 0xF2;
+    uint16_t foundVid = 0;
+    uint16_t foundPid = 0;
+};
+
+}  // namespace kzisp::test
