@@ -1,5 +1,7 @@
 #include "image/firmware_image.h"
 
+#include "bytes/little_endian.h"
+
 namespace kzisp {
 
 namespace {
@@ -18,9 +20,7 @@ uint32_t ImageByteSum(std::span<const uint8_t> bytes) {
 uint16_t ImageWordSum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
     std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        sum += static_cast<uint32_t>(bytes[i]) | (static_cast<uint32_t>(bytes[i + 1]) << 8);
-    }
+    for (; i + 1 < bytes.size(); i += 2) sum += loadLe16(bytes, i);
     // A stepping loop that waits for i to hit an odd count exactly never ends and runs off
     // the buffer; the lone last byte is taken as a word with a zero high byte instead.
     if (i < bytes.size()) sum += bytes[i];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "bytes/little_endian.h"
 #include "isp/isp_command.h"
 
 namespace kzisp::isp_payload {
@@ -31,24 +32,6 @@ inline constexpr std::size_t kParamAt = 4;         // first parameter byte, stat
 inline constexpr std::size_t kSumAt = 6;           // checksum in a Get Check Sum reply
 inline constexpr std::size_t kVersion64At = 8;     // two words in the 64-byte version reply
 inline constexpr std::size_t kCodeBlockSize = 32;  // 64-byte Get Code Option block
-
-inline void storeLe16(std::span<uint8_t> bytes, std::size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void storeLe32(std::span<uint8_t> bytes, std::size_t at, uint32_t value) {
-    storeLe16(bytes, at, static_cast<uint16_t>(value));
-    storeLe16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
-}
-
-inline uint16_t loadLe16(std::span<const uint8_t> bytes, std::size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-inline uint32_t loadLe32(std::span<const uint8_t> bytes, std::size_t at) {
-    return loadLe16(bytes, at) | (uint32_t{loadLe16(bytes, at + 2)} << 16);
-}
 
 // Bytes 0..3 of every command: code, AA 55, sequence byte.
 inline void writeHeader(std::span<uint8_t> payload, uint8_t code, uint8_t sequence = 0) {

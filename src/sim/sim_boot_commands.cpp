@@ -1,64 +1,38 @@
 // The command handlers of the simulated boot loader, one per protocol command. The second
 // set's handlers are the first set's (code − 0x20) with the reply fetched by 0x2A.
 #include <algorithm>
-#include <cstdio>
 
+#include "bytes/little_endian.h"
 #include "sim/sim_boot_protocol.h"
 
 namespace kzisp {
 
 namespace {
 
-constexpr std::size_t kReplySize = 64;
-constexpr uint32_t kAck = 0xFAFAFAFA;
-constexpr uint32_t kBlockOffset = 0x3FE0;
-constexpr std::size_t kBlockSize = 32;
-
+// Reads past the end of a short command give zeros rather than leaving the buffer.
 uint32_t get16(std::span<const uint8_t> p, std::size_t at) {
-    return at + 1 < p.size() ? uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 : 0;
+    return at + 1 < p.size() ? loadLe16(p, at) : 0;
 }
 
 uint32_t get32(std::span<const uint8_t> p, std::size_t at) {
     return get16(p, at) | get16(p, at + 2) << 16;
 }
 
-void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-SimReadout reply4(std::span<const uint8_t> p, uint32_t word) {
-    SimReadout r;
-    r.payload.assign(kReplySize, 0);
-    std::copy_n(p.begin(), 4, r.payload.begin());
-    put32(r.payload, 4, word);
-    r.echoOffset = 0;
-    r.statusOffset = 4;
-    r.statusLength = 4;
-    return r;
-}
-
 SimReadout withSum(SimReadout r, std::size_t at, uint16_t sum) {
-    r.payload[at] = static_cast<uint8_t>(sum);
-    r.payload[at + 1] = static_cast<uint8_t>(sum >> 8);
+    storeLe16(r.payload, at, sum);
     r.sumOffset = static_cast<int>(at);
     return r;
-}
-
-std::string hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", v);
-    return text;
 }
 
 }  // namespace
 
 void SimBootProtocol::getFirmwareVersion(std::span<const uint8_t> p) {
     if (!forms64_) {
-        reply(reply4(p, versionWord()), secondSet_);
+        reply(statusReply(p, versionWord()), secondSet_);
         return;
     }
-    SimReadout r = reply4(p, kAck);
-    put32(r.payload, 8, versionWord());
+    SimReadout r = statusReply(p, kAck);
+    storeLe32(r.payload, 8, versionWord());
     std::copy(security_.begin(), security_.end(), r.payload.begin() + 12);
     reply(std::move(r), false);
 }
@@ -112,7 +86,7 @@ void SimBootProtocol::enableErase(std::span<const uint8_t> p) {
               (chipProtected() ? ", chip protected)" : ")"));
     }
     if (forms64_) {
-        reply(withSum(reply4(p, ok ? kAck : kSimNak), 8, flash_.wordSum(layout_.imageLength)),
+        reply(withSum(statusReply(p, ok ? kAck : kSimNak), 8, flash_.wordSum(layout_.imageLength)),
               false);
         return;
     }
@@ -155,7 +129,7 @@ void SimBootProtocol::takeData(std::span<const uint8_t> p) {
         reply(std::move(ack), false);
     } else if (forms64_ && packetsLeft_ == 0) {
         const uint16_t sum = flash_.wordSum(layout_.imageLength);
-        reply(withSum(reply4(programHeader_, kAck), 8, sum), false);
+        reply(withSum(statusReply(programHeader_, kAck), 8, sum), false);
     } else {
         pending_.reset();
     }
@@ -170,7 +144,7 @@ void SimBootProtocol::getCheckSum(std::span<const uint8_t> p) {
         return;
     }
     const uint16_t sum = area == 0 ? flash_.area0Sum(offset) : flash_.area1Sum(offset);
-    SimReadout r = withSum(reply4(p, kAck), 6, sum);
+    SimReadout r = withSum(statusReply(p, kAck), 6, sum);
     r.statusLength = 2;
     reply(std::move(r), secondSet_);
 }
@@ -195,7 +169,7 @@ void SimBootProtocol::setCodeOption(std::span<const uint8_t> p) {
 
 void SimBootProtocol::getCodeOption(std::span<const uint8_t> p) {
     if (block32_) {
-        SimReadout r = reply4(p, 0);
+        SimReadout r = statusReply(p, 0);
         const auto block = flash_.bytes().subspan(kBlockOffset, kBlockSize);
         std::copy(block.begin(), block.end(), r.payload.begin() + 4);
         reply(std::move(r), false);
@@ -210,7 +184,7 @@ void SimBootProtocol::getCodeOption(std::span<const uint8_t> p) {
         return;
     }
     const auto word = flash_.bytes().subspan(start + 4u * part, 4);
-    reply(reply4(p, get32(word, 0)), secondSet_);
+    reply(statusReply(p, get32(word, 0)), secondSet_);
 }
 
 void SimBootProtocol::enterIspMode(std::span<const uint8_t> p) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bytes/little_endian.h"
 #include "timing/clock.h"
 
 namespace kzisp {
@@ -157,8 +158,7 @@ bool SimBootLoader::onGetFeature(std::span<uint8_t> report) {
     } else {
         readout.payload.assign(2, 0);
         if (infoPending_) {
-            readout.payload[0] = static_cast<uint8_t>(config_.infoRevision);
-            readout.payload[1] = static_cast<uint8_t>(config_.infoRevision >> 8);
+            storeLe16(readout.payload, 0, config_.infoRevision);
         }
         infoPending_ = false;
     }

@@ -3,44 +3,26 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bytes/little_endian.h"
+
 namespace kzisp {
 
-namespace {
-
-constexpr std::size_t kReplySize = 64;
-constexpr uint32_t kAck = 0xFAFAFAFA;
-constexpr uint32_t kBlockOffset = 0x3FE0;  // the 32-byte code option block of KZM32640
-constexpr std::size_t kBlockSize = 32;
-
-void put16(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
-
-// Echo of the command's bytes 0..3, then a status word.
-SimReadout statusReply(std::span<const uint8_t> p, uint32_t status) {
+SimReadout SimBootProtocol::statusReply(std::span<const uint8_t> p, uint32_t status) {
     SimReadout r;
     r.payload.assign(kReplySize, 0);
     std::copy_n(p.begin(), 4, r.payload.begin());
-    put32(r.payload, 4, status);
+    storeLe32(r.payload, 4, status);
     r.echoOffset = 0;
     r.statusOffset = 4;
     r.statusLength = 4;
     return r;
 }
 
-std::string hex2(uint32_t v) {
+std::string SimBootProtocol::hex(uint32_t value, int digits) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", v);
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
 }
-
-}  // namespace
 
 SimBootProtocol::SimBootProtocol(const SimConfig& config, const ChipRecord& record,
                                  const FlashLayout& layout)
@@ -129,12 +111,12 @@ bool SimBootProtocol::onPayload(std::span<const uint8_t> p) {
     const auto it =
         std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.code == *code; });
     if (it == table.end()) {
-        error("unknown command " + hex2(*code));
+        error("unknown command " + hex(*code, 2));
         pending_.reset();
         return false;
     }
     if (secondSet_ && !ispEntered_ && *code != 0x20 && *code != 0x2A) {
-        error("command " + hex2(*code) + " before Enter ISP Mode");
+        error("command " + hex(*code, 2) + " before Enter ISP Mode");
         replyStatus(p, false);
         return false;
     }
@@ -162,7 +144,7 @@ SimReadout SimBootProtocol::read() {
 
 bool SimBootProtocol::needsUnlock(std::span<const uint8_t> p) {
     if (forms64_ || unlocked_) return false;
-    error("command " + hex2(p[0]) + " before the password");
+    error("command " + hex(p[0], 2) + " before the password");
     replyStatus(p, false);
     return true;
 }

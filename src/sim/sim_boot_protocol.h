@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +54,16 @@ class SimBootProtocol {
         uint8_t code;
         Handler handle;
     };
+
+    static constexpr std::size_t kReplySize = 64;
+    static constexpr uint32_t kAck = 0xFAFAFAFA;
+    static constexpr uint32_t kBlockOffset = 0x3FE0;  // the 32-byte code option block of KZM32640
+    static constexpr std::size_t kBlockSize = 32;
+
+    // Echo of the command's bytes 0..3, then a 32-bit status word, in a 64-byte readout.
+    static SimReadout statusReply(std::span<const uint8_t> p, uint32_t status);
+    // "0x" and at least `digits` upper-case hex digits, for protocol error texts.
+    static std::string hex(uint32_t value, int digits = 1);
 
     void error(std::string text);
     void reply(SimReadout readout, bool viaPoll);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "bytes/little_endian.h"
+
 namespace kzisp {
 
 namespace {
@@ -160,10 +162,9 @@ void FaultInjector::distort(SimReadout& readout) {
                 break;
             case FaultKind::Checksum: {
                 if (readout.sumOffset < 0) break;
-                uint8_t* p = readout.payload.data() + readout.sumOffset;
-                const uint16_t sum = static_cast<uint16_t>((p[0] | (p[1] << 8)) + 1);
-                p[0] = static_cast<uint8_t>(sum);
-                p[1] = static_cast<uint8_t>(sum >> 8);
+                const std::size_t at = static_cast<std::size_t>(readout.sumOffset);
+                storeLe16(readout.payload, at,
+                          static_cast<uint16_t>(loadLe16(readout.payload, at) + 1));
                 markFired(slot);
                 break;
             }
