@@ -40,9 +40,6 @@ KZISP_PENDING bool RunSequenceI(JobRun&) {
 KZISP_PENDING bool XtalCheck(JobRun&, uint8_t, uint8_t) {
     return false;
 }
-KZISP_PENDING bool DeviceRoutine(int, JobRun&) {
-    return false;
-}
 KZISP_PENDING bool RunRoutine9(JobRun&) {
     return false;
 }

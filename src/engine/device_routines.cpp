@@ -1,0 +1,236 @@
+// The device check every routine runs before it erases anything, and the table that says
+// how the twelve routines differ and which sequence each revision runs.
+#include "engine/device_routines.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "bytes/little_endian.h"
+#include "catalogue/chip_catalogue.h"
+#include "engine/job_run.h"
+#include "engine/sequences.h"
+#include "hid/hid_device_table.h"
+#include "isp/isp_command.h"
+
+namespace kzisp {
+
+namespace {
+
+enum class VersionRead { Command01, Command20And21, Routine9 };
+enum class VersionRule { Equal, EqualOrBlank, Prefix };
+
+struct RoutineSpec {
+    VersionRead read;
+    VersionRule rule;
+    bool byteOffsetVersion;  // the version address counts bytes, not program words
+    bool progressFirst;      // the progress bar goes to 0 before anything else
+    bool guardsVidPid;       // refuses a foreign VID with the PID 0x7509
+};
+
+constexpr std::array<RoutineSpec, kDeviceRoutineCount> kRoutines{{
+    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 0
+    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 1
+    {VersionRead::Command01, VersionRule::Equal, false, false, false},         // 2
+    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 3
+    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 4
+    {VersionRead::Command01, VersionRule::Equal, false, false, false},         // 5
+    {VersionRead::Command20And21, VersionRule::Equal, false, false, true},     // 6
+    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 7
+    {VersionRead::Command01, VersionRule::Prefix, false, false, false},        // 8
+    {VersionRead::Routine9, VersionRule::Equal, false, false, false},          // 9
+    {VersionRead::Command01, VersionRule::Prefix, false, true, false},         // 10
+    {VersionRead::Command01, VersionRule::Prefix, true, false, false},         // 11
+}};
+
+// Which versions a revision entry accepts: any that passed the rule, only an exact match,
+// or only the blank (version-less) image.
+enum class Match { Any, Equal, Blank };
+
+constexpr int kAnyRecord = -1;
+
+struct RevisionEntry {
+    int routine;
+    int record;
+    uint8_t revision;
+    Match match;
+    SequenceFn sequence;
+};
+
+constexpr RevisionEntry kRevisions[] = {
+    {0, kAnyRecord, 0, Match::Any, RunSequenceA},
+    {0, kAnyRecord, 1, Match::Equal, RunSequenceA},
+    {1, kAnyRecord, 0, Match::Any, RunSequenceB},
+    {1, kAnyRecord, 1, Match::Equal, RunSequenceC},
+    {2, kAnyRecord, 0, Match::Any, RunSequenceA},
+    {3, kAnyRecord, 0, Match::Any, RunSequenceA},
+    {4, kAnyRecord, 0, Match::Equal, RunSequenceC},
+    {4, kAnyRecord, 0, Match::Blank, RunSequenceB},
+    {5, kAnyRecord, 0, Match::Any, RunSequenceA},
+    {6, kAnyRecord, 0, Match::Any, RunSequenceG},
+    {7, kAnyRecord, 0, Match::Equal, RunSequenceC},
+    {7, kAnyRecord, 0, Match::Blank, RunSequenceB},
+    {8, 8, 0, Match::Any, RunSequenceD},
+    {8, 15, 0, Match::Any, RunSequenceE},
+    {8, 8, 1, Match::Any, RunSequenceE},
+    {10, kAnyRecord, 0, Match::Any, RunSequenceF},
+    {11, kAnyRecord, 0, Match::Any, RunSequenceI},
+};
+
+constexpr std::array<uint8_t, 8> kDefaultBootRequest{0xAA, 0x55, 0xA5, 0x5A,
+                                                     0xFF, 0x00, 0x33, 0xCC};
+constexpr uint32_t kRecordWithOwnBootByte = 6;
+constexpr uint8_t kRecord6LastByte = 0x81;
+constexpr uint16_t kBootLoaderVid = 0x5E1B;
+constexpr uint16_t kRefusedPid = 0x7509;
+constexpr int kBootRequestSettleMs = 10;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool sendBootRequest(JobRun& run) {
+    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
+    HidDeviceTable* table = run.job().table;
+    if (table != nullptr && table->setFeature(0, bytes)) {
+        run.DelayMs(kBootRequestSettleMs);
+        return true;
+    }
+    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
+    return run.Fail("BootRequest", "the boot request could not be sent");
+}
+
+bool readVersion(JobRun& run, VersionRead read) {
+    uint32_t version = 0;
+    if (read == VersionRead::Command20And21) {
+        if (!run.CheckStep(run.isp().EnterISPMode_20(), "EnterISPMode_20")) return false;
+        if (!run.CheckStep(run.isp().GetFirmwareVersion_21(version), "GetFirmwareVersion_21"))
+            return false;
+    } else if (!run.CheckStep(run.isp().GetFirmwareVersion_01(version), "GetFirmwareVersion_01")) {
+        return false;
+    }
+    storeLe32(run.state().deviceVersion, 0, version);
+    return true;
+}
+
+bool checkIdentity(JobRun& run) {
+    const auto& device = run.state().deviceVersion;
+    const ChipRecord& record = run.record();
+    if (device[0] == record.familyByte && device[1] == record.chipByte) return true;
+    return run.Fail("chip identity", "the device is not the chip chosen");
+}
+
+// The record remembers the revision of the last device checked; a layout index beyond
+// the table is refused before the record points anywhere.
+bool selectLayout(JobRun& run) {
+    const auto& device = run.state().deviceVersion;
+    ChipRecord& record = run.record();
+    record.versionByte2 = device[2];
+    record.revision = device[3];
+    const unsigned index = unsigned{record.baseLayoutIndex} + record.revision;
+    if (index >= kFlashLayoutCount)
+        return run.Fail("layout selection", "the device's revision has no memory layout");
+    record.layoutIndex = static_cast<uint8_t>(index);
+    record.layout = &kFlashLayouts[index];
+    return true;
+}
+
+bool readImageVersion(JobRun& run, bool byteOffset) {
+    const uint64_t address = run.layout().versionAddress;
+    const uint64_t offset = byteOffset ? address : 2 * address;
+    auto& version = run.state().imageVersion;
+    if (offset + version.size() > kFirmwareImageSize)
+        return run.Fail("image version", "the version address lies outside the image");
+    const auto image = run.image();
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), version.size(),
+                version.begin());
+    return true;
+}
+
+bool versionsEqual(const EngineState& state) {
+    return state.imageVersion == state.deviceVersion;
+}
+
+bool imageIsBlank(JobRun& run, const EngineState& state) {
+    const auto& image = state.imageVersion;
+    return run.record().revision == 0 && image[0] == 0 && image[1] == 0 && image[2] == 0;
+}
+
+bool checkVersionRule(JobRun& run, VersionRule rule) {
+    const EngineState& state = run.state();
+    bool ok = false;
+    switch (rule) {
+        case VersionRule::Equal:
+            ok = versionsEqual(state);
+            break;
+        case VersionRule::EqualOrBlank:
+            ok = versionsEqual(state) || imageIsBlank(run, state);
+            break;
+        case VersionRule::Prefix:
+            ok = state.imageVersion[0] == state.deviceVersion[0] &&
+                 state.imageVersion[1] == state.deviceVersion[1];
+            break;
+    }
+    if (ok) return true;
+    return run.Fail("version check", "the image's version does not suit the device");
+}
+
+bool entryApplies(const RevisionEntry& entry, int routine, JobRun& run) {
+    if (entry.routine != routine || entry.revision != run.record().revision) return false;
+    if (entry.record != kAnyRecord && static_cast<uint32_t>(entry.record) != run.record().id)
+        return false;
+    const bool equal = versionsEqual(run.state());
+    return entry.match == Match::Any || (entry.match == Match::Equal) == equal;
+}
+
+bool runRevisionSequence(int routine, JobRun& run) {
+    for (const RevisionEntry& entry : kRevisions) {
+        if (entryApplies(entry, routine, run)) return entry.sequence(run);
+    }
+    return run.Fail("revision", "the device's revision is not supported");
+}
+
+bool runCommonChecks(int routine, JobRun& run) {
+    const RoutineSpec& spec = kRoutines[static_cast<std::size_t>(routine)];
+    if (spec.progressFirst) run.SetProgress(0);
+    if (spec.guardsVidPid && run.job().vid != kBootLoaderVid && run.job().pid == kRefusedPid)
+        return run.Fail("device IDs", "this VID/PID pair is refused");
+    run.state().deviceVersion = {};
+    run.state().imageVersion = {};
+    run.isp().SetDeviceIds(run.job().vid, run.job().pid);
+    if (!sendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
+        !selectLayout(run) || !readImageVersion(run, spec.byteOffsetVersion) ||
+        !checkVersionRule(run, spec.rule))
+        return false;
+    return runRevisionSequence(routine, run);
+}
+
+}  // namespace
+
+std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd) {
+    std::array<uint8_t, 8> bytes = kDefaultBootRequest;
+    if (recordIndex == kRecordWithOwnBootByte) bytes[7] = kRecord6LastByte;
+    if (checkDeviceCmd.size() != 2 * bytes.size()) return bytes;
+    std::array<uint8_t, 8> custom{};
+    for (std::size_t k = 0; k < custom.size(); ++k) {
+        const int high = hexDigit(checkDeviceCmd[2 * k]);
+        const int low = hexDigit(checkDeviceCmd[2 * k + 1]);
+        // A value that is not all hex digits cannot be meant as bytes; the default goes.
+        if (high < 0 || low < 0) return bytes;
+        custom[k] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return custom;
+}
+
+bool DeviceRoutine(int index, JobRun& run) {
+    if (index < 0 || index >= kDeviceRoutineCount)
+        return run.Fail("device routine", "the chip record names no device routine");
+    if (kRoutines[static_cast<std::size_t>(index)].read == VersionRead::Routine9)
+        return RunRoutine9(run);
+    return runCommonChecks(index, run);
+}
+
+}  // namespace kzisp
