@@ -1,0 +1,22 @@
+// The ISP password as the user types it (8 decimal digits) and as the boot loader takes
+// it (4 bytes of packed BCD, first digit in the high nibble of the first byte).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace kzisp {
+
+enum class PasswordError { None, Empty, TooShort, NotDigits };
+
+inline constexpr std::string_view kDefaultPassword = "53190724";
+inline constexpr std::string_view kWrongPasswordFormatMessage = "Wrong Password Format!!";
+
+// Checks the first 8 characters and packs them; `bcd` is written only on success.
+PasswordError PackPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd);
+
+// The message box text of a refusal ("Password should be entered!!", ...); empty for None.
+std::string_view PasswordErrorMessage(PasswordError error);
+
+}  // namespace kzisp

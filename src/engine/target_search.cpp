@@ -1,0 +1,23 @@
+#include "engine/target_search.h"
+
+#include "catalogue/chip_catalogue.h"
+#include "hid/hid_device_table.h"
+
+namespace kzisp {
+
+bool FindTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
+                      TargetIds& found) {
+    if (table.findHid(userIds.vid, userIds.pid) >= 0) {
+        found = userIds;
+        return true;
+    }
+    if (bootLoaderRecord == nullptr) return false;
+    const TargetIds boot{bootLoaderRecord->vid, bootLoaderRecord->pid};
+    if (table.findHid(boot.vid, boot.pid) >= 0) {
+        found = boot;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kzisp
