@@ -31,16 +31,7 @@ KZISP_PENDING bool RunSequenceF(JobRun&) {
 KZISP_PENDING bool RunSequenceG(JobRun&) {
     return false;
 }
-KZISP_PENDING bool RunSequenceH(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceI(JobRun&) {
-    return false;
-}
 KZISP_PENDING bool XtalCheck(JobRun&, uint8_t, uint8_t) {
-    return false;
-}
-KZISP_PENDING bool RunRoutine9(JobRun&) {
     return false;
 }
 KZISP_PENDING const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8() {

@@ -1,0 +1,56 @@
+// What the 64-byte family's runs tell other programs on the desktop: one status code per
+// run, broadcast with wParam = code and lParam = 0. Listeners outside this program depend
+// on the numbers, so they never change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kzisp {
+
+enum class Family64Status : int {
+    Success = 0,
+    BootRequestNotSent = 4,
+    VersionReadFailed = 5,
+    WrongChip = 6,
+    RefusedSecurityState = 7,
+    OtherSecurityLevel = 8,
+    UnsupportedRevision = 9,
+    PasswordNotSent = 10,
+    EraseNotSent = 11,
+    WrongBlankChecksum = 12,
+    ProgramFailed = 13,
+    WrongVerifyChecksum = 14,
+    SecurityWriteFailed = 15,
+};
+
+// The record whose security group goes on only when the chip is not yet secured at another
+// level, and the record that gets it before programming instead of after.
+inline constexpr uint32_t kLateSecurityRecord = 13;
+inline constexpr uint32_t kEarlySecurityRecord = 14;
+
+// The security word SEC for a code security level: 0x5A5A for level 1, 0xA5A5 for level 2,
+// 0x0000 for level 0 on records 13 and 14 (0xFFFF on the others), and 0x55AA for level 3
+// or anything else, so an unexpected level secures rather than opens the chip.
+constexpr uint16_t SecurityWordFor(uint32_t recordIndex, int32_t codeSecurity) {
+    switch (codeSecurity) {
+        case 0:
+            return recordIndex == kLateSecurityRecord || recordIndex == kEarlySecurityRecord
+                       ? uint16_t{0x0000}
+                       : uint16_t{0xFFFF};
+        case 1:
+            return 0x5A5A;
+        case 2:
+            return 0xA5A5;
+        default:
+            return 0x55AA;
+    }
+}
+
+// The chip keeps its security state in s[2] and s[3]: SEC's low byte, then its high byte.
+inline void PutSecurityWord(std::array<uint8_t, 4>& group, uint16_t word) {
+    group[2] = static_cast<uint8_t>(word);
+    group[3] = static_cast<uint8_t>(word >> 8);
+}
+
+}  // namespace kzisp

@@ -1,0 +1,133 @@
+// Routine 9, the 64-byte family's own device check: it reads the security group with the
+// version, refuses chips it must not touch, and reports every outcome to the desktop with
+// exactly one status code.
+
+#include "bytes/little_endian.h"
+#include "catalogue/chip_catalogue.h"
+#include "engine/device_routines.h"
+#include "engine/family64_status.h"
+#include "engine/job_run.h"
+#include "engine/sequences.h"
+#include "hid/hid_device_table.h"
+#include "isp/isp_command.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr int kBootRequestSettleMs = 10;
+constexpr uint8_t kRefusedS2 = 0x55;
+constexpr uint8_t kRefusedS3 = 0xAA;
+
+bool post(JobRun& run, Family64Status status) {
+    run.Broadcast(static_cast<int>(status));
+    return false;
+}
+
+bool sendBootRequest(JobRun& run) {
+    run.isp().SetDeviceIds(run.job().vid, run.job().pid);
+    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
+    HidDeviceTable* table = run.job().table;
+    if (table != nullptr && table->setFeature(0, bytes)) {
+        run.DelayMs(kBootRequestSettleMs);
+        return true;
+    }
+    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
+    run.Fail("BootRequest", "the boot request could not be sent");
+    return post(run, Family64Status::BootRequestNotSent);
+}
+
+bool readVersionAndSecurity(JobRun& run) {
+    uint32_t version = 0;
+    uint32_t security = 0;
+    const int result = run.isp().GetFirmwareVersion64_01(version, security);
+    if (!run.CheckStep(result, "GetFirmwareVersion64_01"))
+        return post(run, Family64Status::VersionReadFailed);
+    storeLe32(run.state().deviceVersion, 0, version);
+    storeLe32(run.state().securityGroup, 0, security);
+    return true;
+}
+
+// For this family the catalogue holds byte 2 and the revision the chip must report: the
+// records sharing one boot loader differ only there.
+bool checkIdentity(JobRun& run) {
+    const auto& device = run.state().deviceVersion;
+    const ChipRecord& record = run.record();
+    if (device[0] == record.familyByte && device[1] == record.chipByte &&
+        device[2] == record.versionByte2 && device[3] == record.revision)
+        return true;
+    run.Fail("chip identity", "the device is not the chip chosen");
+    return post(run, Family64Status::WrongChip);
+}
+
+bool checkNotRefused(JobRun& run) {
+    const auto& s = run.state().securityGroup;
+    if (s[2] != kRefusedS2 || s[3] != kRefusedS3) return true;
+    run.Fail("security state", "the chip's security state 55 AA cannot be programmed");
+    return post(run, Family64Status::RefusedSecurityState);
+}
+
+bool groupIs(const std::array<uint8_t, 4>& s, uint8_t value) {
+    return s[2] == value && s[3] == value;
+}
+
+// Record 13 cannot be moved from one security level to another: a chip already at the
+// chosen level is programmed without writing the group again; one at the other level is
+// sent back to user mode untouched.
+bool checkChosenLevel(JobRun& run) {
+    if (run.record().id != kLateSecurityRecord) return true;
+    EngineState& state = run.state();
+    const auto& s = state.securityGroup;
+    const int32_t level = run.job().codeSecurity;
+    state.lateSecurity = true;
+    if ((level == 1 && groupIs(s, 0x5A)) || (level == 2 && groupIs(s, 0xA5))) {
+        state.lateSecurity = false;
+        return true;
+    }
+    if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
+    run.Fail("security level", "the chip is secured at a level other than the one chosen");
+    post(run, Family64Status::OtherSecurityLevel);
+    (void)run.isp().ReturnUserMode_07();
+    return false;
+}
+
+// Record 14 takes its security group before programming; this failure has no status code.
+bool writeEarlySecurity(JobRun& run) {
+    if (run.record().id != kEarlySecurityRecord) return true;
+    EngineState& state = run.state();
+    state.securityWord = SecurityWordFor(run.record().id, run.job().codeSecurity);
+    PutSecurityWord(state.securityGroup, state.securityWord);
+    return run.CheckStep(run.isp().SetEncryptionAlgorithm64_03(state.securityGroup),
+                         "SetEncryptionAlgorithm64_03");
+}
+
+// The layout follows version byte 2 here, not the revision; an index beyond the table
+// fails without a status code.
+bool selectLayout(JobRun& run) {
+    const auto& device = run.state().deviceVersion;
+    ChipRecord& record = run.record();
+    record.versionByte2 = device[2];
+    record.revision = device[3];
+    const unsigned index = unsigned{record.baseLayoutIndex} + record.versionByte2;
+    if (index >= kFlashLayoutCount)
+        return run.Fail("layout selection", "the device's version has no memory layout");
+    record.layoutIndex = static_cast<uint8_t>(index);
+    record.layout = &kFlashLayouts[index];
+    if (record.versionByte2 == 0) return true;
+    run.Fail("revision", "the device's revision is not supported");
+    return post(run, Family64Status::UnsupportedRevision);
+}
+
+}  // namespace
+
+bool RunRoutine9(JobRun& run) {
+    if (!sendBootRequest(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
+        !checkNotRefused(run) || !checkChosenLevel(run) || !writeEarlySecurity(run) ||
+        !selectLayout(run))
+        return false;
+    if (!RunSequenceH(run)) return false;  // H has posted its own code
+    run.Broadcast(static_cast<int>(Family64Status::Success));
+    return true;
+}
+
+}  // namespace kzisp
