@@ -39,7 +39,7 @@ class HexLoader {
 
   private:
     // Each returns the refusal reason, or nothing when the line was taken.
-    std::optional<std::string> takeLine(std::string_view line, bool hasLineFeed);
+    std::optional<std::string> takeLine(std::string_view line);
     std::optional<std::string> takeRecord(const HexRecord& record);
     std::optional<std::string> takeAddress(const HexRecord& record, unsigned shift);
     std::optional<std::string> takeData(const HexRecord& record);
@@ -63,11 +63,13 @@ ImageLoadResult HexLoader::load(std::span<const uint8_t> file) {
     while (pos < text.size()) {
         ++line_;
         const std::size_t feed = text.find('\n', pos);
+        // A last line without a line feed is a record like any other: dropping it would
+        // lose the end of the firmware without a word.
         const bool hasLineFeed = feed != std::string_view::npos;
         std::string_view line = text.substr(pos, hasLineFeed ? feed - pos : std::string_view::npos);
         pos = hasLineFeed ? feed + 1 : text.size();
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (auto reason = takeLine(line, hasLineFeed)) return refuse(*reason);
+        if (auto reason = takeLine(line)) return refuse(*reason);
     }
     if (unshownWarnings_ > 0) {
         result_.warnings.push_back("... and " + std::to_string(unshownWarnings_) +
@@ -78,13 +80,14 @@ ImageLoadResult HexLoader::load(std::span<const uint8_t> file) {
     return std::move(result_);
 }
 
-std::optional<std::string> HexLoader::takeLine(std::string_view line, bool hasLineFeed) {
+std::optional<std::string> HexLoader::takeLine(std::string_view line) {
     if (skipNext_) {
         skipNext_ = false;
         return std::nullopt;
     }
     // Only the exact line counts: with trailing spaces it is an ordinary address record.
-    if (hasLineFeed && line == kSkipLine) {
+    // (As the last line, with no line feed, it has no line after it to skip either way.)
+    if (line == kSkipLine) {
         skipNext_ = true;
         return std::nullopt;
     }
@@ -143,9 +146,9 @@ void HexLoader::noteOverlap(std::size_t start, std::size_t count) {
         if (overwritten++ == 0) firstWriter = writer_[k];
     }
     if (overwritten == 0) return;
-    warn("line " + std::to_string(line_) + ": " + std::to_string(overwritten) +
-         " bytes at image offset " + hex(start, 5) + " overwrite data from line " +
-         std::to_string(firstWriter));
+    warn("line " + std::to_string(line_) + ": data at image offset " + hex(start, 5) +
+         " overwrites " + std::to_string(overwritten) + (overwritten == 1 ? " byte" : " bytes") +
+         " from line " + std::to_string(firstWriter));
 }
 
 void HexLoader::warn(std::string text) {
