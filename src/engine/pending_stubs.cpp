@@ -22,21 +22,8 @@ KZISP_PENDING bool RunSequenceC(JobRun&) {
 KZISP_PENDING bool RunSequenceD(JobRun&) {
     return false;
 }
-KZISP_PENDING bool RunSequenceE(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceF(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceG(JobRun&) {
-    return false;
-}
 KZISP_PENDING bool XtalCheck(JobRun&, uint8_t, uint8_t) {
     return false;
-}
-KZISP_PENDING const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8() {
-    static const std::array<uint8_t, kPageTemplateSize> blank{};
-    return blank;
 }
 
 }  // namespace kzisp
