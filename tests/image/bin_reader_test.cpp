@@ -76,6 +76,10 @@ TEST_F(BinReader, PathForm) {
     const ImageLoadResult missing = ReadBinFile(missingFile(), LookupChipIndex("KZR3088x"), *image);
     EXPECT_EQ(missing.status, ImageLoadStatus::OpenFailed);
     EXPECT_TRUE(allEqual(0x00)) << "the fill comes before the file is opened";
+
+    const ImageLoadResult folderRead = ReadBinFile(folder(), LookupChipIndex("KZR3011x"), *image);
+    EXPECT_EQ(folderRead.status, ImageLoadStatus::OpenFailed);
+    EXPECT_FALSE(folderRead.reason.empty());
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class ImageReaderTest : public ::testing::Test {
     }
 
     std::filesystem::path missingFile() const { return scratch_ / "no such file"; }
+    const std::filesystem::path& folder() const { return scratch_; }
 
     // Every byte in [from, to) holds `value`.
     bool allEqual(std::size_t from, std::size_t to, uint8_t value) const {

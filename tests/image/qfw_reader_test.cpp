@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 // byte k = (k % 251) + 1, never 0, so that a shifted or short copy shows.
 std::vector<uint8_t> qfwFile(std::string_view header, std::size_t size) {
     std::vector<uint8_t> file(size, 0);
-    std::memcpy(file.data(), header.data(), std::min(header.size(), file.size()));
+    std::copy_n(header.begin(), std::min(header.size(), file.size()), file.begin());
     for (std::size_t i = kQfwHeaderSize; i < size; ++i) {
         file[i] = static_cast<uint8_t>((i - kQfwHeaderSize) % 251 + 1);
     }
