@@ -10,20 +10,5 @@ namespace kzisp {
 
 #define KZISP_PENDING __attribute__((weak))
 
-KZISP_PENDING bool RunSequenceA(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceB(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceC(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool RunSequenceD(JobRun&) {
-    return false;
-}
-KZISP_PENDING bool XtalCheck(JobRun&, uint8_t, uint8_t) {
-    return false;
-}
 
 }  // namespace kzisp

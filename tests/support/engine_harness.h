@@ -83,7 +83,11 @@ public:
     }
 
     // Fills the job as Start does and runs it on this thread.
-    bool run() {
+    bool run() { return prepareJob() && engine.RunUpdateJob(job); }
+
+    // Start's part without the run: the device search, the job block and the record's
+    // image pointer. For tests that start the worker themselves or call a sequence directly.
+    bool prepareJob() {
         if (!findDevice()) {
             ADD_FAILURE() << "simulated device not found";
             return false;
@@ -102,7 +106,7 @@ public:
         job.table = &table;
         job.clock = &clock;
         record().image = image.bytes();
-        return engine.RunUpdateJob(job);
+        return true;
     }
 
     // Whether the chip's flash holds image bytes [offset, offset + length).
