@@ -159,13 +159,18 @@ bool erasePage(JobRun& run, uint16_t pageWord) {
     return run.CheckSum("code option page erase", kErasedPageSum, sum);
 }
 
-// A page packet that cannot be sent ends the writing but not the run: the page checksum
-// after it decides.
-void sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t packetSize) {
+// Until the last packet announced by Enable Program has arrived, the chip takes whatever
+// comes next as page data: after a packet that could not be sent, a checksum command
+// would land in the page, on the code option when it is the last packet. So a lost
+// packet ends the rewrite at once, leaving the page erased or partly written but its
+// code option erased rather than garbage, and the chip open to another run.
+bool sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t packetSize) {
     for (std::size_t at = 0; at + packetSize <= bytes.size(); at += packetSize) {
-        if (!run.isp().SendData(bytes.subspan(at, packetSize))) return;
+        if (!run.isp().SendData(bytes.subspan(at, packetSize)))
+            return run.Fail("SendData", "a code option page packet could not be sent");
         run.DelayMs(run.job().packetDelay);
     }
+    return true;
 }
 
 bool checkPage(JobRun& run, uint16_t fromWord, std::span<const uint8_t> written) {
@@ -186,21 +191,14 @@ bool rewriteTemplatePage(JobRun& run, const SequenceEVariant& variant, const Cod
     const auto option = whole.subspan(kTemplateCodeOption, kCodeOptionSize);
     if (!run.CheckStep(run.isp().EnableProgram_05(kECodeOptionWord, 1), "EnableProgram_05"))
         return false;
-    // The page's other packets go only behind a code option packet that went out: without
-    // it the chip would still wait for its one packet and take the page's first 8 bytes
-    // as the code option.
-    if (run.isp().SendData(option)) {
-        run.DelayMs(run.job().packetDelay);
-        if (variant.wholePage) {
-            const auto rest = whole.first(kTemplateCodeOption);
-            const auto count = static_cast<uint16_t>(rest.size() / kTemplatePacket);
-            if (!run.CheckStep(run.isp().EnableProgram_05(kEPageWord, count), "EnableProgram_05"))
-                return false;
-            sendPagePackets(run, rest, kTemplatePacket);
-        }
-    }
-    if (variant.wholePage) return checkPage(run, kEPageWord, whole);
-    return checkPage(run, kECodeOptionWord, option);
+    if (!sendPagePackets(run, option, kCodeOptionSize)) return false;
+    if (!variant.wholePage) return checkPage(run, kECodeOptionWord, option);
+    const auto rest = whole.first(kTemplateCodeOption);
+    const auto count = static_cast<uint16_t>(rest.size() / kTemplatePacket);
+    if (!run.CheckStep(run.isp().EnableProgram_05(kEPageWord, count), "EnableProgram_05") ||
+        !sendPagePackets(run, rest, kTemplatePacket))
+        return false;
+    return checkPage(run, kEPageWord, whole);
 }
 
 bool rewriteImagePage(JobRun& run, const CodeOptionTail& chip) {
@@ -212,8 +210,7 @@ bool rewriteImagePage(JobRun& run, const CodeOptionTail& chip) {
     constexpr auto count = static_cast<uint16_t>(kFPageSize / kFPagePacket);
     if (!run.CheckStep(run.isp().EnableProgram_05(kFPageWord, count), "EnableProgram_05"))
         return false;
-    sendPagePackets(run, page, kFPagePacket);
-    return checkPage(run, kFPageWord, page);
+    return sendPagePackets(run, page, kFPagePacket) && checkPage(run, kFPageWord, page);
 }
 
 bool finish(JobRun& run) {
