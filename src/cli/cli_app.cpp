@@ -1,13 +1,16 @@
 #include "cli/cli_app.h"
 
 #include <CLI/CLI.hpp>
+#include <sstream>
 #include <string>
 
 #include "cli/chips_command.h"
 #include "cli/device_session.h"
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
+#include "cli/flash_command.h"
 #include "cli/hex_number.h"
+#include "cli/image_command.h"
 #include "sim/sim_boot_loader.h"
 
 #ifndef KZISP_VERSION
@@ -29,16 +32,24 @@ constexpr const char* kSimulateHelp =
     "the boot request. Options after a colon, comma-separated, e.g. KZM30220:boot,rev=1 "
     "(see README: Simulated device).";
 
-struct Arguments {
+constexpr const char* kFlashFooter =
+    "Exit codes: 0 updated, 2 bad arguments, 3 no device, 4 the update failed, "
+    "5 unreadable or unsuitable firmware.\n"
+    "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.";
+
+struct GlobalArgs {
     std::string simulate;
     bool verbose = false;
+};
+
+struct DevicesArgs {
     std::string vid;
     std::string pid;
     uint32_t reportSize = 8;
 };
 
 // IDs come as text so that "0x5E1B" and "5E1B" both work and a typo gets a clear message.
-bool readIds(const Arguments& args, DevicesOptions& options, std::ostream& err) {
+bool readIds(const DevicesArgs& args, DevicesOptions& options, std::ostream& err) {
     if (args.vid.empty() != args.pid.empty()) {
         err << "Give --vid and --pid together.\n";
         return false;
@@ -61,33 +72,22 @@ void printExchangeLog(DeviceSession& session, std::ostream& err) {
     }
 }
 
-int runDevices(const Arguments& args, std::ostream& out, std::ostream& err) {
+int runDevices(const GlobalArgs& global, const DevicesArgs& args, std::ostream& out,
+               std::ostream& err) {
     DevicesOptions options;
     if (!readIds(args, options, err)) return kExitUsage;
     DeviceSession session;
     std::string error;
-    if (!DeviceSession::create(args.simulate, session, error)) {
+    if (!DeviceSession::create(global.simulate, session, error)) {
         err << error << '\n';
         return kExitUsage;
     }
     const int code = RunDevicesCommand(session.backend(), options, out, err);
-    if (args.verbose) printExchangeLog(session, err);
+    if (global.verbose) printExchangeLog(session, err);
     return code;
 }
 
-}  // namespace
-
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{kDescription, "kzisp-cli"};
-    app.require_subcommand(0, 1);
-    app.allow_extras();
-    app.set_version_flag("--version", std::string("kzisp-cli ") + KZISP_VERSION);
-    Arguments args;
-    app.add_option("--simulate", args.simulate, kSimulateHelp)->option_text("CHIP[:OPTIONS]");
-    app.add_flag("-v,--verbose", args.verbose, "Show every report exchanged with the device");
-    app.fallthrough();
-
-    CLI::App* chips = app.add_subcommand("chips", "List the chip names kzisp can program");
+void addDevices(CLI::App& app, DevicesArgs& args) {
     CLI::App* devices = app.add_subcommand(
         "devices",
         "List HID interfaces; with --vid/--pid, run the device search and show what it found");
@@ -96,22 +96,92 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     devices->add_option("--report-size", args.reportSize, "Feature report payload size")
         ->check(CLI::IsMember({8, 64}))
         ->default_val(8);
+}
+
+void addFlash(CLI::App& app, FlashOptions& o) {
+    CLI::App* flash = app.add_subcommand("flash", "Update a chip's firmware");
+    flash->footer(kFlashFooter);
+    flash->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
+    flash->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
+    flash->add_option("--password", o.password, "ISP password, 8 decimal digits")
+        ->default_str("53190724");
+    flash->add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
+        ->default_str("5E1B");
+    flash->add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
+        ->default_str("4537");
+    flash->add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
+        ->check(CLI::Range(0, 3))
+        ->default_val(0);
+    flash->add_option("--boot-cmd", o.bootCmd,
+                      "16 hex digits sent instead of the default boot-loader request");
+    flash->add_flag(
+        "--no-boot-loader-search", [&o](int64_t) { o.bootLoaderSearch = false; },
+        "Do not look for a device already in its boot loader");
+    auto* yes = flash->add_flag(
+        "--yes", [&o](int64_t) { o.answerYes = true; },
+        "Answer Yes to the X'tal question (program anyway)");
+    auto* no = flash->add_flag(
+        "--no", [&o](int64_t) { o.answerYes = false; },
+        "Answer No to the X'tal question (stop before erasing)");
+    yes->excludes(no);
+    flash->add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
+}
+
+void addImage(CLI::App& app, ImageOptions& o) {
+    CLI::App* image = app.add_subcommand(
+        "image", "Write the 262,144-byte image an update would program, without a device");
+    image->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
+    image->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
+    image->add_option("--out", o.out, "Where to write the image")->required();
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
+    CLI::App app{kDescription, "kzisp-cli"};
+    app.require_subcommand(0, 1);
+    app.allow_extras();
+    app.set_version_flag("--version", std::string("kzisp-cli ") + KZISP_VERSION);
+    GlobalArgs global;
+    app.add_option("--simulate", global.simulate, kSimulateHelp)->option_text("CHIP[:OPTIONS]");
+    app.add_flag("-v,--verbose", global.verbose,
+                 "Print every feature report to standard error: '> ' and the bytes sent, "
+                 "'< ' and the bytes read");
+    app.fallthrough();
+    app.add_subcommand("chips", "List the chip names kzisp can program");
+    DevicesArgs devicesArgs;
+    addDevices(app, devicesArgs);
+    FlashOptions flashOptions;
+    addFlash(app, flashOptions);
+    ImageOptions imageOptions;
+    addImage(app, imageOptions);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, out, err);
-        return code == 0 ? kExitOk : kExitUsage;
+        return app.exit(e, env.out, env.err) == 0 ? kExitOk : kExitUsage;
     }
     if (!app.remaining().empty()) {
-        err << "Unexpected argument '" << app.remaining().front()
-            << "'. Commands: chips, devices. See kzisp-cli --help.\n";
+        env.err << "Unexpected argument '" << app.remaining().front()
+                << "'. Commands: chips, devices, flash, image. See kzisp-cli --help.\n";
         return kExitUsage;
     }
-    if (*chips) return RunChipsCommand(out);
-    if (*devices) return runDevices(args, out, err);
-    err << "A command is required: chips or devices. See kzisp-cli --help.\n";
+    if (app.got_subcommand("chips")) return RunChipsCommand(env.out);
+    if (app.got_subcommand("devices")) return runDevices(global, devicesArgs, env.out, env.err);
+    if (app.got_subcommand("flash")) {
+        flashOptions.simulate = global.simulate;
+        flashOptions.verbose = global.verbose;
+        return RunFlashCommand(flashOptions, env);
+    }
+    if (app.got_subcommand("image")) return RunImageCommand(imageOptions, env);
+    env.err << "A command is required: chips, devices, flash or image. See kzisp-cli --help.\n";
     return kExitUsage;
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::istringstream noInput;
+    CliEnvironment env{out, err, noInput};
+    return RunCli(argc, argv, env);
 }
 
 }  // namespace kzisp::cli

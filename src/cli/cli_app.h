@@ -1,10 +1,15 @@
-// kzisp-cli as a function of its arguments and two streams, so tests run it in-process.
+// kzisp-cli as a function of its arguments and environment, so tests run it in-process.
 #pragma once
 
 #include <ostream>
 
+#include "cli/cli_environment.h"
+
 namespace kzisp::cli {
 
+int RunCli(int argc, const char* const* argv, CliEnvironment& env);
+
+// The same with no input and no terminal.
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace kzisp::cli

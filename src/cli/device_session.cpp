@@ -1,5 +1,6 @@
 #include "cli/device_session.h"
 
+#include "cli/atomic_file.h"
 #include "hid/backends/linux_hidraw.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
@@ -8,27 +9,46 @@
 namespace kzisp::cli {
 
 DeviceSession::DeviceSession() = default;
-DeviceSession::~DeviceSession() = default;
 DeviceSession::DeviceSession(DeviceSession&&) noexcept = default;
 DeviceSession& DeviceSession::operator=(DeviceSession&&) noexcept = default;
 
+DeviceSession::~DeviceSession() {
+    std::string ignored;
+    writeDump(ignored);
+}
+
 bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& session,
-                           std::string& error) {
+                           std::string& error, TracingHidBackend::Observer observer) {
     error.clear();
+    session.simulated_.reset();
+    session.dumpPath_.clear();
     if (simulateSpec.empty()) {
         session.backend_ = std::make_unique<LinuxHidrawBackend>();
-        session.simulated_.reset();
-        return true;
+    } else {
+        SimConfig config;
+        if (!ParseSimulationSpec(simulateSpec, config, error)) {
+            error = "--simulate: " + error;
+            return false;
+        }
+        auto backend = std::make_unique<SimHidBackend>();
+        session.simulated_ = AttachSimulatedDevice(*backend, config).device;
+        session.dumpPath_ = config.dumpPath;
+        session.backend_ = std::move(backend);
     }
-    SimConfig config;
-    if (!ParseSimulationSpec(simulateSpec, config, error)) {
-        error = "--simulate: " + error;
-        return false;
+    session.tracing_.reset();
+    if (observer) {
+        session.tracing_ =
+            std::make_unique<TracingHidBackend>(*session.backend_, std::move(observer));
     }
-    auto backend = std::make_unique<SimHidBackend>();
-    session.simulated_ = AttachSimulatedDevice(*backend, config).device;
-    session.backend_ = std::move(backend);
     return true;
+}
+
+bool DeviceSession::writeDump(std::string& error) {
+    if (!simulated_ || dumpPath_.empty()) return true;
+    const std::vector<uint8_t> memory = simulated_->flash();
+    const std::string path = std::move(dumpPath_);
+    dumpPath_.clear();
+    return WriteFileAtomically(path, memory, error);
 }
 
 }  // namespace kzisp::cli

@@ -91,15 +91,17 @@ int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
     return kExitOk;
 }
 
+}  // namespace
+
 // Says why interfaces with the wanted IDs were not taken, which is what users get wrong.
-void explainMiss(HidBackend& backend, const DevicesOptions& o, std::ostream& err) {
+void ExplainMissingDevice(HidBackend& backend, uint16_t vid, uint16_t pid, std::ostream& err) {
     for (const InterfaceInfo& info : describeAll(backend)) {
         if (info.openError == HidOpenError::PermissionDenied) {
             err << "  " << info.path << ": " << openErrorText(info.openError) << '\n';
             continue;
         }
-        if (!info.haveAttributes || info.attributes.vendorId != *o.vid ||
-            info.attributes.productId != *o.pid) {
+        if (!info.haveAttributes || info.attributes.vendorId != vid ||
+            info.attributes.productId != pid) {
             continue;
         }
         err << "  " << info.path << " has these IDs, but ";
@@ -115,6 +117,8 @@ void explainMiss(HidBackend& backend, const DevicesOptions& o, std::ostream& err
     }
 }
 
+namespace {
+
 int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
                 std::ostream& err) {
     HidDeviceTable table(&backend);
@@ -124,7 +128,7 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
     if (table.findHid(*o.vid, *o.pid) < 0) {
         err << "No device " << ids << " with " << o.reportSize
             << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
-        explainMiss(backend, o, err);
+        ExplainMissingDevice(backend, *o.vid, *o.pid, err);
         return kExitNoDevice;
     }
     out << "#  Path  Serial  VID:PID  Version\n";

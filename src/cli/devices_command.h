@@ -19,4 +19,8 @@ struct DevicesOptions {
 int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err);
 
+// After a search for (vid, pid) found nothing: says, per interface, why one with these IDs
+// was not taken (report length, report ID, permissions).
+void ExplainMissingDevice(HidBackend& backend, uint16_t vid, uint16_t pid, std::ostream& err);
+
 }  // namespace kzisp::cli

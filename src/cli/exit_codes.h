@@ -9,6 +9,7 @@ enum ExitCode : int {
     kExitUsage = 2,         // bad arguments
     kExitNoDevice = 3,      // no matching device interface
     kExitUpdateFailed = 4,  // the device did not take the update
+    kExitFirmware = 5,      // the firmware file is unreadable or unsuitable for the chip
 };
 
 }  // namespace kzisp::cli

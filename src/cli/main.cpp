@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/cli_app.h"
 
 int main(int argc, char** argv) {
-    return kzisp::cli::RunCli(argc, argv, std::cout, std::cerr);
+    kzisp::cli::CliEnvironment env{std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1,
+                                   isatty(STDIN_FILENO) == 1};
+    return kzisp::cli::RunCli(argc, argv, env);
 }

@@ -42,6 +42,12 @@ SimBootProtocol::SimBootProtocol(const SimConfig& config, const ChipRecord& reco
     codeOptionOffset_ = 2 * layout.codeOptionAddress;
     std::vector<uint8_t> initial(8, 0xFF);
     if (config.codeOption) initial = *config.codeOption;
+    // Byte 6 of the 8-byte code option holds the oscillator bits; flipping them makes the
+    // chip disagree with any image built for its configured setting.
+    const std::size_t byte6 = initial.size() == 16 ? 14 : 6;
+    if (config.xtalMismatch && byte6 < initial.size()) {
+        initial[byte6] = static_cast<uint8_t>(initial[byte6] ^ (layout.xtalMask & 0xFF));
+    }
     if (hasCodeOption_ && initial.size() == 8) flash_.write(codeOptionOffset_, initial);
     if (hasCodeOption_ && initial.size() == 16) flash_.write(codeOptionOffset_ - 8, initial);
     if (block32_ && initial.size() == kBlockSize) flash_.write(kBlockOffset, initial);

@@ -196,6 +196,13 @@ const ValueOption kValueOptions[] = {
      "16 hex digits"},
     {"busy", [](std::string_view v, SimConfig& c) { return setNumber(v, 1000000, c.busyReplies); },
      "a number 0..1000000"},
+    {"dump",
+     [](std::string_view v, SimConfig& c) {
+         if (v.empty()) return false;
+         c.dumpPath = std::string(v);
+         return true;
+     },
+     "a file path"},
     {"serial",
      [](std::string_view v, SimConfig& c) {
          const bool ok =
@@ -211,6 +218,7 @@ const ValueOption kValueOptions[] = {
 bool applyOption(std::string_view option, SimConfig& config, std::string& error) {
     if (option == "boot") return config.startInBootLoader = true;
     if (option == "blank") return config.blank = true;
+    if (option == "xtal-mismatch") return config.xtalMismatch = true;
     const std::size_t eq = option.find('=');
     const std::string_view name = option.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? "" : option.substr(eq + 1);
@@ -231,7 +239,7 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     }
     error = "unknown option " + quoted(option) +
             " (boot, blank, rev, byte2, vid, pid, version, bootversion, inforev, password, "
-            "codeoption, secure, bootcmd, busy, serial, fault)";
+            "codeoption, secure, bootcmd, busy, serial, dump, xtal-mismatch, fault)";
     return false;
 }
 

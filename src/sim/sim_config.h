@@ -6,6 +6,10 @@
 //   CHIP    := a name of the chip list, exact and case-sensitive (KZM30220, KZR3055x ...)
 //   OPTION  := "boot"              start in the boot loader instead of application firmware
 //            | "blank"             flash starts erased (default: it holds an old firmware)
+//            | "xtal-mismatch"     the chip's X'tal bits (code option byte 6) are flipped,
+//                                  so they differ from an image built for the default
+//            | "dump=" PATH        the front end writes the chip's whole memory to PATH
+//                                  when it ends
 //            | "rev=" NUM          revision, version byte 3 (default: the record's own,
 //                                  3/2/1 for KZR3055x/KZR3033x/KZR3011x, else 0)
 //            | "byte2=" NUM        version byte 2 (default 0)
@@ -52,6 +56,8 @@ struct SimConfig {
     uint32_t recordIndex = 0;
     bool startInBootLoader = false;
     bool blank = false;
+    bool xtalMismatch = false;
+    std::string dumpPath;  // empty: no dump
     std::optional<uint8_t> revision;  // unset: the record's start revision
     uint8_t versionByte2 = 0;
     uint16_t userVid = 0x5E1B;

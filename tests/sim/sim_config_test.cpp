@@ -26,7 +26,7 @@ TEST(SimulationSpec, EveryOptionLandsInItsField) {
     ASSERT_TRUE(ParseSimulationSpec(
         "KZM30220:boot,blank,rev=1,byte2=0x02,vid=1234,pid=0xabcd,version=0x0108,bootversion=7,"
         "inforev=0x0203,password=12345678,codeoption=0011223344556677,secure=5A5A,"
-        "bootcmd=0102030405060708,busy=3,serial=ABC&1",
+        "bootcmd=0102030405060708,busy=3,serial=ABC&1,xtal-mismatch,dump=/tmp/chip.bin",
         c, error))
         << error;
     EXPECT_TRUE(c.startInBootLoader);
@@ -44,6 +44,8 @@ TEST(SimulationSpec, EveryOptionLandsInItsField) {
     EXPECT_EQ(c.bootRequest, (std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(c.busyReplies, 3u);
     EXPECT_EQ(c.serial, "ABC&1");
+    EXPECT_TRUE(c.xtalMismatch);
+    EXPECT_EQ(c.dumpPath, "/tmp/chip.bin");
 }
 
 TEST(SimulationSpec, FaultsInTheirTextForm) {

@@ -1,0 +1,20 @@
+#include "cli/chip_name.h"
+
+#include <vector>
+
+#include "catalogue/chip_catalogue.h"
+#include "sim/sim_config.h"
+
+namespace kzisp::cli {
+
+bool ResolveChipName(const std::string& name, uint32_t& record, std::ostream& err) {
+    if (FindChipName(name, record)) return true;
+    err << "Unknown chip '" << name << "'.";
+    const std::vector<std::string> close = CloseChipNames(name);
+    for (std::size_t i = 0; i < close.size(); ++i)
+        err << (i == 0 ? " Did you mean " : ", ") << close[i];
+    err << (close.empty() ? "" : "?") << " `kzisp-cli chips` lists every name.\n";
+    return false;
+}
+
+}  // namespace kzisp::cli

@@ -1,0 +1,46 @@
+#include "cli/firmware_file.h"
+
+#include <algorithm>
+#include <string>
+
+#include "catalogue/chip_catalogue.h"
+#include "image/bin_reader.h"
+#include "image/hex_reader.h"
+#include "image/qfw_reader.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+ImageLoadResult LoadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
+                                 uint32_t recordIndex, FirmwareImage& image) {
+    const ChipRecord& record = ChipRecordDefaults().at(recordIndex);
+    const std::string ext = lowerExtension(path);
+    if (record.family == 0) {
+        if (ext == ".hex" || ext == ".bin") {
+            return imageLoadFailure(
+                ImageLoadStatus::Refused,
+                std::string(chipName) + " firmware comes as a QFW file, not " + ext);
+        }
+        ImageLoadResult result = ReadQfwFile(path, chipName, image);
+        if (result.status == ImageLoadStatus::WrongChip && result.reason.empty()) {
+            result.reason = "the QFW header does not name " + std::string(chipName);
+        }
+        return result;
+    }
+    if (ext == ".hex") return ReadHexFile(path, recordIndex, image);
+    if (ext == ".bin") return ReadBinFile(path, recordIndex, image);
+    return imageLoadFailure(ImageLoadStatus::Refused,
+                            std::string(chipName) + " firmware comes as a .hex or .bin file");
+}
+
+}  // namespace kzisp::cli

@@ -1,0 +1,178 @@
+#include "cli/flash_command.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "catalogue/chip_catalogue.h"
+#include "cli/chip_name.h"
+#include "cli/device_session.h"
+#include "cli/devices_command.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "cli/flash_report.h"
+#include "cli/hex_number.h"
+#include "cli/terminal_host.h"
+#include "engine/password_bcd.h"
+#include "engine/target_search.h"
+#include "engine/update_worker.h"
+#include "hid/hid_device_table.h"
+#include "isp/isp_command.h"
+#include "timing/clock.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+// Everything checked before any device is touched; false after saying what is wrong.
+bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, TargetIds& ids,
+                    std::array<uint8_t, 4>& bcd) {
+    if (!ResolveChipName(o.chip, record, err)) return false;
+    const PasswordError pe = PackPasswordBcd(o.password, bcd);
+    if (pe != PasswordError::None) {
+        err << PasswordErrorMessage(pe) << ' ' << kWrongPasswordFormatMessage
+            << " (--password takes the 8 decimal digits of the ISP password)\n";
+        return false;
+    }
+    const auto vid = ParseHex16(o.vid);
+    const auto pid = ParseHex16(o.pid);
+    if (!vid || !pid) {
+        err << "--vid and --pid take 1 to 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
+        return false;
+    }
+    ids = {*vid, *pid};
+    const bool bootCmdOk =
+        o.bootCmd.empty() ||
+        (o.bootCmd.size() == 16 &&
+         o.bootCmd.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos);
+    if (!bootCmdOk) {
+        err << "--boot-cmd takes exactly 16 hexadecimal digits (8 bytes), e.g. AA55A55AFF0033CC.\n";
+        return false;
+    }
+    return true;
+}
+
+// Prints each feature report as "> AA 55 ..." (sent) or "< ..." (read), one per line.
+TracingHidBackend::Observer traceTo(std::ostream& err) {
+    auto mutex = std::make_shared<std::mutex>();
+    return [&err, mutex](FeatureDirection direction, std::span<const uint8_t> payload) {
+        std::lock_guard lock(*mutex);
+        err << (direction == FeatureDirection::Sent ? "> " : "< ") << HexBytes(payload) << '\n';
+    };
+}
+
+struct Device {
+    HidDeviceTable table;
+    TargetIds found;
+};
+
+bool findDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
+                TargetIds userIds, Device& device, FlashReport& report, std::ostream& err) {
+    device.table.setBackend(&backend);
+    device.table.setReportSize(static_cast<uint32_t>(record.reportSize));
+    if (!FindTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
+                          device.found)) {
+        if (!o.json) {
+            err << "Can't Find USB HID Device!! No " << HexIds(userIds) << " application firmware";
+            if (o.bootLoaderSearch)
+                err << " and no " << HexIds({record.vid, record.pid}) << " boot loader";
+            err << " with " << record.reportSize << "-byte feature reports is attached.\n";
+            ExplainMissingDevice(backend, userIds.vid, userIds.pid, err);
+        }
+        return false;
+    }
+    report.device = device.table.entry(0).pathText();
+    report.ids = device.found;
+    report.interfaces = device.table.deviceCount();
+    if (report.interfaces > 1 && !o.json) {
+        err << report.interfaces << " interfaces match; programming the first, " << report.device
+            << '\n';
+    }
+    return true;
+}
+
+void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
+            FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
+            TerminalHost& host, FlashReport& report) {
+    SteadyClock clock;
+    ISP_Command isp(device.table, clock);
+    ChipRecord& record = catalogue.record(recordIndex);
+    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
+    uint8_t savedUiState = 0xF2;
+    UpdateJob job;
+    job.chipIndex = static_cast<int32_t>(recordIndex);
+    job.eraseStepDelay = timing.eraseStepDelay;
+    job.packetDelay = timing.packetDelay;
+    job.isp = &isp;
+    job.owner = &host;
+    job.vid = device.found.vid;
+    job.pid = device.found.pid;
+    job.password = bcd.data();
+    job.uiState = &savedUiState;
+    job.codeSecurity = o.security;
+    job.checkDeviceCmd = o.bootCmd;
+    job.catalogue = &catalogue;
+    job.table = &device.table;
+    job.clock = &clock;
+    isp.SetDeviceIds(job.vid, job.pid);
+    record.image = image.bytes();
+
+    UpdateEngine engine;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread worker = StartUpdateThread(engine, job);
+    worker.join();
+    report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.outcome = host.result().value_or(false) ? FlashOutcome::Success : FlashOutcome::Failed;
+    report.failure = host.failure();
+    report.statusCodes = host.statusCodes();
+}
+
+}  // namespace
+
+int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
+    uint32_t recordIndex = 0;
+    TargetIds userIds;
+    std::array<uint8_t, 4> bcd{};
+    if (!checkArguments(o, env.err, recordIndex, userIds, bcd)) return kExitUsage;
+
+    FlashReport report;
+    report.chip = o.chip;
+    report.file = o.file;
+    auto image = std::make_unique<FirmwareImage>();
+    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, *image);
+    report.warnings = loaded.warnings;
+    if (!loaded.loaded()) {
+        report.outcome = FlashOutcome::FirmwareRefused;
+        report.reason = loaded.reason;
+        return PrintFlashReport(report, o.json, env);
+    }
+    if (!o.json) {
+        for (const std::string& w : loaded.warnings)
+            env.err << "warning: " << o.file << ": " << w << '\n';
+    }
+
+    DeviceSession session;
+    std::string error;
+    if (!DeviceSession::create(o.simulate, session, error,
+                               o.verbose ? traceTo(env.err) : nullptr)) {
+        env.err << error << '\n';
+        return kExitUsage;
+    }
+    ChipCatalogue catalogue;
+    Device device{HidDeviceTable(nullptr), {}};
+    if (!findDevice(session.backend(), catalogue.record(recordIndex), o, userIds, device, report,
+                    env.err)) {
+        report.outcome = FlashOutcome::NoDevice;
+        return PrintFlashReport(report, o.json, env);
+    }
+    TerminalHost host(
+        env.err, env.in,
+        {env.errIsTerminal && !o.verbose && !o.json, env.inIsTerminal, o.answerYes, o.json});
+    runJob(o, catalogue, recordIndex, *image, device, bcd, host, report);
+    if (!session.writeDump(error)) env.err << "--simulate dump: " << error << '\n';
+    return PrintFlashReport(report, o.json, env);
+}
+
+}  // namespace kzisp::cli

@@ -1,0 +1,28 @@
+// kzisp-cli flash: what Start does in the window, from a shell.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_environment.h"
+
+namespace kzisp::cli {
+
+struct FlashOptions {
+    std::string chip;
+    std::string file;
+    std::string password = "53190724";
+    std::string vid = "5E1B";  // the application firmware's IDs
+    std::string pid = "4537";
+    int security = 0;     // code security level of the 64-byte family
+    std::string bootCmd;  // 16 hex digits replacing the boot request
+    bool bootLoaderSearch = true;
+    std::optional<bool> answerYes;
+    bool json = false;
+    bool verbose = false;
+    std::string simulate;
+};
+
+int RunFlashCommand(const FlashOptions& options, CliEnvironment& env);
+
+}  // namespace kzisp::cli

@@ -1,0 +1,160 @@
+#include "cli/flash_report.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "cli/exit_codes.h"
+#include "isp/isp_command.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+struct Hint {
+    std::string_view stepPart;  // part of the failing step's name
+    std::optional<int> result;  // and its result code, when that matters
+    std::string_view text;
+};
+
+constexpr Hint kHints[] = {
+    {"CompareISPPassword", RETURN_ACK_FAILED,
+     "The device refused the ISP password: check --password."},
+    {"X'tal", std::nullopt,
+     "The image's oscillator setting differs from the chip's; nothing was erased. "
+     "Pass --yes to program it anyway."},
+    {"blank", std::nullopt, "The chip did not report a blank flash after the erase."},
+    {"verify", std::nullopt,
+     "The chip's checksum does not match the image: the flash does not hold it."},
+    {"boot request", std::nullopt,
+     "The device did not take the request to enter its boot loader: is it still attached?"},
+};
+
+const char* outcomeName(FlashOutcome outcome) {
+    switch (outcome) {
+        case FlashOutcome::Success:
+            return "success";
+        case FlashOutcome::Failed:
+            return "failed";
+        case FlashOutcome::NoDevice:
+            return "no_device";
+        case FlashOutcome::FirmwareRefused:
+            return "firmware_refused";
+    }
+    return "failed";
+}
+
+int exitCodeOf(FlashOutcome outcome) {
+    switch (outcome) {
+        case FlashOutcome::Success:
+            return kExitOk;
+        case FlashOutcome::Failed:
+            return kExitUpdateFailed;
+        case FlashOutcome::NoDevice:
+            return kExitNoDevice;
+        case FlashOutcome::FirmwareRefused:
+            return kExitFirmware;
+    }
+    return kExitFailure;
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string jsonFailure(const std::optional<FailureDetail>& f) {
+    if (!f) return "null";
+    std::string s = "{\"step\":" + jsonString(f->step);
+    if (f->result) s += ",\"result\":" + jsonString(IspResultName(*f->result));
+    if (f->expected) s += ",\"expected\":" + std::to_string(*f->expected);
+    if (f->actual) s += ",\"actual\":" + std::to_string(*f->actual);
+    return s + ",\"reason\":" + jsonString(f->reason) + '}';
+}
+
+template <typename T, typename F>
+std::string jsonArray(const std::vector<T>& items, F format) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + format(items[i]);
+    return s + ']';
+}
+
+void printJson(const FlashReport& r, std::ostream& out) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
+    out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
+        << ",\"chip\":" << jsonString(r.chip) << ",\"file\":" << jsonString(r.file)
+        << ",\"device\":"
+        << (r.device.empty()
+                ? "null"
+                : "{\"path\":" + jsonString(r.device) + ",\"ids\":" + jsonString(HexIds(r.ids)) +
+                      ",\"interfaces\":" + std::to_string(r.interfaces) + '}')
+        << ",\"duration_s\":" << seconds << ",\"failure\":" << jsonFailure(r.failure)
+        << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
+        << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
+        << ",\"warnings\":"
+        << jsonArray(r.warnings, [](const std::string& w) { return jsonString(w); }) << "}\n";
+}
+
+void printText(const FlashReport& r, CliEnvironment& env) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+    switch (r.outcome) {
+        case FlashOutcome::Success:
+            env.out << "Updated " << r.chip << " at " << r.device << " (" << HexIds(r.ids)
+                    << ") in " << seconds << " s.\n";
+            break;
+        case FlashOutcome::Failed:
+            env.err << "Update of " << r.chip << " failed";
+            if (r.failure) env.err << ": " << r.failure->reason;
+            env.err << ".\n";
+            if (r.failure && !FailureHint(*r.failure).empty())
+                env.err << FailureHint(*r.failure) << '\n';
+            break;
+        case FlashOutcome::FirmwareRefused:
+            env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
+            break;
+        case FlashOutcome::NoDevice:
+            break;  // said while searching
+    }
+}
+
+}  // namespace
+
+std::string HexIds(TargetIds ids) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", ids.vid, ids.pid);
+    return text;
+}
+
+std::string FailureHint(const FailureDetail& failure) {
+    for (const Hint& hint : kHints) {
+        if (failure.step.find(hint.stepPart) == std::string::npos) continue;
+        if (hint.result && failure.result != hint.result) continue;
+        return std::string(hint.text);
+    }
+    return {};
+}
+
+int PrintFlashReport(const FlashReport& report, bool json, CliEnvironment& env) {
+    if (json) {
+        printJson(report, env.out);
+    } else {
+        printText(report, env);
+    }
+    return exitCodeOf(report.outcome);
+}
+
+}  // namespace kzisp::cli

@@ -1,0 +1,39 @@
+// The outcome of kzisp-cli flash, as a line for people or one JSON object for programs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_environment.h"
+#include "engine/job_host.h"
+#include "engine/target_search.h"
+
+namespace kzisp::cli {
+
+enum class FlashOutcome { Success, Failed, NoDevice, FirmwareRefused };
+
+struct FlashReport {
+    FlashOutcome outcome = FlashOutcome::Failed;
+    std::string chip;
+    std::string file;
+    std::string device;  // path of the interface programmed
+    TargetIds ids;
+    uint32_t interfaces = 0;
+    double seconds = 0;
+    std::string reason;  // why the firmware was refused
+    std::optional<FailureDetail> failure;
+    std::vector<int> statusCodes;
+    std::vector<std::string> warnings;
+};
+
+// "5E1B:4537"
+std::string HexIds(TargetIds ids);
+
+// Prints the report (JSON on standard output when `json`) and returns the exit code.
+int PrintFlashReport(const FlashReport& report, bool json, CliEnvironment& env);
+
+// A hint for the user after a failed step, or empty.
+std::string FailureHint(const FailureDetail& failure);
+
+}  // namespace kzisp::cli

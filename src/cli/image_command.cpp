@@ -1,0 +1,38 @@
+#include "cli/image_command.h"
+
+#include <memory>
+
+#include "catalogue/chip_catalogue.h"
+#include "cli/atomic_file.h"
+#include "cli/chip_name.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "image/firmware_image.h"
+
+namespace kzisp::cli {
+
+int RunImageCommand(const ImageOptions& o, CliEnvironment& env) {
+    uint32_t recordIndex = 0;
+    if (!ResolveChipName(o.chip, recordIndex, env.err)) return kExitUsage;
+    // The buffer starts cleared, as the window clears it when it is created; QFW files
+    // leave the bytes beyond their data as they were.
+    auto image = std::make_unique<FirmwareImage>();
+    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, *image);
+    for (const std::string& w : loaded.warnings)
+        env.err << "warning: " << o.file << ": " << w << '\n';
+    if (!loaded.loaded()) {
+        env.err << "Cannot use " << o.file << ": " << loaded.reason << '\n';
+        return kExitFirmware;
+    }
+    std::string error;
+    if (!WriteFileAtomically(o.out, image->data, error)) {
+        env.err << error << '\n';
+        return kExitFailure;
+    }
+    env.out << "Wrote the " << image->data.size() << "-byte image of " << o.file << " for "
+            << o.chip << " (" << loaded.bytesCopied << " bytes from the file) to " << o.out
+            << ".\n";
+    return kExitOk;
+}
+
+}  // namespace kzisp::cli

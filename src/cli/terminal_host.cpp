@@ -1,0 +1,111 @@
+#include "cli/terminal_host.h"
+
+#include <string>
+
+namespace kzisp::cli {
+
+namespace {
+
+constexpr int kBarWidth = 40;
+constexpr int kLineStep = 10;  // without a terminal, one line every 10 %
+
+}  // namespace
+
+void TerminalHost::setProgress(int position) {
+    std::lock_guard lock(mutex_);
+    position_ = position;
+    if (options_.quiet) return;
+    if (options_.liveBar) {
+        drawBar();
+    } else if (position / kLineStep != lastPrinted_ / kLineStep || position == 100) {
+        if (position == lastPrinted_) return;
+        err_ << "  " << stage_ << ' ' << position << "%\n";
+        lastPrinted_ = position;
+    }
+}
+
+void TerminalHost::setStage(int /*stage*/, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    stage_ = text;
+    lastPrinted_ = -1;
+    if (options_.quiet) return;
+    if (options_.liveBar) {
+        drawBar();
+    } else {
+        err_ << stage_ << '\n';
+    }
+}
+
+void TerminalHost::drawBar() {
+    const int filled = position_ * kBarWidth / 100;
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(kBarWidth, '.');
+    err_ << "\r[" << bar << "] " << position_ << "%  " << stage_ << "\x1b[K" << std::flush;
+    barShown_ = true;
+}
+
+void TerminalHost::endBarLine() {
+    if (barShown_) err_ << '\n';
+    barShown_ = false;
+}
+
+MessageBoxAnswer TerminalHost::messageBox(std::string_view text, std::string_view caption,
+                                          MessageBoxButtons buttons) {
+    std::lock_guard lock(mutex_);
+    endBarLine();
+    if (buttons == MessageBoxButtons::Ok) {
+        err_ << caption << ": " << text << '\n';
+        return MessageBoxAnswer::Ok;
+    }
+    return ask(text);
+}
+
+MessageBoxAnswer TerminalHost::ask(std::string_view text) {
+    err_ << text;
+    if (options_.answerYes) {
+        err_ << (*options_.answerYes ? " yes (--yes)\n" : " no (--no)\n");
+        return *options_.answerYes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+    }
+    if (!options_.canAsk) {
+        err_ << " no (no terminal to ask; pass --yes to continue anyway)\n";
+        return MessageBoxAnswer::No;
+    }
+    err_ << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(in_, answer)) answer.clear();
+    const bool yes = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    return yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+}
+
+void TerminalHost::broadcastStatus(int code) {
+    std::lock_guard lock(mutex_);
+    statusCodes_.push_back(code);
+}
+
+void TerminalHost::stepFailed(const FailureDetail& detail) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = detail;
+}
+
+void TerminalHost::jobFinished(bool success) {
+    std::lock_guard lock(mutex_);
+    result_ = success;
+    endBarLine();
+}
+
+std::optional<FailureDetail> TerminalHost::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+std::vector<int> TerminalHost::statusCodes() const {
+    std::lock_guard lock(mutex_);
+    return statusCodes_;
+}
+
+std::optional<bool> TerminalHost::result() const {
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+}  // namespace kzisp::cli

@@ -1,0 +1,59 @@
+// The job host of kzisp-cli: progress and stage on standard error (a live bar on a
+// terminal, plain lines otherwise), the worker's message boxes as text, and the X'tal
+// question asked at the terminal or answered by --yes / --no.
+#pragma once
+
+#include <istream>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/job_host.h"
+
+namespace kzisp::cli {
+
+struct TerminalHostOptions {
+    bool liveBar = false;           // standard error is a terminal
+    bool canAsk = false;            // standard input is a terminal
+    std::optional<bool> answerYes;  // --yes / --no
+    bool quiet = false;             // --json: no progress at all
+};
+
+class TerminalHost final : public JobHost {
+  public:
+    TerminalHost(std::ostream& err, std::istream& in, TerminalHostOptions options)
+        : err_(err), in_(in), options_(options) {}
+
+    void setProgress(int position) override;
+    void setStage(int stage, std::string_view text) override;
+    MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
+                                MessageBoxButtons buttons) override;
+    void broadcastStatus(int code) override;
+    void stepFailed(const FailureDetail& detail) override;
+    void jobFinished(bool success) override;
+
+    std::optional<FailureDetail> failure() const;
+    std::vector<int> statusCodes() const;
+    std::optional<bool> result() const;
+
+  private:
+    void drawBar();
+    void endBarLine();
+    MessageBoxAnswer ask(std::string_view text);
+
+    std::ostream& err_;
+    std::istream& in_;
+    const TerminalHostOptions options_;
+    mutable std::mutex mutex_;
+    int position_ = 0;
+    int lastPrinted_ = -1;
+    std::string stage_;
+    bool barShown_ = false;
+    std::optional<FailureDetail> failure_;
+    std::vector<int> statusCodes_;
+    std::optional<bool> result_;
+};
+
+}  // namespace kzisp::cli
