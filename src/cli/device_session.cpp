@@ -22,6 +22,7 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
     error.clear();
     session.simulated_.reset();
     session.dumpPath_.clear();
+    session.virtualTime_ = false;
     if (simulateSpec.empty()) {
         session.backend_ = std::make_unique<LinuxHidrawBackend>();
     } else {
@@ -33,6 +34,7 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
         auto backend = std::make_unique<SimHidBackend>();
         session.simulated_ = AttachSimulatedDevice(*backend, config).device;
         session.dumpPath_ = config.dumpPath;
+        session.virtualTime_ = config.virtualTime;
         session.backend_ = std::move(backend);
     }
     session.tracing_.reset();

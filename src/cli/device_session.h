@@ -31,6 +31,8 @@ class DeviceSession {
     HidBackend& backend() { return tracing_ ? *tracing_ : *backend_; }
     bool simulated() const { return simulated_ != nullptr; }
     SimBootLoader* simulatedDevice() { return simulated_.get(); }
+    // The simulated device asked for virtual time ("fast"): waits are counted, not spent.
+    bool virtualTime() const { return virtualTime_; }
 
     // Writes the simulated chip's memory to the dump path of its spec, if any.
     bool writeDump(std::string& error);
@@ -40,6 +42,7 @@ class DeviceSession {
     std::unique_ptr<TracingHidBackend> tracing_;
     std::shared_ptr<SimBootLoader> simulated_;
     std::string dumpPath_;
+    bool virtualTime_ = false;
 };
 
 }  // namespace kzisp::cli

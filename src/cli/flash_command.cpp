@@ -29,7 +29,11 @@ namespace {
 bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, TargetIds& ids,
                     std::array<uint8_t, 4>& bcd) {
     if (!ResolveChipName(o.chip, record, err)) return false;
-    const PasswordError pe = PackPasswordBcd(o.password, bcd);
+    // The window's edit box stops at 8 characters; here a ninth digit would be dropped
+    // without a word, and the device would get a password the user never typed.
+    const PasswordError pe = o.password.size() > kDefaultPassword.size()
+                                 ? PasswordError::TooShort
+                                 : PackPasswordBcd(o.password, bcd);
     if (pe != PasswordError::None) {
         err << PasswordErrorMessage(pe) << ' ' << kWrongPasswordFormatMessage
             << " (--password takes the 8 decimal digits of the ISP password)\n";
@@ -94,8 +98,7 @@ bool findDevice(HidBackend& backend, const ChipRecord& record, const FlashOption
 
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
-            TerminalHost& host, FlashReport& report) {
-    SteadyClock clock;
+            TerminalHost& host, Clock& clock, FlashReport& report) {
     ISP_Command isp(device.table, clock);
     ChipRecord& record = catalogue.record(recordIndex);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
@@ -170,7 +173,11 @@ int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
     TerminalHost host(
         env.err, env.in,
         {env.errIsTerminal && !o.verbose && !o.json, env.inIsTerminal, o.answerYes, o.json});
-    runJob(o, catalogue, recordIndex, *image, device, bcd, host, report);
+    // A simulated device may ask for virtual time, so tests run whole updates at once.
+    SteadyClock steadyClock;
+    VirtualClock virtualClock;
+    Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
+    runJob(o, catalogue, recordIndex, *image, device, bcd, host, clock, report);
     if (!session.writeDump(error)) env.err << "--simulate dump: " << error << '\n';
     return PrintFlashReport(report, o.json, env);
 }

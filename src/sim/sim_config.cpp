@@ -219,6 +219,7 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     if (option == "boot") return config.startInBootLoader = true;
     if (option == "blank") return config.blank = true;
     if (option == "xtal-mismatch") return config.xtalMismatch = true;
+    if (option == "fast") return config.virtualTime = true;
     const std::size_t eq = option.find('=');
     const std::string_view name = option.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? "" : option.substr(eq + 1);
@@ -239,7 +240,7 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     }
     error = "unknown option " + quoted(option) +
             " (boot, blank, rev, byte2, vid, pid, version, bootversion, inforev, password, "
-            "codeoption, secure, bootcmd, busy, serial, dump, xtal-mismatch, fault)";
+            "codeoption, secure, bootcmd, busy, serial, dump, xtal-mismatch, fast, fault)";
     return false;
 }
 

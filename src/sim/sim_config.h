@@ -10,6 +10,8 @@
 //                                  so they differ from an image built for the default
 //            | "dump=" PATH        the front end writes the chip's whole memory to PATH
 //                                  when it ends
+//            | "fast"              the front end runs the update in virtual time: every
+//                                  protocol wait is counted instead of spent
 //            | "rev=" NUM          revision, version byte 3 (default: the record's own,
 //                                  3/2/1 for KZR3055x/KZR3033x/KZR3011x, else 0)
 //            | "byte2=" NUM        version byte 2 (default 0)
@@ -57,7 +59,8 @@ struct SimConfig {
     bool startInBootLoader = false;
     bool blank = false;
     bool xtalMismatch = false;
-    std::string dumpPath;  // empty: no dump
+    bool virtualTime = false;         // "fast": waits are recorded, not spent
+    std::string dumpPath;             // empty: no dump
     std::optional<uint8_t> revision;  // unset: the record's start revision
     uint8_t versionByte2 = 0;
     uint16_t userVid = 0x5E1B;
