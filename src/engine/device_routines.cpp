@@ -83,24 +83,12 @@ constexpr uint32_t kRecordWithOwnBootByte = 6;
 constexpr uint8_t kRecord6LastByte = 0x81;
 constexpr uint16_t kBootLoaderVid = 0x5E1B;
 constexpr uint16_t kRefusedPid = 0x7509;
-constexpr int kBootRequestSettleMs = 10;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool sendBootRequest(JobRun& run) {
-    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
-    HidDeviceTable* table = run.job().table;
-    if (table != nullptr && table->setFeature(0, bytes)) {
-        run.DelayMs(kBootRequestSettleMs);
-        return true;
-    }
-    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
-    return run.Fail("BootRequest", "the boot request could not be sent");
 }
 
 bool readVersion(JobRun& run, VersionRead read) {
@@ -201,7 +189,7 @@ bool runCommonChecks(int routine, JobRun& run) {
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
     run.isp().SetDeviceIds(run.job().vid, run.job().pid);
-    if (!sendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
+    if (!SendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
         !selectLayout(run) || !readImageVersion(run, spec.byteOffsetVersion) ||
         !checkVersionRule(run, spec.rule))
         return false;
@@ -209,6 +197,18 @@ bool runCommonChecks(int routine, JobRun& run) {
 }
 
 }  // namespace
+
+bool SendBootRequest(JobRun& run) {
+    constexpr int kBootRequestSettleMs = 10;
+    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
+    HidDeviceTable* table = run.job().table;
+    if (table != nullptr && table->setFeature(0, bytes)) {
+        run.DelayMs(kBootRequestSettleMs);
+        return true;
+    }
+    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
+    return run.Fail("BootRequest", "the boot request could not be sent");
+}
 
 std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd) {
     std::array<uint8_t, 8> bytes = kDefaultBootRequest;

@@ -20,6 +20,10 @@ bool DeviceRoutine(int index, JobRun& run);
 // and all hexadecimal.
 std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd);
 
+// Sends the boot request to entry 0 and waits 10 ms; when it cannot be sent, shows
+// "Return Boot Mode Failed!!" and reports the failure.
+bool SendBootRequest(JobRun& run);
+
 // Routine 9, the 64-byte family's own device check before sequence H.
 bool RunRoutine9(JobRun& run);
 

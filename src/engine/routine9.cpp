@@ -15,7 +15,6 @@ namespace kzisp {
 
 namespace {
 
-constexpr int kBootRequestSettleMs = 10;
 constexpr uint8_t kRefusedS2 = 0x55;
 constexpr uint8_t kRefusedS3 = 0xAA;
 
@@ -26,15 +25,7 @@ bool post(JobRun& run, Family64Status status) {
 
 bool sendBootRequest(JobRun& run) {
     run.isp().SetDeviceIds(run.job().vid, run.job().pid);
-    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
-    HidDeviceTable* table = run.job().table;
-    if (table != nullptr && table->setFeature(0, bytes)) {
-        run.DelayMs(kBootRequestSettleMs);
-        return true;
-    }
-    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
-    run.Fail("BootRequest", "the boot request could not be sent");
-    return post(run, Family64Status::BootRequestNotSent);
+    return SendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
 }
 
 bool readVersionAndSecurity(JobRun& run) {
