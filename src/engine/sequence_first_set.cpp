@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
-#include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
+#include "engine/code_option.h"
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
@@ -30,41 +30,7 @@ constexpr FirstSetVariant kVariantD{false, false, false};
 constexpr uint16_t kDataWordAddress = 8;
 constexpr std::size_t kDataOffset = 16;
 constexpr std::size_t kPacketSize = 8;
-constexpr std::size_t kCodeOptionSize = 8;
-constexpr std::size_t kCodeOptionXtalByte = 6;
 constexpr int kEraseSteps = 100;
-
-using CodeOption = std::array<uint8_t, kCodeOptionSize>;
-
-std::size_t codeOptionOffset(const FlashLayout& layout) {
-    return 2 * std::size_t{layout.codeOptionAddress};
-}
-
-// The layout table decides every range the sequence reads from the image; refuse one that
-// would reach past the buffer before anything is sent.
-bool layoutFitsImage(JobRun& run) {
-    const FlashLayout& layout = run.layout();
-    const bool fits = kDataOffset + kPacketSize * layout.packetCount <= kFirmwareImageSize &&
-                      codeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
-                      layout.checksumLength <= kFirmwareImageSize;
-    if (fits) return true;
-    return run.Fail("memory layout", "the memory layout reaches past the image buffer");
-}
-
-CodeOption imageCodeOption(JobRun& run) {
-    CodeOption option{};
-    const auto bytes = run.image().subspan(codeOptionOffset(run.layout()), kCodeOptionSize);
-    std::copy(bytes.begin(), bytes.end(), option.begin());
-    return option;
-}
-
-bool readCodeOption(JobRun& run, CodeOption& option) {
-    std::array<uint32_t, 2> words{};
-    if (!run.CheckStep(run.isp().GetCodeOption_09(words), "GetCodeOption_09")) return false;
-    storeLe32(option, 0, words[0]);
-    storeLe32(option, 4, words[1]);
-    return true;
-}
 
 bool checkPasswordAndXtal(JobRun& run, const FirstSetVariant& variant) {
     const uint8_t* password = run.job().password;
@@ -74,8 +40,8 @@ bool checkPasswordAndXtal(JobRun& run, const FirstSetVariant& variant) {
         return false;
     if (!variant.xtalCheck) return true;
     CodeOption device{};
-    if (!readCodeOption(run, device)) return false;
-    return XtalCheck(run, device[kCodeOptionXtalByte], imageCodeOption(run)[kCodeOptionXtalByte]);
+    if (!ReadCodeOption(run, kFirstSetCodeOption, device)) return false;
+    return XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]);
 }
 
 bool eraseAndBlankCheck(JobRun& run) {
@@ -112,21 +78,6 @@ bool programData(JobRun& run) {
     return true;
 }
 
-// A protected chip keeps its code option; a read-back that differs is no failure, as the
-// chip may refuse some bits.
-bool updateCodeOption(JobRun& run) {
-    CodeOption device{};
-    if (!readCodeOption(run, device)) return false;
-    const uint16_t mask = run.layout().securityMask;
-    if ((device[kCodeOptionXtalByte] & (mask & 0xFF)) != mask) return true;
-    const CodeOption wanted = imageCodeOption(run);
-    if (!run.CheckStep(run.isp().SetCodeOption_08(loadLe32(wanted, 0), loadLe32(wanted, 4)),
-                       "SetCodeOption_08"))
-        return false;
-    CodeOption readBack{};
-    return readCodeOption(run, readBack);
-}
-
 bool verify(JobRun& run) {
     uint16_t sum = 0;
     if (!run.CheckStep(run.isp().GetCheckSum_06(0, 0, sum), "GetCheckSum_06")) return false;
@@ -136,12 +87,13 @@ bool verify(JobRun& run) {
 }
 
 bool runFirstSet(JobRun& run, const FirstSetVariant& variant) {
-    if (!layoutFitsImage(run) || !checkPasswordAndXtal(run, variant)) return false;
+    if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !checkPasswordAndXtal(run, variant))
+        return false;
     if (variant.setEncryption &&
         !run.CheckStep(run.isp().SetEncryptionAlgorithm_03(0), "SetEncryptionAlgorithm_03"))
         return false;
     if (!eraseAndBlankCheck(run) || !programData(run)) return false;
-    if (variant.codeOptionUpdate && !updateCodeOption(run)) return false;
+    if (variant.codeOptionUpdate && !UpdateCodeOption(run, kFirstSetCodeOption)) return false;
     if (!verify(run)) return false;
     (void)run.isp().ReturnUserMode_07();  // the chip leaves the boot loader; nothing to check
     return true;

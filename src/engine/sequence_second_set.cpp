@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
+#include "engine/code_option.h"
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
@@ -21,43 +21,9 @@ namespace {
 constexpr uint16_t kDataWordAddress = 4;
 constexpr std::size_t kDataOffset = 8;
 constexpr std::size_t kPacketSize = 8;
-constexpr std::size_t kCodeOptionSize = 8;
-constexpr std::size_t kOptionByte6 = 6;  // X'tal and security bits
 constexpr int kEraseSteps = 100;
 constexpr uint8_t kPacketAck = 0xFA;
 constexpr int kAckReads = 3;
-
-using CodeOption = std::array<uint8_t, kCodeOptionSize>;
-
-std::size_t codeOptionOffset(const FlashLayout& layout) {
-    return 2 * std::size_t{layout.codeOptionAddress};
-}
-
-// The layout table decides every range read from the image; refuse one that would reach
-// past the buffer before anything is sent.
-bool layoutFitsImage(JobRun& run) {
-    const FlashLayout& layout = run.layout();
-    const bool fits = kDataOffset + kPacketSize * layout.packetCount <= kFirmwareImageSize &&
-                      codeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
-                      layout.checksumLength <= kFirmwareImageSize;
-    if (fits) return true;
-    return run.Fail("memory layout", "the memory layout reaches past the image buffer");
-}
-
-CodeOption imageCodeOption(JobRun& run) {
-    CodeOption option{};
-    const auto bytes = run.image().subspan(codeOptionOffset(run.layout()), kCodeOptionSize);
-    std::copy(bytes.begin(), bytes.end(), option.begin());
-    return option;
-}
-
-bool readCodeOption(JobRun& run, CodeOption& option) {
-    std::array<uint32_t, 2> words{};
-    if (!run.CheckStep(run.isp().GetCodeOption_29(words), "GetCodeOption_29")) return false;
-    storeLe32(option, 0, words[0]);
-    storeLe32(option, 4, words[1]);
-    return true;
-}
 
 bool unlockAndCheckXtal(JobRun& run) {
     const uint8_t* password = run.job().password;
@@ -66,8 +32,9 @@ bool unlockAndCheckXtal(JobRun& run) {
                        "CompareISPPassword_22"))
         return false;
     CodeOption device{};
-    if (!readCodeOption(run, device)) return false;
-    if (!XtalCheck(run, device[kOptionByte6], imageCodeOption(run)[kOptionByte6])) return false;
+    if (!ReadCodeOption(run, kSecondSetCodeOption, device)) return false;
+    if (!XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]))
+        return false;
     return run.CheckStep(run.isp().SetEncryptionAlgorithm_23(0), "SetEncryptionAlgorithm_23");
 }
 
@@ -119,20 +86,6 @@ bool programData(JobRun& run) {
     return true;
 }
 
-// A protected chip keeps its code option; a read-back that differs is no failure.
-bool updateCodeOption(JobRun& run) {
-    CodeOption device{};
-    if (!readCodeOption(run, device)) return false;
-    const uint16_t mask = run.layout().securityMask;
-    if ((device[kOptionByte6] & (mask & 0xFF)) != mask) return true;
-    const CodeOption wanted = imageCodeOption(run);
-    if (!run.CheckStep(run.isp().SetCodeOption_28(loadLe32(wanted, 0), loadLe32(wanted, 4)),
-                       "SetCodeOption_28"))
-        return false;
-    CodeOption readBack{};
-    return readCodeOption(run, readBack);
-}
-
 bool verify(JobRun& run) {
     uint16_t sum = 0;
     if (!run.CheckStep(run.isp().GetCheckSum_26(0, sum), "GetCheckSum_26")) return false;
@@ -143,8 +96,9 @@ bool verify(JobRun& run) {
 }  // namespace
 
 bool RunSequenceG(JobRun& run) {
-    if (!layoutFitsImage(run) || !unlockAndCheckXtal(run) || !eraseAndBlankCheck(run) ||
-        !programData(run) || !updateCodeOption(run) || !verify(run))
+    if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !unlockAndCheckXtal(run) ||
+        !eraseAndBlankCheck(run) || !programData(run) ||
+        !UpdateCodeOption(run, kSecondSetCodeOption) || !verify(run))
         return false;
     // Unlike the first set, the run counts only once the chip is back in user mode.
     return run.CheckStep(run.isp().ReturnUserMode_27(), "ReturnUserMode_27");
