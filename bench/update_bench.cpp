@@ -1,0 +1,166 @@
+// How long a whole update of a simulated chip takes on the real clock, next to the waits
+// the protocol mandates for that same update. The engine's waits are busy-waits, so the
+// wall time should stay close to the mandated sum (ratio near 1) while the process's CPU
+// time shows what the spinning costs.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "catalogue/chip_catalogue.h"
+#include "cli/firmware_file.h"
+#include "engine/job_host.h"
+#include "engine/target_search.h"
+#include "engine/update_job.h"
+#include "engine/update_worker.h"
+#include "hid/hid_device_table.h"
+#include "image/firmware_image.h"
+#include "isp/isp_command.h"
+#include "sim/sim_attach.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_config.h"
+#include "timing/clock.h"
+
+namespace kzisp {
+namespace {
+
+// Keeps only the outcome; a normal run of the examples asks no questions.
+class QuietHost final : public JobHost {
+  public:
+    void setProgress(int) override {}
+    void setStage(int, std::string_view) override {}
+    MessageBoxAnswer messageBox(std::string_view, std::string_view,
+                                MessageBoxButtons buttons) override {
+        return buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::No;
+    }
+    void broadcastStatus(int) override {}
+    void stepFailed(const FailureDetail&) override {}
+    void jobFinished(bool success) override { success_ = success; }
+    bool success() const { return success_; }
+
+  private:
+    bool success_ = false;
+};
+
+struct Example {
+    const char* chip;
+    const char* file;
+};
+
+// One update of a freshly attached simulated chip, as kzisp-cli flash runs it: the device
+// search, the job block and the worker thread. False when anything on the way fails.
+bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock) {
+    SimConfig config;
+    std::string error;
+    if (!ParseSimulationSpec(example.chip, config, error)) return false;
+    SimHidBackend backend;
+    AttachSimulatedDevice(backend, config);
+    ChipCatalogue catalogue;
+    ChipRecord& record = catalogue.record(config.recordIndex);
+    HidDeviceTable table(&backend);
+    table.setReportSize(static_cast<uint32_t>(record.reportSize));
+    TargetIds found;
+    if (!FindTargetDevice(table, {0x5E1B, 0x4537}, &record, found)) return false;
+
+    ISP_Command isp(table, clock);
+    isp.SetDeviceIds(found.vid, found.pid);
+    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
+    const std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
+    uint8_t savedUiState = 0xF2;
+    auto copy = std::make_unique<FirmwareImage>(image);
+    QuietHost host;
+    UpdateJob job;
+    job.chipIndex = static_cast<int32_t>(config.recordIndex);
+    job.eraseStepDelay = timing.eraseStepDelay;
+    job.packetDelay = timing.packetDelay;
+    job.isp = &isp;
+    job.owner = &host;
+    job.vid = found.vid;
+    job.pid = found.pid;
+    job.password = password.data();
+    job.uiState = &savedUiState;
+    job.catalogue = &catalogue;
+    job.table = &table;
+    job.clock = &clock;
+    record.image = copy->bytes();
+    UpdateEngine engine;
+    StartUpdateThread(engine, job).join();
+    return host.success();
+}
+
+// The waits the protocol mandates, in seconds: IspDelay n lasts 2n ms from n = 5 on.
+double mandatedSeconds(const VirtualClock& clock) {
+    double ms = 0;
+    for (const VirtualClock::Wait& w : clock.waits()) {
+        if (w.ms <= 0) continue;
+        const bool doubled = w.kind == VirtualClock::WaitKind::Isp && w.ms >= 5;
+        ms += doubled ? 2.0 * w.ms : w.ms;
+    }
+    return ms / 1000.0;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void BM_Update(benchmark::State& state, Example example) {
+    uint32_t recordIndex = 0;
+    if (!FindChipName(example.chip, recordIndex)) {
+        state.SkipWithError("unknown chip");
+        return;
+    }
+    auto image = std::make_unique<FirmwareImage>();
+    const std::string path = std::string(KZISP_SOURCE_DIR) + "/examples/" + example.file;
+    if (!cli::LoadFirmwareFile(path, example.chip, recordIndex, *image).loaded()) {
+        state.SkipWithError("cannot load the example firmware");
+        return;
+    }
+    VirtualClock virtualClock;
+    if (!runUpdate(example, *image, virtualClock)) {
+        state.SkipWithError("the update failed in virtual time");
+        return;
+    }
+    const double mandated = mandatedSeconds(virtualClock);
+
+    SteadyClock steadyClock;
+    double wall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = runUpdate(example, *image, steadyClock);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpuSeconds() - cpuStart;
+        if (!ok) {
+            state.SkipWithError("the update failed on the real clock");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["wall_s"] = wall / runs;
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["mandated_s"] = mandated;
+    state.counters["wall_per_mandated"] = wall / runs / mandated;
+}
+
+BENCHMARK_CAPTURE(BM_Update, KZM30220, Example{"KZM30220", "kzm30220.qfw"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Update, KZR3011x, Example{"KZR3011x", "kzr3011x.hex"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace kzisp
+
+BENCHMARK_MAIN();
