@@ -111,21 +111,6 @@ bool checkIdentity(JobRun& run) {
     return run.Fail("chip identity", "the device is not the chip chosen");
 }
 
-// The record remembers the revision of the last device checked; a layout index beyond
-// the table is refused before the record points anywhere.
-bool selectLayout(JobRun& run) {
-    const auto& device = run.state().deviceVersion;
-    ChipRecord& record = run.record();
-    record.versionByte2 = device[2];
-    record.revision = device[3];
-    const unsigned index = unsigned{record.baseLayoutIndex} + record.revision;
-    if (index >= kFlashLayoutCount)
-        return run.Fail("layout selection", "the device's revision has no memory layout");
-    record.layoutIndex = static_cast<uint8_t>(index);
-    record.layout = &kFlashLayouts[index];
-    return true;
-}
-
 bool readImageVersion(JobRun& run, bool byteOffset) {
     const uint64_t address = run.layout().versionAddress;
     const uint64_t offset = byteOffset ? address : 2 * address;
@@ -190,13 +175,26 @@ bool runCommonChecks(int routine, JobRun& run) {
     run.state().imageVersion = {};
     run.isp().SetDeviceIds(run.job().vid, run.job().pid);
     if (!SendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
-        !selectLayout(run) || !readImageVersion(run, spec.byteOffsetVersion) ||
-        !checkVersionRule(run, spec.rule))
+        !SelectLayout(run, run.state().deviceVersion[3]) ||
+        !readImageVersion(run, spec.byteOffsetVersion) || !checkVersionRule(run, spec.rule))
         return false;
     return runRevisionSequence(routine, run);
 }
 
 }  // namespace
+
+bool SelectLayout(JobRun& run, uint8_t layoutOffset) {
+    const auto& device = run.state().deviceVersion;
+    ChipRecord& record = run.record();
+    record.versionByte2 = device[2];
+    record.revision = device[3];
+    const unsigned index = unsigned{record.baseLayoutIndex} + layoutOffset;
+    if (index >= kFlashLayoutCount)
+        return run.Fail("layout selection", "the device's version has no memory layout");
+    record.layoutIndex = static_cast<uint8_t>(index);
+    record.layout = &kFlashLayouts[index];
+    return true;
+}
 
 bool SendBootRequest(JobRun& run) {
     constexpr int kBootRequestSettleMs = 10;

@@ -20,6 +20,11 @@ bool DeviceRoutine(int index, JobRun& run);
 // and all hexadecimal.
 std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd);
 
+// Stores the device's version bytes 2 and 3 in the record and points it at the layout
+// base + `layoutOffset` (the revision, or byte 2 for routine 9). An index beyond the table
+// fails before the record points anywhere.
+bool SelectLayout(JobRun& run, uint8_t layoutOffset);
+
 // Sends the boot request to entry 0 and waits 10 ms; when it cannot be sent, shows
 // "Return Boot Mode Failed!!" and reports the failure.
 bool SendBootRequest(JobRun& run);

@@ -95,16 +95,8 @@ bool writeEarlySecurity(JobRun& run) {
 // The layout follows version byte 2 here, not the revision; an index beyond the table
 // fails without a status code.
 bool selectLayout(JobRun& run) {
-    const auto& device = run.state().deviceVersion;
-    ChipRecord& record = run.record();
-    record.versionByte2 = device[2];
-    record.revision = device[3];
-    const unsigned index = unsigned{record.baseLayoutIndex} + record.versionByte2;
-    if (index >= kFlashLayoutCount)
-        return run.Fail("layout selection", "the device's version has no memory layout");
-    record.layoutIndex = static_cast<uint8_t>(index);
-    record.layout = &kFlashLayouts[index];
-    if (record.versionByte2 == 0) return true;
+    if (!SelectLayout(run, run.state().deviceVersion[2])) return false;
+    if (run.record().versionByte2 == 0) return true;
     run.Fail("revision", "the device's revision is not supported");
     return post(run, Family64Status::UnsupportedRevision);
 }
