@@ -178,8 +178,11 @@ int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
     VirtualClock virtualClock;
     Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
     runJob(o, catalogue, recordIndex, *image, device, bcd, host, clock, report);
-    if (!session.writeDump(error)) env.err << "--simulate dump: " << error << '\n';
-    return PrintFlashReport(report, o.json, env);
+    const bool dumped = session.writeDump(error);
+    if (!dumped) env.err << "--simulate dump: " << error << '\n';
+    const int code = PrintFlashReport(report, o.json, env);
+    // A script that asked for the chip's memory must not take a missing dump for success.
+    return code == kExitOk && !dumped ? kExitFailure : code;
 }
 
 }  // namespace kzisp::cli

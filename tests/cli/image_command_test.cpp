@@ -106,5 +106,15 @@ TEST(ImageCommand, DumpOfAnUpdatedChipEqualsTheImageOverTheProgrammedRange) {
     EXPECT_TRUE(std::equal(dump.begin(), dump.begin() + 0x4000, expected.begin()));
 }
 
+TEST(ImageCommand, AnUnwritableDumpFailsAnOtherwiseSuccessfulUpdate) {
+    ScratchFolder folder("dump-fail");
+    const CliRun r =
+        RunKzispCli({"flash", "--chip", "KZM30220", "--file", ExamplePath("kzm30220.qfw"),
+                     "--simulate", "KZM30220:fast,dump=" + folder.file("missing/chip.bin")});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_THAT(r.err, HasSubstr("--simulate dump: cannot write in"));
+    EXPECT_THAT(folder.names(), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace kzisp::cli::test
