@@ -1,0 +1,74 @@
+// The embedded package: a firmware image with its chip name, ISP password, USB IDs, code
+// security level and settings package, carried as resources inside an updater program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/firmware_image.h"
+#include "platform/resource_store.h"
+
+namespace kzisp {
+
+enum EmbeddedResource : uint32_t {
+    kResourceImage = 4000,
+    kResourcePassword = 4007,
+    kResourceVid = 4008,
+    kResourcePid = 4009,
+    kResourceChipName = 4010,
+    kResourceSettings = 4011,
+    kResourceSecurity = 4012,
+    kResourceBuildTime = 4013,
+    kResourceSecondId = 4014,
+};
+
+inline constexpr std::string_view kDefaultPackagePassword = "53190724";
+inline constexpr std::string_view kDefaultPackageVid = "5E1B";
+inline constexpr std::string_view kDefaultPackagePid = "4537";
+// Characters a text resource keeps: what a 520-byte buffer holds before its final zero.
+inline constexpr std::size_t kResourceTextLimit = 259;
+
+enum class EmbeddedRefusal {
+    None,
+    ImageTooLarge,  // resource 4000 exceeds the limit of its chip's family
+    UnknownChip,    // resource 4000 is present but 4010 names no chip: no limit applies
+};
+
+// What LoadEmbeddedPackage found. `embeddedMode` is its result; when it is true the caller
+// extracts `settingsZip` (when present), reads the settings and special devices, and marks
+// the image loaded. When it is false only `chipName` was taken and the rest holds the
+// start-up values, as the program then works from files.
+struct EmbeddedPackage {
+    bool embeddedMode = false;
+    EmbeddedRefusal refusal = EmbeddedRefusal::None;
+    std::string chipName;
+    std::optional<uint32_t> chipIndex;     // nullopt when the name is not in the catalogue
+    std::optional<std::size_t> imageSize;  // bytes copied into the image (4000 present)
+    std::string password{kDefaultPackagePassword};
+    std::string vid{kDefaultPackageVid};
+    std::string pid{kDefaultPackagePid};
+    int32_t codeSecurityLevel = 0;
+    std::optional<std::vector<uint8_t>> settingsZip;
+};
+
+// Loads the package from `resources` into `image` (from offset 0; the rest of the buffer
+// keeps what it held). An image over its family's limit, or with no known chip to take a
+// limit from, ends the load at once: nothing after the size test is taken.
+EmbeddedPackage LoadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image);
+
+// Largest image resource the family accepts; nullopt for a family that accepts none.
+std::optional<std::size_t> EmbeddedImageLimit(int32_t family);
+
+// A text resource: UTF-16LE up to the first zero unit, at most 259 characters (longer text
+// is cut there, never across a surrogate pair); an odd last byte counts as a unit with a
+// zero high byte, malformed pairs become U+FFFD. UTF-8 out.
+std::string DecodeResourceText(std::span<const uint8_t> bytes);
+// UTF-8 to the UTF-16LE bytes of a text resource, without a terminating zero.
+std::vector<uint8_t> EncodeResourceText(std::string_view text);
+
+}  // namespace kzisp
