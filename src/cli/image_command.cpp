@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "catalogue/chip_catalogue.h"
-#include "cli/atomic_file.h"
 #include "cli/chip_name.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
 #include "image/firmware_image.h"
+#include "platform/atomic_file.h"
 
 namespace kzisp::cli {
 

@@ -7,9 +7,13 @@
 #include <span>
 #include <string>
 
-namespace kzisp::cli {
+namespace kzisp {
 
+// Replaces the file at `path` with `bytes`. A file that exists keeps its permission bits,
+// and a symbolic link is followed so that the link stays and its target gets the content.
+// On failure the old file is untouched, no temporary file is left behind, and `error`
+// holds a readable reason.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          std::string& error);
 
-}  // namespace kzisp::cli
+}  // namespace kzisp

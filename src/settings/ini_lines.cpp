@@ -1,0 +1,106 @@
+#include "settings/ini_lines.h"
+
+#include "settings/utf16.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view trim(std::string_view s) {
+    constexpr std::string_view kSpace = " \t";
+    const std::size_t first = s.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+// One pair of surrounding double quotes is dropped, so a value can keep outer spaces.
+std::string_view unquote(std::string_view s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
+}
+
+void classify(IniLine& line, std::string_view decoded) {
+    const std::string_view text = trim(decoded);
+    if (text.empty()) {
+        line.kind = IniLineKind::Blank;
+    } else if (text.front() == ';') {
+        line.kind = IniLineKind::Comment;
+    } else if (text.front() == '[') {
+        // A header without its closing bracket still names the section with what follows.
+        const std::size_t close = text.find(']');
+        line.kind = IniLineKind::Section;
+        line.name = std::string(trim(
+            text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    } else if (const std::size_t eq = text.find('='); eq != std::string_view::npos && eq > 0) {
+        line.kind = IniLineKind::Key;
+        line.name = std::string(trim(text.substr(0, eq)));
+        line.value = std::string(unquote(trim(text.substr(eq + 1))));
+        if (line.name.empty()) line.kind = IniLineKind::Other;
+    } else {
+        line.kind = IniLineKind::Other;
+    }
+}
+
+// Line ends are found on code units: a 0x0A byte inside a UTF-16 character is no line end.
+struct Unit {
+    std::size_t size;
+    bool isLf(std::string_view b, std::size_t at) const {
+        return b[at] == '\n' && (size == 1 || b[at + 1] == '\0');
+    }
+    bool isCr(std::string_view b, std::size_t at) const {
+        return b[at] == '\r' && (size == 1 || b[at + 1] == '\0');
+    }
+};
+
+std::string decode(std::string_view raw, IniEncoding encoding) {
+    return encoding == IniEncoding::Utf16Le ? Utf16LeToUtf8(raw) : SanitizeUtf8(raw);
+}
+
+}  // namespace
+
+bool SameProfileName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+IniText SplitIniText(std::string_view bytes) {
+    IniText out;
+    if (bytes.starts_with(kUtf16Bom)) {
+        out.encoding = IniEncoding::Utf16Le;
+        out.bodyStart = kUtf16Bom.size();
+    } else if (bytes.starts_with(kUtf8Bom)) {
+        out.bodyStart = kUtf8Bom.size();
+    }
+    const Unit unit{out.encoding == IniEncoding::Utf16Le ? 2u : 1u};
+    bool styleSeen = false;
+    std::size_t begin = out.bodyStart;
+    while (begin < bytes.size()) {
+        std::size_t at = begin;
+        while (at + unit.size <= bytes.size() && !unit.isLf(bytes, at)) at += unit.size;
+        IniLine line;
+        line.begin = begin;
+        if (at + unit.size > bytes.size()) {  // last line, no line end (maybe an odd byte)
+            line.end = line.next = bytes.size();
+            out.lastLineEnded = false;
+        } else {
+            const bool cr = at > begin && unit.isCr(bytes, at - unit.size);
+            line.end = cr ? at - unit.size : at;
+            line.next = at + unit.size;
+            if (!styleSeen) out.crlf = cr;
+            styleSeen = true;
+        }
+        classify(line, decode(bytes.substr(line.begin, line.end - line.begin), out.encoding));
+        out.lines.push_back(std::move(line));
+        begin = out.lines.back().next;
+    }
+    return out;
+}
+
+}  // namespace kzisp

@@ -1,0 +1,111 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kzisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const uint8_t> asBytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class AtomicFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Everything in the folder: a temporary file left behind would show here.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    const fs::path dir_ = fs::path(testing::TempDir()) / "kzisp_atomic_file_test";
+    std::string error_;
+};
+
+TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNothingElse) {
+    const fs::path file = dir_ / "a.ini";
+    ASSERT_TRUE(WriteFileAtomically(file, asBytes("first"), error_)) << error_;
+    EXPECT_EQ(readAll(file), "first");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+
+    fs::permissions(file, fs::perms(0600));
+    ASSERT_TRUE(WriteFileAtomically(file, asBytes("second, longer"), error_)) << error_;
+    EXPECT_EQ(readAll(file), "second, longer");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));  // kept, not reset
+    ASSERT_TRUE(WriteFileAtomically(file, asBytes(""), error_)) << error_;
+    EXPECT_EQ(readAll(file), "");
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.ini"});
+}
+
+TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
+    fs::create_directories(dir_ / "real");
+    std::ofstream(dir_ / "real" / "target.ini") << "old";
+    fs::create_symlink("real/target.ini", dir_ / "link.ini");
+    ASSERT_TRUE(WriteFileAtomically(dir_ / "link.ini", asBytes("new"), error_)) << error_;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
+    EXPECT_EQ(readAll(dir_ / "real" / "target.ini"), "new");
+}
+
+TEST_F(AtomicFileTest, AFolderThatCannotBeWrittenFailsWithAReason) {
+    std::ofstream(dir_ / "plain") << "a file, not a folder";
+    EXPECT_FALSE(WriteFileAtomically(dir_ / "plain" / "x.ini", asBytes("v"), error_));
+    EXPECT_NE(error_.find("plain"), std::string::npos) << error_;
+    EXPECT_EQ(readAll(dir_ / "plain"), "a file, not a folder");
+    EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(AtomicFileTest, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
+    fs::create_directories(dir_ / "busy.ini" / "inside");
+    EXPECT_FALSE(WriteFileAtomically(dir_ / "busy.ini", asBytes("v"), error_));
+    EXPECT_FALSE(error_.empty());
+    EXPECT_TRUE(fs::is_directory(dir_ / "busy.ini" / "inside"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"busy.ini"});
+}
+
+// A write that runs out of room half way (here: the file size limit) keeps the old file.
+TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFile) {
+    const fs::path file = dir_ / "keep.ini";
+    std::ofstream(file) << "old content";
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteFileAtomically(file, asBytes(std::string(4096, 'n')), error_);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error_.empty());
+    EXPECT_EQ(readAll(file), "old content");
+    EXPECT_EQ(entries(), std::vector<std::string>{"keep.ini"});
+}
+
+}  // namespace
+}  // namespace kzisp

@@ -1,0 +1,207 @@
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace kzisp {
+namespace {
+
+// ASCII text as UTF-16LE with a byte-order mark, built independently of the code under test.
+std::string u16(std::string_view ascii, bool bom = true) {
+    std::string out = bom ? std::string("\xFF\xFE") : std::string();
+    for (const char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string withCrlf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+constexpr std::string_view kSample =
+    "; a comment=not a key\n"
+    "  [ UISettings ]  \n"
+    "Title = Hello World \n"
+    "quoted=\"  padded  \"\n"
+    "half=\"open\n"
+    "Number=42\n"
+    "number=7\n"
+    "Empty=\n"
+    "noequals\n"
+    "\n"
+    "[Other]\n"
+    "Title=Second\n"
+    "[uisettings]\n"
+    "Late=ignored\n";
+
+struct EncodingCase {
+    const char* name;
+    std::string bytes;
+    IniEncoding encoding;
+};
+
+class IniReadTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(IniReadTest, ReadsTheSameValuesInEveryEncoding) {
+    const IniFile ini = IniFile::parse(GetParam().bytes);
+    EXPECT_EQ(ini.encoding(), GetParam().encoding);
+    EXPECT_EQ(ini.readString("uisettings", "TITLE"), "Hello World");
+    EXPECT_EQ(ini.readString("UISettings", "quoted"), "  padded  ");
+    EXPECT_EQ(ini.readString("UISettings", "half"), "\"open");
+    EXPECT_EQ(ini.readInt("UISettings", "Number"), 42);  // first occurrence wins
+    EXPECT_TRUE(ini.hasKey("UISettings", "Empty"));
+    EXPECT_EQ(ini.readString("UISettings", "Empty"), "");
+    EXPECT_FALSE(ini.hasKey("UISettings", "Missing"));
+    EXPECT_EQ(ini.readString("UISettings", "Missing"), "");
+    EXPECT_EQ(ini.readInt("UISettings", "Missing"), 0);
+    EXPECT_FALSE(ini.hasKey("UISettings", "noequals"));
+    EXPECT_FALSE(ini.hasKey("UISettings", "; a comment"));
+    EXPECT_EQ(ini.readString("Other", "Title"), "Second");
+    // A repeated section is not read: a write goes to the first one only.
+    EXPECT_FALSE(ini.hasKey("UISettings", "Late"));
+    EXPECT_EQ(ini.readString("Nowhere", "Title"), "");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"UISettings", "Other"}));
+    EXPECT_EQ(ini.keys("uisettings"),
+              (std::vector<std::string>{"Title", "quoted", "half", "Number", "Empty"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, IniReadTest,
+    testing::Values(EncodingCase{"Utf8Lf", std::string(kSample), IniEncoding::Utf8},
+                    EncodingCase{"Utf8BomCrlf", "\xEF\xBB\xBF" + withCrlf(kSample),
+                                 IniEncoding::Utf8},
+                    EncodingCase{"Utf16Crlf", u16(withCrlf(kSample)), IniEncoding::Utf16Le},
+                    EncodingCase{"Utf16Lf", u16(kSample), IniEncoding::Utf16Le}),
+    [](const testing::TestParamInfo<EncodingCase>& param) { return param.param.name; });
+
+TEST(IniRead, NumbersAsTheProfileNumberReaderTakesThem) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"12abc", 12},
+        {"abc", 0},
+        {"-5", -5},
+        {"+7", 7},
+        {"-", 0},
+        {"0x10", 0},
+        {"  0019 ", 19},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-99999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        const IniFile ini = IniFile::parse(std::string("[S]\nk=") + c.text + "\n");
+        EXPECT_EQ(ini.readInt("S", "k"), c.value) << c.text;
+    }
+}
+
+TEST(IniRead, NumberTextTakesHexOnlyAfterThePrefix) {
+    const struct {
+        const char* text;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"0x0109", 265},
+        {"265", 265},
+        {"0X5e1B", 0x5E1B},
+        {" -0x10 ", -16},
+        {"+12", 12},
+        {"5E1B", std::nullopt},
+        {"0x", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"0x10000000000000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseNumberText(c.text), c.value) << c.text;
+}
+
+TEST(IniRead, LongValuesAreCutAt259Characters) {
+    std::string eAcute;  // two bytes each in UTF-8, one code unit in UTF-16
+    for (int i = 0; i < 300; ++i) eAcute += "\xC3\xA9";
+    const IniFile utf8 = IniFile::parse("[S]\nk=" + eAcute + "\n");
+    EXPECT_EQ(utf8.readString("S", "k"), eAcute.substr(0, 2 * kProfileValueLimit));
+
+    std::string utf16 = u16("[S]\r\nk=");
+    for (int i = 0; i < 300; ++i) utf16 += std::string("\xE9\x00", 2);
+    EXPECT_EQ(IniFile::parse(utf16).readString("S", "k"), eAcute.substr(0, 2 * kProfileValueLimit));
+
+    const std::string exact(kProfileValueLimit, 'x');
+    EXPECT_EQ(IniFile::parse("[S]\nk=" + exact + "y\n").readString("S", "k"), exact);
+}
+
+TEST(IniRead, MalformedTextBecomesReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    // An unpaired high surrogate, then an odd last byte.
+    std::string bytes = u16("[S]\nk=");
+    bytes += std::string("\x00\xD8", 2) + std::string("A\x00", 2) + "\n";
+    EXPECT_EQ(IniFile::parse(bytes).readString("S", "k"), replacement + "A" + replacement);
+    // A proper pair stays one character.
+    EXPECT_EQ(
+        IniFile::parse(u16("[S]\nk=") + std::string("\x3D\xD8\x00\xDE", 4)).readString("S", "k"),
+        "\xF0\x9F\x98\x80");
+    EXPECT_EQ(IniFile::parse("[S]\nk=a\xFF\xC3(b\n").readString("S", "k"),
+              "a" + replacement + replacement + "(b");
+}
+
+TEST(IniRead, AnyByteSoupParses) {
+    std::mt19937 random(1234);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = round % 2 ? std::string("\xFF\xFE") : std::string();
+        const std::size_t length = random() % 400;
+        for (std::size_t i = 0; i < length; ++i) {
+            static constexpr char kAlphabet[] = "[]=;\"\r\n \x00\xFF\xFE\xD8\xDCxX0a";
+            bytes.push_back(random() % 3 ? kAlphabet[random() % (sizeof kAlphabet - 1)]
+                                         : static_cast<char>(random()));
+        }
+        const IniFile ini = IniFile::parse(bytes);
+        for (const std::string& section : ini.sections()) {
+            for (const std::string& key : ini.keys(section)) {
+                EXPECT_TRUE(ini.hasKey(section, key));
+                ini.readInt(section, key);
+            }
+        }
+    }
+    const std::string huge = "[S]\nk=" + std::string(4u << 20, 'v');
+    EXPECT_EQ(IniFile::parse(huge).readString("S", "k").size(), kProfileValueLimit);
+}
+
+TEST(IniRead, LoadTreatsAMissingOrStrangeFileAsEmpty) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / "kzisp_ini_load_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder.ini");
+    std::ofstream(dir / "real.ini", std::ios::binary) << u16("[S]\r\nk=v\r\n");
+
+    const IniFile missing = IniFile::load(dir / "missing.ini");
+    EXPECT_FALSE(missing.exists());
+    EXPECT_TRUE(missing.sections().empty());
+    EXPECT_FALSE(IniFile::load(dir / "folder.ini").exists());
+    const IniFile real = IniFile::load(dir / "real.ini");
+    EXPECT_TRUE(real.exists());
+    EXPECT_EQ(real.encoding(), IniEncoding::Utf16Le);
+    EXPECT_EQ(real.readString("s", "K"), "v");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kzisp
