@@ -1,0 +1,121 @@
+#include "settings/rolling_code_dialog_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace kzisp {
+
+namespace {
+
+bool isHexText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string upperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Left-padded with '0' to `digits` characters; a longer text keeps its last `digits`.
+std::string fitDigits(std::string_view text, std::size_t digits) {
+    if (text.size() >= digits) return std::string(text.substr(text.size() - digits));
+    return std::string(digits - text.size(), '0') + std::string(text);
+}
+
+std::vector<std::string> splitBoxes(std::string_view text, std::size_t boxes, std::size_t width) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < boxes; ++i)
+        parts.push_back(upperCase(text.substr(i * width, width)));
+    return parts;
+}
+
+std::string addressCaption(uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", address);
+    return text;
+}
+
+}  // namespace
+
+RollingCodeDialogModel RollingCodeDialogModel::load(int32_t family, std::filesystem::path file) {
+    const RollingCodeSettings settings = ReadRollingCodeFile(file);
+    return fromSettings(family, std::move(file), settings);
+}
+
+RollingCodeDialogModel RollingCodeDialogModel::fromSettings(int32_t family,
+                                                            std::filesystem::path file,
+                                                            const RollingCodeSettings& settings) {
+    RollingCodeDialogModel model;
+    model.family_ = family;
+    model.file_ = std::move(file);
+    model.addressText_ = settings.addressText;
+    const std::optional<RollingCodeLayout> layout = RollingCodeLayoutFor(family, settings);
+    if (!layout) return model;  // no boxes for a family without a rolling code
+    model.lengthText_ = std::to_string(family == 2 ? settings.byteLength : settings.wordLength);
+    model.lengthLabel_ = family == 2 ? "Byte Length :" : "Word Length :";
+    model.boxDigits_ = layout->boxDigits;
+    if (layout->boxes > static_cast<int64_t>(kRollingCodeMaxBoxes)) {
+        model.tooManyBoxes_ = true;
+        return model;
+    }
+    // A negative length shows no boxes, as a missing one does.
+    const auto boxes = static_cast<std::size_t>(std::max<int64_t>(layout->boxes, 0));
+    const auto width = static_cast<std::size_t>(layout->boxDigits);
+    model.valueBoxes_ = splitBoxes(fitDigits(settings.count, boxes * width), boxes, width);
+    model.stepBoxes_ = splitBoxes(fitDigits(settings.step, boxes * width), boxes, width);
+    // The leftmost box holds the most significant digits and so the highest address.
+    for (std::size_t i = 0; i < boxes; ++i) {
+        const auto address =
+            static_cast<uint32_t>(settings.address) + static_cast<uint32_t>(boxes - 1 - i);
+        model.captions_.push_back(addressCaption(address));
+    }
+    return model;
+}
+
+bool RollingCodeDialogModel::setValueBox(std::size_t index, std::string_view text) {
+    return setBox(valueBoxes_, index, text);
+}
+
+bool RollingCodeDialogModel::setStepBox(std::size_t index, std::string_view text) {
+    return setBox(stepBoxes_, index, text);
+}
+
+bool RollingCodeDialogModel::setBox(std::vector<std::string>& boxes, std::size_t index,
+                                    std::string_view text) {
+    if (index >= boxes.size() || text.size() > static_cast<std::size_t>(boxDigits_) ||
+        !isHexText(text)) {
+        return false;
+    }
+    boxes[index] = upperCase(text);
+    return true;
+}
+
+std::string RollingCodeDialogModel::joined(const std::vector<std::string>& boxes) const {
+    std::string text;
+    for (const std::string& box : boxes) {
+        text += fitDigits(box, static_cast<std::size_t>(boxDigits_));
+    }
+    return text;
+}
+
+bool RollingCodeDialogModel::accept(std::string& error) const {
+    if (tooManyBoxes_) {
+        error = "the rolling code is longer than the dialog's eight boxes";
+        return false;
+    }
+    const std::string value = valueText();
+    const std::string step = stepText();
+    // Boxes filled from a hand-edited file may hold other characters; never store them.
+    if (!isHexText(value) || !isHexText(step)) {
+        error = "the rolling and step values take hexadecimal digits only";
+        return false;
+    }
+    return WriteProfileString(file_, kRollingCodeSection, "Count", value, error) &&
+           WriteProfileString(file_, kRollingCodeSection, "Step", step, error);
+}
+
+}  // namespace kzisp

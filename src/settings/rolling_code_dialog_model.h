@@ -1,0 +1,77 @@
+// What the Rolling Code dialog (CRollingCodeDlg) shows and writes back, without the
+// window: the window fills its controls from this model and hands the edited boxes back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/rolling_code.h"
+
+namespace kzisp {
+
+inline constexpr int kRollingCodeDialogId = 151;
+inline constexpr std::string_view kRollingCodeDialogCaption = "Rolling Code";
+inline constexpr int kStartAddressBoxId = 1036;
+inline constexpr int kLengthBoxId = 1037;
+inline constexpr int kFirstValueBoxId = 1038;  // eight boxes, most significant first
+inline constexpr int kFirstStepBoxId = 1046;
+inline constexpr int kLengthLabelId = 1054;
+inline constexpr int kFirstAddressCaptionId = 1055;
+inline constexpr std::size_t kRollingCodeMaxBoxes = 8;
+
+class RollingCodeDialogModel {
+  public:
+    // Reads the rolling-code file as the dialog opens.
+    static RollingCodeDialogModel load(int32_t family, std::filesystem::path file);
+    static RollingCodeDialogModel fromSettings(int32_t family, std::filesystem::path file,
+                                               const RollingCodeSettings& settings);
+
+    const std::string& addressText() const { return addressText_; }  // Start Address box
+    const std::string& lengthText() const { return lengthText_; }    // Length box
+    // "Word Length :" or "Byte Length :"; empty leaves the resource's label.
+    std::string_view lengthLabel() const { return lengthLabel_; }
+    std::size_t boxCount() const { return valueBoxes_.size(); }  // N boxes shown
+    int32_t boxDigits() const { return boxDigits_; }             // w, each box's text limit
+    // Family 1's boxes hold 8 digits: boxes and captions are drawn twice as wide.
+    bool widenColumns() const { return family_ == 1; }
+    // The file asks for more boxes than the dialog has: none are shown and OK writes nothing.
+    bool tooManyBoxes() const { return tooManyBoxes_; }
+
+    const std::vector<std::string>& valueBoxes() const { return valueBoxes_; }
+    const std::vector<std::string>& stepBoxes() const { return stepBoxes_; }
+    const std::vector<std::string>& captions() const { return captions_; }  // "0x%04X"
+
+    // As typed: hexadecimal digits only, at most w of them; kept upper case. False (and the
+    // box unchanged) for anything else.
+    bool setValueBox(std::size_t index, std::string_view text);
+    bool setStepBox(std::size_t index, std::string_view text);
+
+    // The boxes joined, each left-padded with '0' to w digits: what OK writes.
+    std::string valueText() const { return joined(valueBoxes_); }
+    std::string stepText() const { return joined(stepBoxes_); }
+
+    // OK: writes Count and Step (never Address or the lengths). False with a reason when
+    // the boxes hold something that is no value or the file cannot be written.
+    bool accept(std::string& error) const;
+
+  private:
+    std::string joined(const std::vector<std::string>& boxes) const;
+    bool setBox(std::vector<std::string>& boxes, std::size_t index, std::string_view text);
+
+    int32_t family_ = -1;
+    std::filesystem::path file_;
+    std::string addressText_;
+    std::string lengthText_;
+    std::string lengthLabel_;
+    int32_t boxDigits_ = 0;
+    bool tooManyBoxes_ = false;
+    std::vector<std::string> valueBoxes_;
+    std::vector<std::string> stepBoxes_;
+    std::vector<std::string> captions_;
+};
+
+}  // namespace kzisp

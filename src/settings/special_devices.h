@@ -1,0 +1,58 @@
+// Special devices: customer devices named in the settings file by VID and PID, each
+// programmed with its own firmware file from the package's FWFiles folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/firmware_image.h"
+#include "settings/ini_file.h"
+#include "settings/message_sink.h"
+
+namespace kzisp {
+
+struct SpecialDevice {
+    std::string vid;  // as written: decimal, or hexadecimal after "0x"
+    std::string pid;
+    std::string chipName;
+    std::filesystem::path firmwarePath;  // empty when FWName does not name a file in FWFiles
+    std::string firmwareType;            // "QFW" or "HEX", compared exactly
+    int32_t codeSecurity = 0;            // 0, 1 or 2
+};
+
+// In section order, SpecialPID0 first.
+using SpecialDeviceList = std::vector<SpecialDevice>;
+
+// `settingsFolder`/FWFiles/`fwName`. A name that is empty, absolute or climbs out with
+// ".." gives an empty path, so a package cannot point the loader at files outside it.
+std::filesystem::path SpecialFirmwarePath(const std::filesystem::path& settingsFolder,
+                                          std::string_view fwName);
+
+// Reads [SpecialPID] Count and the sections SpecialPID0 ... An entry whose CodeSecurity is
+// not 0, 1 or 2 is left out after the user is told (caption `appTitle`).
+SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+                                     const IniFile& settings, MessageSink& sink,
+                                     std::string_view appTitle);
+SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+                                     const std::filesystem::path& settingsFile, MessageSink& sink,
+                                     std::string_view appTitle);
+
+// What the device search hands on to the controller after an entry's device was found.
+struct SpecialFirmwareLoad {
+    bool ok = false;           // the search's result
+    std::string chipName;      // the new ChipName, set whether or not the load worked
+    bool imageLoaded = false;  // the image now holds the entry's firmware
+    std::optional<int32_t> codeSecurityLevel;  // the new CodeSecurityLevel (HEX entries only)
+};
+
+// A QFW file's bytes after its 256-byte header go to offset 0 and the rest of the image
+// keeps what it held; a HEX file is read over a blank image; any other type loads nothing
+// and succeeds. Failures are told to the user through `sink`.
+SpecialFirmwareLoad LoadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
+                                              MessageSink& sink, std::string_view appTitle);
+
+}  // namespace kzisp
