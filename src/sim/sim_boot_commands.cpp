@@ -24,11 +24,17 @@ SimReadout withSum(SimReadout r, std::size_t at, uint16_t sum) {
     return r;
 }
 
+// Version and code option replies carry their word where others carry the status.
+SimReadout dataReply(SimReadout r) {
+    r.statusIsData = true;
+    return r;
+}
+
 }  // namespace
 
 void SimBootProtocol::getFirmwareVersion(std::span<const uint8_t> p) {
     if (!forms64_) {
-        reply(statusReply(p, versionWord()), secondSet_);
+        reply(dataReply(statusReply(p, versionWord())), secondSet_);
         return;
     }
     SimReadout r = statusReply(p, kAck);
@@ -169,7 +175,7 @@ void SimBootProtocol::setCodeOption(std::span<const uint8_t> p) {
 
 void SimBootProtocol::getCodeOption(std::span<const uint8_t> p) {
     if (block32_) {
-        SimReadout r = statusReply(p, 0);
+        SimReadout r = dataReply(statusReply(p, 0));
         const auto block = flash_.bytes().subspan(kBlockOffset, kBlockSize);
         std::copy(block.begin(), block.end(), r.payload.begin() + 4);
         reply(std::move(r), false);
@@ -184,7 +190,7 @@ void SimBootProtocol::getCodeOption(std::span<const uint8_t> p) {
         return;
     }
     const auto word = flash_.bytes().subspan(start + 4u * part, 4);
-    reply(statusReply(p, get32(word, 0)), secondSet_);
+    reply(dataReply(statusReply(p, get32(word, 0))), secondSet_);
 }
 
 void SimBootProtocol::enterIspMode(std::span<const uint8_t> p) {

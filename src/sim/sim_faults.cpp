@@ -151,7 +151,7 @@ void FaultInjector::distort(SimReadout& readout) {
                 if (--slot.busyLeft == 0) markFired(slot);
                 return;  // a busy reply carries nothing else
             case FaultKind::Nak:
-                if (readout.statusOffset < 0) break;
+                if (readout.statusOffset < 0 || readout.statusIsData) break;
                 fill(kNakByte);
                 markFired(slot);
                 break;

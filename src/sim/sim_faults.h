@@ -11,7 +11,8 @@
 // Read-side kinds: readfail (the get fails), echo (reply bytes 0..3 do not echo), nak (the
 // status is not the acknowledgement), busy N (N busy replies before the real one) and
 // checksum (a reported sum is off by one). echo and checksum suit only replies that carry
-// an echo or a sum; they stay armed until one is read.
+// an echo or a sum, nak only replies that carry a status (not the version or code option
+// words); they stay armed until one is read.
 // unplug with a report trigger N lets reports 1..N through and unplugs right after N.
 // Every rule fires once.
 #pragma once
@@ -50,6 +51,9 @@ struct SimReadout {
     int statusOffset = -1;  // status field, or -1 (no reply pending)
     int statusLength = 0;
     int sumOffset = -1;  // 16-bit little-endian sum, or -1
+    // The status field carries data (a version or code option word), not an
+    // acknowledgement: a nak has nothing to change there, a busy reply still replaces it.
+    bool statusIsData = false;
 };
 
 // Turns a reply into its busy form: the status word (at least 4 bytes) reads F0F0F0F0 and

@@ -36,6 +36,11 @@ TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
          {Version, Version, Version},
          {RETURN_OK, RETURN_HEADER_FAILED, RETURN_OK}},
         {"KZM30220:boot,fault=nak@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
+        // A version or code option word is no status: the nak waits for the next reply
+        // that carries one.
+        {"KZM30220:boot,fault=nak@report=1",
+         {Version, password, password},
+         {RETURN_OK, RETURN_ACK_FAILED, RETURN_OK}},
         // Busy has no meaning in the first set: the acknowledgement is missing.
         {"KZM30220:boot,fault=busy@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
         {"KZM30220:boot,blank,fault=checksum@cmd=06",
