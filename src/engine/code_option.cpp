@@ -12,13 +12,13 @@ const CodeOptionCommands kFirstSetCodeOption{
     [](ISP_Command& isp, std::span<uint32_t, 2> words) { return isp.GetCodeOption_09(words); },
     "GetCodeOption_09",
     [](ISP_Command& isp, uint32_t w0, uint32_t w1) { return isp.SetCodeOption_08(w0, w1); },
-    "SetCodeOption_08"};
+    "SetCodeOption_08", false};
 
 const CodeOptionCommands kSecondSetCodeOption{
     [](ISP_Command& isp, std::span<uint32_t, 2> words) { return isp.GetCodeOption_29(words); },
     "GetCodeOption_29",
     [](ISP_Command& isp, uint32_t w0, uint32_t w1) { return isp.SetCodeOption_28(w0, w1); },
-    "SetCodeOption_28"};
+    "SetCodeOption_28", true};
 
 std::size_t CodeOptionOffset(const FlashLayout& layout) {
     return 2 * std::size_t{layout.codeOptionAddress};
@@ -43,6 +43,8 @@ CodeOption ImageCodeOption(JobRun& run) {
 bool ReadCodeOption(JobRun& run, const CodeOptionCommands& commands, CodeOption& option) {
     std::array<uint32_t, 2> words{};
     if (!run.CheckStep(commands.get(run.isp(), words), commands.getName)) return false;
+    if (commands.polled && std::find(words.begin(), words.end(), ISP_BUSY) != words.end())
+        return run.Fail(commands.getName, "the device was still busy after the last poll");
     storeLe32(option, 0, words[0]);
     storeLe32(option, 4, words[1]);
     return true;

@@ -26,6 +26,9 @@ struct CodeOptionCommands {
     const char* getName;
     int (*set)(ISP_Command& isp, uint32_t word0, uint32_t word1);
     const char* setName;
+    // The replies are fetched by the busy poll, which takes any word F0F0F0F0 for busy:
+    // such a word is the poll giving up, never the chip's code option.
+    bool polled;
 };
 
 extern const CodeOptionCommands kFirstSetCodeOption;   // 0x09, 0x08
