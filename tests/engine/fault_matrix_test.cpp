@@ -1,0 +1,393 @@
+// The fault matrix: every fault kind the simulated chip can inject, aimed at every exchange
+// of a clean run (report triggers 1..N), for one record per routine and the records whose
+// sequence differs. Each run must fail wherever the step it hits is checked, send nothing
+// once it has failed, post exactly its one status code (64-byte family), and never end in
+// success unless the chip holds exactly what the clean run left: flash, code option and
+// security group.
+//
+// The long data phases are sampled (both ends whole, short windows through the middle);
+// KZISP_FAULT_MATRIX_FULL=1 in the environment runs every position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/job_host.h"
+#include "sim/sim_faults.h"
+#include "support/engine_harness.h"
+
+namespace kzisp::test {
+namespace {
+
+enum class Course { FirstSet, PageRewrite, SecondSet, Family64, Block32 };
+
+struct MatrixCase {
+    const char* name;
+    const char* spec;
+    Course course;
+    int32_t codeSecurity = 0;
+    bool earlySecurity = false;  // record 14: its security write precedes programming
+};
+
+const MatrixCase kCases[] = {
+    {"Routine0_Record0_Rev0_A", "KZM30220", Course::FirstSet},
+    {"Routine0_Record0_Rev1_A", "KZM30220:rev=1", Course::FirstSet},
+    {"Routine1_Record1_Rev0_B", "KZM31100", Course::FirstSet},
+    {"Routine1_Record1_Rev1_C", "KZM31100:rev=1", Course::FirstSet},
+    {"Routine2_Record2_A", "KZM31650", Course::FirstSet},
+    {"Routine3_Record3_A", "KZM30220B", Course::FirstSet},
+    {"Routine4_Record4_C", "KZM31100B", Course::FirstSet},
+    {"Routine5_Record5_A", "KZM31870B", Course::FirstSet},
+    {"Routine6_Record6_G", "KZM325300", Course::SecondSet},
+    {"Routine7_Record7_C", "KZM30990C", Course::FirstSet},
+    {"Routine8_Record8_Rev0_D", "KZM30880D", Course::FirstSet},
+    {"Routine8_Record8_Rev1_E", "KZM30880D:rev=1", Course::PageRewrite},
+    {"Routine8_Record15_E", "KZM30880F", Course::PageRewrite},
+    {"Routine9_Record9_H", "KZR3055x", Course::Family64, 1},
+    {"Routine9_Record13_H", "KZR3088x", Course::Family64, 1},
+    {"Routine9_Record14_H", "KZR3055xB", Course::Family64, 2, true},
+    {"Routine10_Record12_F", "KZM323100B", Course::PageRewrite},
+    {"Routine11_Record16_I", "KZM32640", Course::Block32},
+};
+
+struct Injection {
+    FaultKind kind;
+    uint32_t count = 1;  // busy replies
+};
+
+std::vector<Injection> InjectionsFor(const MatrixCase& c) {
+    std::vector<Injection> kinds{{FaultKind::SendFail}, {FaultKind::ReadFail}, {FaultKind::Echo},
+                                 {FaultKind::Nak},      {FaultKind::Checksum}, {FaultKind::Unplug}};
+    // Busy means something only to the second set: one busy reply is waited out, fifty
+    // exhaust the poll.
+    if (c.course == Course::SecondSet) {
+        kinds.push_back({FaultKind::Busy, 1});
+        kinds.push_back({FaultKind::Busy, 50});
+    }
+    return kinds;
+}
+
+// What one exchange of the clean run belongs to: the command ("boot", "data" for data
+// packets and the raw reads after them, else the code in hex; a 0x2A poll belongs to the
+// command it fetches the reply of) and whether the host sent it.
+struct Slot {
+    std::string command;
+    bool sent = false;
+};
+
+std::string CodeText(uint8_t code) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", code);
+    return text;
+}
+
+// Enable Program's packet count: payload bytes 6..7, or 8..9 in the 64-byte form.
+uint32_t AnnouncedPackets(const ExchangeRecord& r, bool forms64) {
+    const std::size_t at = forms64 ? 9 : 7;
+    return r.bytes.size() > at + 1 ? r.bytes[at] | uint32_t{r.bytes[at + 1]} << 8 : 0;
+}
+
+std::vector<Slot> Classify(const std::vector<ExchangeRecord>& log, bool forms64) {
+    std::vector<Slot> slots;
+    uint32_t announced = 0;
+    uint32_t dataLeft = 0;
+    std::string current;
+    for (const ExchangeRecord& r : log) {
+        const bool sent = r.direction == ExchangeDirection::HostToDevice;
+        if (!sent) {
+            dataLeft += announced;
+            announced = 0;
+        } else if (dataLeft > 0) {
+            --dataLeft;
+            current = "data";
+        } else if (r.bytes.size() < 9 || r.bytes[2] != 0xAA || r.bytes[3] != 0x55) {
+            current = "boot";
+        } else if (r.bytes[1] != 0x2A) {
+            current = CodeText(r.bytes[1]);
+            if (r.bytes[1] == 0x05 || r.bytes[1] == 0x25) announced = AnnouncedPackets(r, forms64);
+        }
+        slots.push_back({current, sent});
+    }
+    return slots;
+}
+
+bool OneOf(const std::string& command, std::initializer_list<const char*> codes) {
+    return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return command == c; });
+}
+
+// Whether a run may still succeed when `kind` first changes the exchange `slot`: only
+// where the protocol does not look (the unchecked final Return User Mode, raw reads whose
+// echo or status nobody reads, an acknowledgement read that is retried, the one retry of
+// Enter ISP Mode, data words that are taken as they come).
+bool MaySucceed(const Injection& fault, const Slot& slot, const MatrixCase& c) {
+    const bool ackRead = c.course == Course::SecondSet && slot.command == "data";
+    const bool rawSumRead = c.course == Course::Family64 && OneOf(slot.command, {"04", "data"});
+    switch (fault.kind) {
+        case FaultKind::SendFail:
+        case FaultKind::Unplug:
+            return c.course != Course::SecondSet && slot.command == "07";
+        case FaultKind::ReadFail:
+            return ackRead;
+        case FaultKind::Echo:
+            return ackRead || rawSumRead || slot.command == "20";
+        case FaultKind::Nak:
+            if (c.course == Course::Family64) return slot.command != "05";
+            return !OneOf(slot.command,
+                          {"02", "03", "04", "05", "06", "08", "22", "23", "24", "25", "26", "28"});
+        case FaultKind::Busy:
+            if (fault.count < 3) return true;
+            return OneOf(slot.command, {"20", "21", "29"});
+        case FaultKind::Checksum:
+            return false;
+    }
+    return false;
+}
+
+// One busy reply is waited out everywhere in the second set: the run must succeed.
+bool MustSucceed(const Injection& fault) {
+    return fault.kind == FaultKind::Busy && fault.count < 3;
+}
+
+// The status code routine 9 and sequence H post when a fault first hits `slot`; none for
+// record 14's early security write.
+std::optional<int> ExpectedStatus(const Slot& slot, const MatrixCase& c) {
+    const std::string& cmd = slot.command;
+    if (cmd == "boot") return 4;
+    if (cmd == "01") return 5;
+    if (cmd == "02") return 10;
+    if (cmd == "04") return slot.sent ? 11 : 12;
+    if (cmd == "05") return 13;
+    if (cmd == "data") return slot.sent ? 13 : 14;
+    if (cmd == "03") return c.earlySecurity ? std::nullopt : std::optional<int>(15);
+    return -1;  // no failure belongs here
+}
+
+// Forwards to the recording host and notes how many reports the chip had seen when the
+// run reported its failure.
+class FailureMark final : public JobHost {
+  public:
+    FailureMark(RecordingJobHost& inner, const SimBootLoader& device)
+        : inner_(inner), device_(device) {}
+
+    void setProgress(int position) override { inner_.setProgress(position); }
+    void setStage(int stage, std::string_view text) override { inner_.setStage(stage, text); }
+    MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
+                                MessageBoxButtons buttons) override {
+        return inner_.messageBox(text, caption, buttons);
+    }
+    void broadcastStatus(int code) override { inner_.broadcastStatus(code); }
+    void stepFailed(const FailureDetail& detail) override {
+        if (!reportsAtFailure) reportsAtFailure = device_.exchangeLog().size();
+        inner_.stepFailed(detail);
+    }
+    void jobFinished(bool success) override { inner_.jobFinished(success); }
+
+    std::optional<std::size_t> reportsAtFailure;
+
+  private:
+    RecordingJobHost& inner_;
+    const SimBootLoader& device_;
+};
+
+struct RunResult {
+    bool ok = false;
+    std::vector<ExchangeRecord> log;
+    std::optional<std::size_t> reportsAtFailure;
+    std::vector<FailureDetail> failures;
+    std::vector<int> broadcasts;
+    std::vector<bool> finished;
+    std::string lastEvent;
+    std::vector<uint8_t> flash;
+    std::vector<uint8_t> codeOption;
+    std::array<uint8_t, 4> security{};
+    std::string protocolErrors;
+};
+
+RunResult RunCase(const MatrixCase& c, const std::string& fault) {
+    std::string spec = c.spec;
+    if (!fault.empty())
+        spec += (spec.find(':') == std::string::npos ? ":fault=" : ",fault=") + fault;
+    EngineHarness h(spec);
+    // The image's code option differs from the chip's outside the X'tal and security bits,
+    // so a skipped or lost code option write shows in the chip afterwards.
+    if (h.record().family == 0) h.image.data[2ull * h.chipLayout().codeOptionAddress] ^= 0x01;
+    h.job.codeSecurity = c.codeSecurity;
+    RunResult r;
+    if (!h.prepareJob()) return r;
+    FailureMark mark(h.host, *h.device);
+    h.job.owner = &mark;
+    r.ok = h.engine.RunUpdateJob(h.job);
+    r.log = h.device->exchangeLog();
+    r.reportsAtFailure = mark.reportsAtFailure;
+    r.failures = h.host.failures();
+    r.broadcasts = h.host.broadcasts();
+    r.finished = h.host.finished();
+    const std::vector<std::string> events = h.host.events();
+    r.lastEvent = events.empty() ? "" : events.back();
+    r.flash = h.device->flash();
+    r.codeOption = h.device->codeOption();
+    r.security = h.device->securityGroup();
+    r.protocolErrors = h.protocolErrors();
+    return r;
+}
+
+bool SameExchange(const ExchangeRecord& a, const ExchangeRecord& b) {
+    return a.direction == b.direction && a.ok == b.ok && a.bytes == b.bytes;
+}
+
+// The index of the first exchange in which the faulted run departs from the clean one.
+std::optional<std::size_t> Landing(const std::vector<ExchangeRecord>& clean,
+                                   const std::vector<ExchangeRecord>& faulted) {
+    const std::size_t common = std::min(clean.size(), faulted.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (!SameExchange(clean[i], faulted[i])) return i;
+    }
+    if (clean.size() == faulted.size()) return std::nullopt;
+    return common;
+}
+
+// Every exchange outside the data phases; of a long data phase both ends and short
+// windows through its middle (three reports wide, so every report kind of a packet shows).
+std::vector<uint32_t> Positions(const std::vector<Slot>& slots, bool every) {
+    constexpr std::size_t kEdge = 24;
+    constexpr std::size_t kWindows = 8;
+    constexpr std::size_t kWindow = 3;
+    std::vector<uint32_t> positions;
+    for (std::size_t i = 0; i < slots.size();) {
+        std::size_t end = i + 1;
+        if (slots[i].command == "data") {
+            while (end < slots.size() && slots[end].command == "data") ++end;
+        }
+        const std::size_t length = end - i;
+        const std::size_t stride =
+            std::max(kWindow, (length - std::min(length, 2 * kEdge)) / kWindows);
+        for (std::size_t k = 0; k < length; ++k) {
+            const bool edge = k < kEdge || k + kEdge >= length;
+            if (every || edge || (k - kEdge) % stride < kWindow)
+                positions.push_back(static_cast<uint32_t>(i + k + 1));
+        }
+        i = end;
+    }
+    return positions;
+}
+
+bool EveryPosition() {
+    const char* full = std::getenv("KZISP_FAULT_MATRIX_FULL");
+    return full != nullptr && std::string(full) == "1";
+}
+
+std::string Describe(const Injection& fault, uint32_t position) {
+    FaultRule rule;
+    rule.kind = fault.kind;
+    rule.count = fault.count;
+    rule.report = position;
+    return FormatFaultRule(rule);
+}
+
+// The findings of one faulted run against the clean run, empty when it ended as it must.
+std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, const RunResult& clean,
+                               const std::vector<Slot>& slots, const RunResult& r) {
+    std::vector<std::string> problems;
+    auto problem = [&problems](const std::string& text) { problems.push_back(text); };
+    const std::optional<std::size_t> landing = Landing(clean.log, r.log);
+    std::string where = "no effect";
+    if (landing) {
+        const Slot& s = slots.at(std::min(*landing, slots.size() - 1));
+        where = "lands on report " + std::to_string(*landing + 1) + " (" + s.command +
+                (s.sent ? " sent)" : " read)");
+    }
+    const bool maySucceed =
+        !landing || *landing >= slots.size() || MaySucceed(fault, slots[*landing], c);
+    const bool mustSucceed = !landing || MustSucceed(fault);
+
+    if (r.finished.size() != 1 || r.lastEvent != (r.ok ? "finished ok" : "finished fail"))
+        problem("jobFinished is not the one last call");
+    if (!r.protocolErrors.empty()) problem("chip saw: " + r.protocolErrors);
+    if (r.ok) {
+        if (!maySucceed) problem("succeeded although the step is checked (" + where + ")");
+        if (!r.failures.empty()) problem("succeeded with a failure reported");
+        if (r.flash != clean.flash) problem("succeeded, but the flash differs from a clean run");
+        if (r.codeOption != clean.codeOption) problem("succeeded with another code option");
+        if (r.security != clean.security) problem("succeeded with another security group");
+        if (c.course == Course::Family64 && r.broadcasts != std::vector<int>{0})
+            problem("succeeded without status 0 as its one broadcast");
+        return problems;
+    }
+    if (mustSucceed) problem("failed (" + where + ")");
+    if (r.failures.size() != 1) problem("failed without its one failure report");
+    if (!r.reportsAtFailure || r.log.size() != *r.reportsAtFailure)
+        problem("sent " + std::to_string(r.log.size() - r.reportsAtFailure.value_or(r.log.size())) +
+                " report(s) after failing");
+    if (c.course == Course::Family64 && landing && *landing < slots.size()) {
+        const std::optional<int> status = ExpectedStatus(slots[*landing], c);
+        const std::vector<int> expected = status ? std::vector<int>{*status} : std::vector<int>{};
+        if (r.broadcasts != expected) {
+            std::ostringstream text;
+            text << "broadcast";
+            for (int b : r.broadcasts) text << ' ' << b;
+            text << " instead of " << (status ? std::to_string(*status) : "nothing") << " ("
+                 << where << ")";
+            problem(text.str());
+        }
+    } else if (c.course != Course::Family64 && !r.broadcasts.empty()) {
+        problem("a chip outside the 64-byte family broadcast a status");
+    }
+    return problems;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(FaultMatrix, EveryFaultAtEveryExchangeEndsAsPrescribed) {
+    const MatrixCase& c = GetParam();
+    const RunResult clean = RunCase(c, "");
+    ASSERT_TRUE(clean.ok) << c.name << ": the clean run fails";
+    ASSERT_EQ(clean.protocolErrors, "") << c.name;
+    ASSERT_FALSE(clean.log.empty());
+    const std::vector<Slot> slots = Classify(clean.log, c.course == Course::Family64);
+    const std::vector<uint32_t> positions = Positions(slots, EveryPosition());
+
+    constexpr int kShown = 25;  // findings printed per case; the rest are counted
+    int findings = 0;
+    int runs = 0;
+    for (const Injection& fault : InjectionsFor(c)) {
+        for (const uint32_t position : positions) {
+            const std::string rule = Describe(fault, position);
+            const RunResult r = RunCase(c, rule);
+            ++runs;
+            for (const std::string& p : Judge(c, fault, clean, slots, r)) {
+                if (++findings <= kShown) ADD_FAILURE() << c.name << " fault=" << rule << ": " << p;
+            }
+        }
+    }
+    EXPECT_EQ(findings, 0) << c.name << ": " << findings << " finding(s) in " << runs << " runs";
+    RecordProperty("runs", runs);
+    RecordProperty("reports", static_cast<int>(clean.log.size()));
+}
+
+// The matrix lets a code option read go either way; this pins the one that matters: a
+// chip that is still busy after the whole poll has not told its code option, so the run
+// must not take F0F0F0F0 for a protected chip and succeed without writing the image's.
+TEST(FaultMatrixSecondSet, CodeOptionReadStillBusyAfterThePollFails) {
+    EngineHarness h("KZM325300:fault=busy:50@cmd=29#3");
+    const std::vector<uint8_t> before = h.device->codeOption();
+    h.image.data[2ull * h.chipLayout().codeOptionAddress] ^= 0x01;
+    EXPECT_FALSE(h.run());
+    ASSERT_EQ(h.host.failures().size(), 1u);
+    EXPECT_EQ(h.host.failures()[0].step, "GetCodeOption_29");
+    EXPECT_EQ(h.device->codeOption(), before);
+    EXPECT_EQ(h.device->exchangeLog().back().direction, ExchangeDirection::DeviceToHost);
+    EXPECT_TRUE(h.device->inBootLoader());
+    EXPECT_EQ(h.protocolErrors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, FaultMatrix, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kzisp::test
