@@ -44,12 +44,25 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// A rename would replace even a file we may not write; such a file keeps its content, as
+// it would with an in-place write. Root passes access(), so a file with no write bit at
+// all counts as read-only too.
+bool isReadOnly(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          std::string& error) {
     const std::filesystem::path target = resolveTarget(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    if (isReadOnly(target)) {
+        error = "cannot write " + path.string() + ": the file is read-only";
+        return false;
+    }
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {

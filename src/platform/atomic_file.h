@@ -10,7 +10,8 @@
 namespace kzisp {
 
 // Replaces the file at `path` with `bytes`. A file that exists keeps its permission bits,
-// and a symbolic link is followed so that the link stays and its target gets the content.
+// and a symbolic link is followed so that the link stays and its target gets the content;
+// a file we may not write (or with no write permission bit at all) is refused and kept.
 // On failure the old file is untouched, no temporary file is left behind, and `error`
 // holds a readable reason.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,

@@ -87,6 +87,16 @@ TEST_F(AtomicFileTest, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"busy.ini"});
 }
 
+TEST_F(AtomicFileTest, AReadOnlyFileIsKept) {
+    const fs::path file = dir_ / "locked.ini";
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms(0444));
+    EXPECT_FALSE(WriteFileAtomically(file, asBytes("new"), error_));
+    EXPECT_NE(error_.find("read-only"), std::string::npos) << error_;
+    EXPECT_EQ(readAll(file), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"locked.ini"});
+}
+
 // A write that runs out of room half way (here: the file size limit) keeps the old file.
 TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFile) {
     const fs::path file = dir_ / "keep.ini";

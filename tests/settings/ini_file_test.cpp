@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -201,6 +202,136 @@ TEST(IniRead, LoadTreatsAMissingOrStrangeFileAsEmpty) {
     EXPECT_EQ(real.encoding(), IniEncoding::Utf16Le);
     EXPECT_EQ(real.readString("s", "K"), "v");
     std::filesystem::remove_all(dir);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ProfileWriteTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void put(std::string_view bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
+    bool write(std::string_view section, std::string_view key, std::string_view value) {
+        return WriteProfileString(file_, section, key, value, error_);
+    }
+
+    const std::filesystem::path dir_ =
+        std::filesystem::path(testing::TempDir()) / "kzisp_profile_write_test";
+    const std::filesystem::path file_ = dir_ / "board.INI";
+    std::string error_;
+};
+
+constexpr std::string_view kRolling =
+    "; top\r\n"
+    "[Rolling Code]\r\n"
+    "Address = 0x100\r\n"
+    "count= 00AB \r\n"
+    "Step=1\r\n"
+    "\r\n"
+    "[Other]\r\n"
+    "Count=9\r\n";
+
+// Golden before and after texts; each case runs on the 8-bit file and on its UTF-16LE twin.
+struct WriteCase {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"ReplacesTheFirstKeyOfTheFirstSection", std::string(kRolling), "rolling CODE", "Count", "00AC",
+     "; top\r\n[Rolling Code]\r\nAddress = 0x100\r\nCount=00AC\r\nStep=1\r\n\r\n[Other]\r\n"
+     "Count=9\r\n"},
+    {"AppendsAMissingKeyAtTheEndOfItsSection", std::string(kRolling), "Rolling Code", "New", "x",
+     "; top\r\n[Rolling Code]\r\nAddress = 0x100\r\ncount= 00AB \r\nStep=1\r\nNew=x\r\n\r\n"
+     "[Other]\r\nCount=9\r\n"},
+    {"AppendsAMissingSection", std::string(kRolling), "Fresh", "k", "v",
+     std::string(kRolling) + "[Fresh]\r\nk=v\r\n"},
+    {"KeepsLfLineEnds", "[S]\nk=1\n\n[T]\nk=2\n", "T", "k", "3", "[S]\nk=1\n\n[T]\nk=3\n"},
+    {"EndsAnUnendedLastLineBeforeAddingAKey", "[S]\nk=1", "S", "j", "2", "[S]\nk=1\nj=2\n"},
+    {"EndsAnUnendedLastLineBeforeAddingASection", "[S]\nk=1", "T", "a", "b",
+     "[S]\nk=1\n[T]\na=b\n"},
+    {"AddsAKeyBelowABareHeader", "[S]\r\n[T]\r\n", "S", "k", "v", "[S]\r\nk=v\r\n[T]\r\n"},
+    {"ChangesOnlyTheFirstOfDuplicates", "[S]\nk=1\nk=2\n[s]\nk=3\n", "s", "K", "9",
+     "[S]\nK=9\nk=2\n[s]\nk=3\n"},
+    {"QuotesAValueWhoseSpacesWouldBeLost", "[S]\r\nk=1\r\n", "S", "k", " a ",
+     "[S]\r\nk=\" a \"\r\n"},
+};
+
+TEST_F(ProfileWriteTest, KeepsEveryOtherLineInBothEncodings) {
+    for (const WriteCase& c : kWriteCases) {
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (utf16 ? " UTF-16" : " UTF-8"));
+            put(utf16 ? u16(c.before) : c.before);
+            ASSERT_TRUE(write(c.section, c.key, c.value)) << error_;
+            EXPECT_EQ(readFile(file_), utf16 ? u16(c.after) : c.after);
+            EXPECT_EQ(IniFile::load(file_).readString(c.section, c.key), c.value);
+        }
+    }
+}
+
+TEST_F(ProfileWriteTest, KeepsTheUtf8MarkAndWritesOtherTextInTheFileEncoding) {
+    put("\xEF\xBB\xBF[S]\r\n");
+    ASSERT_TRUE(write("S", "k", "\xC3\xA9")) << error_;
+    EXPECT_EQ(readFile(file_), "\xEF\xBB\xBF[S]\r\nk=\xC3\xA9\r\n");
+
+    put(u16("[S]\r\n"));
+    ASSERT_TRUE(write("S", "k", "\xC3\xA9\xF0\x9F\x98\x80")) << error_;
+    EXPECT_EQ(readFile(file_),
+              u16("[S]\r\nk=") + std::string("\xE9\x00\x3D\xD8\x00\xDE", 6) + u16("\r\n", false));
+}
+
+TEST_F(ProfileWriteTest, CreatesAMissingFileAsUtf8WithCrlf) {
+    ASSERT_TRUE(write("Rolling Code", "Count", "0001")) << error_;
+    EXPECT_EQ(readFile(file_), "[Rolling Code]\r\nCount=0001\r\n");
+    ASSERT_TRUE(write("Rolling Code", "Step", "0002")) << error_;
+    EXPECT_EQ(readFile(file_), "[Rolling Code]\r\nCount=0001\r\nStep=0002\r\n");
+}
+
+TEST_F(ProfileWriteTest, RefusesTextThatWouldNotReadBack) {
+    const struct {
+        std::string section, key, value;
+    } cases[] = {
+        {"S", "k", "a\nb"}, {"S", "k", "a\rb"}, {"S", "k", std::string("a\0b", 3)},
+        {"S\n", "k", "v"},  {"S]x", "k", "v"},  {"S", "k\r", "v"},
+        {"S", "", "v"},     {"S", "a=b", "v"},  {"S", ";k", "v"},
+        {"S", "[k", "v"},   {"S", "k", "\xFF"},
+    };
+    put("[S]\r\nk=old\r\n");
+    for (const auto& c : cases) {
+        error_.clear();
+        EXPECT_FALSE(write(c.section, c.key, c.value)) << c.section << "/" << c.key;
+        EXPECT_FALSE(error_.empty());
+    }
+    EXPECT_EQ(readFile(file_), "[S]\r\nk=old\r\n");
+}
+
+TEST_F(ProfileWriteTest, LeavesFilesItCannotSafelyChange) {
+    std::string damaged = u16("[S]\r\nk=1\r\n") + "x";  // odd length
+    put(damaged);
+    EXPECT_FALSE(write("S", "k", "2"));
+    EXPECT_EQ(readFile(file_), damaged);
+
+    put("[S]\r\nk=1\r\n");
+    std::filesystem::permissions(file_, std::filesystem::perms(0444));
+    EXPECT_FALSE(write("S", "k", "2"));
+    EXPECT_EQ(readFile(file_), "[S]\r\nk=1\r\n");
+
+    EXPECT_FALSE(WriteProfileString(dir_, "S", "k", "v", error_));  // a folder
+    EXPECT_TRUE(std::filesystem::is_directory(dir_));
+    std::ofstream(dir_ / "plain") << "x";
+    EXPECT_FALSE(WriteProfileString(dir_ / "plain" / "a.ini", "S", "k", "v", error_));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include <cstdint>
+#include <span>
+
+#include "platform/atomic_file.h"
+#include "settings/ini_file.h"
+#include "settings/ini_lines.h"
+#include "settings/profile_bytes.h"
+#include "settings/utf16.h"
+
+namespace kzisp {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// A line break or NUL would split the line or cut the text short when read back.
+bool validate(std::string_view section, std::string_view key, std::string_view value,
+              std::string& error) {
+    for (const std::string_view text : {section, key, value}) {
+        if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+            error = "a profile name or value contains a line break or NUL";
+            return false;
+        }
+        if (!IsValidUtf8(text)) {
+            error = "a profile name or value is not valid UTF-8 text";
+            return false;
+        }
+    }
+    if (section.find(']') != std::string_view::npos) {
+        error = "the section name contains ']'";
+        return false;
+    }
+    if (key.empty() || key.find('=') != std::string_view::npos || key[0] == ';' || key[0] == '[') {
+        error = "the key name is empty or would not read back as a key";
+        return false;
+    }
+    return true;
+}
+
+// Outer spaces or an outer pair of quotes would be dropped by the reader; quoting keeps them.
+std::string keyLine(std::string_view key, std::string_view value) {
+    const bool quote =
+        !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
+                           value.back() == '\t' ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    std::string line(key);
+    line += '=';
+    if (quote) line += '"';
+    line += value;
+    if (quote) line += '"';
+    return line;
+}
+
+struct Splice {
+    std::size_t at;
+    std::size_t until;  // bytes [at, until) are replaced
+    std::string text;
+};
+
+class ProfileEdit {
+  public:
+    ProfileEdit(std::string_view bytes, const IniText& text) : bytes_(bytes), text_(text) {}
+
+    std::string encode(std::string_view utf8) const {
+        return text_.encoding == IniEncoding::Utf16Le ? Utf8ToUtf16Le(utf8) : std::string(utf8);
+    }
+    std::string eol() const { return encode(text_.crlf ? "\r\n" : "\n"); }
+
+    Splice plan(std::string_view section, std::string_view key, std::string_view value) const {
+        const std::vector<IniLine>& lines = text_.lines;
+        const std::string line = encode(keyLine(key, value));
+        std::size_t s = 0;
+        while (s < lines.size() && !isSection(lines[s], section)) ++s;
+        if (s == lines.size()) return appendSection(section, line);
+        std::size_t last = s;  // the section's last key or other content line
+        for (std::size_t i = s + 1; i < lines.size(); ++i) {
+            if (lines[i].kind == IniLineKind::Section) break;
+            if (lines[i].kind == IniLineKind::Key && SameProfileName(lines[i].name, key)) {
+                return {lines[i].begin, lines[i].end, line};
+            }
+            if (lines[i].kind == IniLineKind::Key || lines[i].kind == IniLineKind::Other) last = i;
+        }
+        const IniLine& after = lines[last];
+        if (after.next == after.end) return {after.end, after.end, eol() + line + eol()};
+        return {after.next, after.next, line + eol()};
+    }
+
+  private:
+    static bool isSection(const IniLine& line, std::string_view name) {
+        return line.kind == IniLineKind::Section && SameProfileName(line.name, name);
+    }
+
+    Splice appendSection(std::string_view section, const std::string& line) const {
+        std::string text = text_.lastLineEnded ? std::string() : eol();
+        text += encode("[" + std::string(section) + "]") + eol() + line + eol();
+        return {bytes_.size(), bytes_.size(), text};
+    }
+
+    std::string_view bytes_;
+    const IniText& text_;
+};
+
+}  // namespace
+
+bool WriteProfileString(const std::filesystem::path& path, std::string_view section,
+                        std::string_view key, std::string_view value, std::string& error) {
+    section = trimmed(section);
+    key = trimmed(key);
+    if (!validate(section, key, value, error)) return false;
+    std::string bytes;
+    const ProfileRead read = ReadProfileFile(path, bytes);
+    if (read == ProfileRead::Unreadable || read == ProfileRead::TooLarge) {
+        error = "cannot read " + path.string() +
+                (read == ProfileRead::TooLarge ? ": too large for a profile file" : "");
+        return false;
+    }
+    const IniText text = SplitIniText(bytes);
+    // An odd byte count means a damaged UTF-16 file; adding to it would shift every
+    // character after the splice, so it is left as it is.
+    if (text.encoding == IniEncoding::Utf16Le && (bytes.size() - text.bodyStart) % 2 != 0) {
+        error = "cannot write " + path.string() + ": the UTF-16 text is damaged (odd length)";
+        return false;
+    }
+    const ProfileEdit edit(bytes, text);
+    const Splice splice = edit.plan(section, key, value);
+    std::string out = bytes.substr(0, splice.at) + splice.text + bytes.substr(splice.until);
+    const auto* data = reinterpret_cast<const uint8_t*>(out.data());
+    return WriteFileAtomically(path, std::span<const uint8_t>(data, out.size()), error);
+}
+
+}  // namespace kzisp
