@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/check_settings_command.h"
 #include "cli/chips_command.h"
 #include "cli/device_session.h"
 #include "cli/devices_command.h"
@@ -11,6 +12,8 @@
 #include "cli/flash_command.h"
 #include "cli/hex_number.h"
 #include "cli/image_command.h"
+#include "cli/inspect_command.h"
+#include "cli/pack_command.h"
 #include "sim/sim_boot_loader.h"
 
 #ifndef KZISP_VERSION
@@ -98,11 +101,17 @@ void addDevices(CLI::App& app, DevicesArgs& args) {
         ->default_val(8);
 }
 
-void addFlash(CLI::App& app, FlashOptions& o) {
+CLI::App* addFlash(CLI::App& app, FlashOptions& o) {
     CLI::App* flash = app.add_subcommand("flash", "Update a chip's firmware");
     flash->footer(kFlashFooter);
-    flash->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
-    flash->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
+    auto* chip = flash->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
+    auto* file = flash->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
+    flash
+        ->add_option("--package", o.package,
+                     "Run the update an updater built by `kzisp-cli pack` would run, from its "
+                     "embedded package; options given as well override the package's values")
+        ->excludes(chip)
+        ->excludes(file);
     flash->add_option("--password", o.password, "ISP password, 8 decimal digits")
         ->default_str("53190724");
     flash->add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
@@ -125,6 +134,35 @@ void addFlash(CLI::App& app, FlashOptions& o) {
         "Answer No to the X'tal question (stop before erasing)");
     yes->excludes(no);
     flash->add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
+    return flash;
+}
+
+// With --package, the options typed as well take the place of the package's values.
+FlashOverrides explicitFlashOptions(const CLI::App& flash) {
+    const auto given = [&flash](const char* name) { return flash.count(name) > 0; };
+    return {given("--password"), given("--vid") || given("--pid"), given("--security"),
+            given("--boot-cmd"), given("--no-boot-loader-search")};
+}
+
+void addPack(CLI::App& app, PackOptions& o) {
+    CLI::App* pack = app.add_subcommand(
+        "pack", "Build a self-contained updater: the kzisp program with a firmware package");
+    pack->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
+    pack->add_option("--image", o.image, "Firmware file: .qfw, .hex or .bin")->required();
+    pack->add_option("--out", o.out, "Where to write the updater")->required();
+    pack->add_option("--password", o.password, "ISP password, 8 decimal digits");
+    pack->add_option("--vid", o.vid, "Vendor ID of the application firmware, 4 hex digits");
+    pack->add_option("--pid", o.pid, "Product ID of the application firmware, 4 hex digits");
+    pack->add_option("--settings", o.settings, "Settings package (zip archive)");
+    pack->add_option("--security", o.security, "Code security level, 0-3")->check(CLI::Range(0, 3));
+    pack->add_option("--base", o.base,
+                     "The program to copy (default: kzisp installed beside kzisp-cli)");
+}
+
+void addInspect(CLI::App& app, InspectOptions& o) {
+    CLI::App* inspect =
+        app.add_subcommand("inspect", "List the package an updater program carries");
+    inspect->add_option("program", o.program, "The updater program")->required();
 }
 
 void addImage(CLI::App& app, ImageOptions& o) {
@@ -133,6 +171,13 @@ void addImage(CLI::App& app, ImageOptions& o) {
     image->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
     image->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
     image->add_option("--out", o.out, "Where to write the image")->required();
+}
+
+void addCheckSettings(CLI::App& app, CheckSettingsOptions& o) {
+    CLI::App* check = app.add_subcommand(
+        "check-settings",
+        "Extract a settings package as the updater does and show every value it would read");
+    check->add_option("PACKAGE", o.package, "The settings package (.zip)")->required();
 }
 
 }  // namespace
@@ -152,9 +197,15 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     DevicesArgs devicesArgs;
     addDevices(app, devicesArgs);
     FlashOptions flashOptions;
-    addFlash(app, flashOptions);
+    CLI::App* flash = addFlash(app, flashOptions);
     ImageOptions imageOptions;
     addImage(app, imageOptions);
+    CheckSettingsOptions checkSettingsOptions;
+    addCheckSettings(app, checkSettingsOptions);
+    PackOptions packOptions;
+    addPack(app, packOptions);
+    InspectOptions inspectOptions;
+    addInspect(app, inspectOptions);
 
     try {
         app.parse(argc, argv);
@@ -162,8 +213,9 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
         return app.exit(e, env.out, env.err) == 0 ? kExitOk : kExitUsage;
     }
     if (!app.remaining().empty()) {
-        env.err << "Unexpected argument '" << app.remaining().front()
-                << "'. Commands: chips, devices, flash, image. See kzisp-cli --help.\n";
+        env.err
+            << "Unexpected argument '" << app.remaining().front()
+            << "'. Commands: chips, devices, flash, image, pack, inspect. See kzisp-cli --help.\n";
         return kExitUsage;
     }
     if (app.got_subcommand("chips")) return RunChipsCommand(env.out);
@@ -171,10 +223,16 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     if (app.got_subcommand("flash")) {
         flashOptions.simulate = global.simulate;
         flashOptions.verbose = global.verbose;
+        flashOptions.overrides = explicitFlashOptions(*flash);
         return RunFlashCommand(flashOptions, env);
     }
     if (app.got_subcommand("image")) return RunImageCommand(imageOptions, env);
-    env.err << "A command is required: chips, devices, flash or image. See kzisp-cli --help.\n";
+    if (app.got_subcommand("check-settings"))
+        return RunCheckSettingsCommand(checkSettingsOptions, env);
+    if (app.got_subcommand("pack")) return RunPackCommand(packOptions, env);
+    if (app.got_subcommand("inspect")) return RunInspectCommand(inspectOptions, env);
+    env.err << "A command is required: chips, devices, flash, image, pack or inspect. See "
+               "kzisp-cli --help.\n";
     return kExitUsage;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
+#include "cli/flash_package.h"
 #include "cli/flash_report.h"
 #include "cli/hex_number.h"
 #include "cli/terminal_host.h"
@@ -71,20 +72,38 @@ struct Device {
     TargetIds found;
 };
 
-bool findDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
-                TargetIds userIds, Device& device, FlashReport& report, std::ostream& err) {
+void sayNoDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
+                 TargetIds userIds, std::ostream& err) {
+    err << "Can't Find USB HID Device!! No " << HexIds(userIds) << " application firmware";
+    if (o.bootLoaderSearch) err << " and no " << HexIds({record.vid, record.pid}) << " boot loader";
+    err << " with " << record.reportSize << "-byte feature reports is attached.\n";
+    ExplainMissingDevice(backend, userIds.vid, userIds.pid, err);
+}
+
+// The search over a package's special devices; the entry found may change the chip.
+int findSpecialDevice(PackageFlash& package, FlashOptions& o, FirmwareImage& image,
+                      uint32_t& recordIndex, Device& device, std::ostream& err) {
+    const int code =
+        package.findSpecialDevice(device.table, o, image, recordIndex, device.found, err);
+    if (code == kExitNoDevice && !o.json)
+        err << "Can't Find USB HID Device!! None of the package's special devices is attached.\n";
+    return code;
+}
+
+int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, TargetIds userIds,
+               PackageFlash& package, FirmwareImage& image, Device& device, FlashReport& report,
+               std::ostream& err) {
+    const ChipRecord& record = ChipRecordDefaults().at(recordIndex);
     device.table.setBackend(&backend);
     device.table.setReportSize(static_cast<uint32_t>(record.reportSize));
-    if (!FindTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
-                          device.found)) {
-        if (!o.json) {
-            err << "Can't Find USB HID Device!! No " << HexIds(userIds) << " application firmware";
-            if (o.bootLoaderSearch)
-                err << " and no " << HexIds({record.vid, record.pid}) << " boot loader";
-            err << " with " << record.reportSize << "-byte feature reports is attached.\n";
-            ExplainMissingDevice(backend, userIds.vid, userIds.pid, err);
-        }
-        return false;
+    if (package.hasSpecialDevices()) {
+        const int code = findSpecialDevice(package, o, image, recordIndex, device, err);
+        if (code != kExitOk) return code;
+        report.chip = o.chip;
+    } else if (!FindTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
+                                 device.found)) {
+        if (!o.json) sayNoDevice(backend, record, o, userIds, err);
+        return kExitNoDevice;
     }
     report.device = device.table.entry(0).pathText();
     report.ids = device.found;
@@ -93,7 +112,7 @@ bool findDevice(HidBackend& backend, const ChipRecord& record, const FlashOption
         err << report.interfaces << " interfaces match; programming the first, " << report.device
             << '\n';
     }
-    return true;
+    return kExitOk;
 }
 
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
@@ -132,19 +151,10 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
     report.statusCodes = host.statusCodes();
 }
 
-}  // namespace
-
-int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
-    uint32_t recordIndex = 0;
-    TargetIds userIds;
-    std::array<uint8_t, 4> bcd{};
-    if (!checkArguments(o, env.err, recordIndex, userIds, bcd)) return kExitUsage;
-
-    FlashReport report;
-    report.chip = o.chip;
-    report.file = o.file;
-    auto image = std::make_unique<FirmwareImage>();
-    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, *image);
+// The firmware file into the image, as Load File would; kExitOk or the report's code.
+int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, FlashReport& report,
+             CliEnvironment& env) {
+    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, image);
     report.warnings = loaded.warnings;
     if (!loaded.loaded()) {
         report.outcome = FlashOutcome::FirmwareRefused;
@@ -154,6 +164,33 @@ int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
     if (!o.json) {
         for (const std::string& w : loaded.warnings)
             env.err << "warning: " << o.file << ": " << w << '\n';
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunFlashCommand(const FlashOptions& given, CliEnvironment& env) {
+    FlashOptions o = given;
+    auto image = std::make_unique<FirmwareImage>();
+    PackageFlash package;
+    if (!o.package.empty()) {
+        if (const int code = package.load(o, *image, env.err); code != kExitOk) return code;
+    } else if (o.chip.empty() || o.file.empty()) {
+        env.err << "flash needs --chip and --file, or --package UPDATER.\n";
+        return kExitUsage;
+    }
+    uint32_t recordIndex = 0;
+    TargetIds userIds;
+    std::array<uint8_t, 4> bcd{};
+    if (!checkArguments(o, env.err, recordIndex, userIds, bcd)) return kExitUsage;
+
+    FlashReport report;
+    report.chip = o.chip;
+    report.file = o.file;
+    if (o.package.empty()) {
+        if (const int code = loadFile(o, recordIndex, *image, report, env); code != kExitOk)
+            return code;
     }
 
     DeviceSession session;
@@ -165,9 +202,11 @@ int RunFlashCommand(const FlashOptions& o, CliEnvironment& env) {
     }
     ChipCatalogue catalogue;
     Device device{HidDeviceTable(nullptr), {}};
-    if (!findDevice(session.backend(), catalogue.record(recordIndex), o, userIds, device, report,
-                    env.err)) {
-        report.outcome = FlashOutcome::NoDevice;
+    const int found = findDevice(session.backend(), recordIndex, o, userIds, package, *image,
+                                 device, report, env.err);
+    if (found != kExitOk) {
+        report.outcome =
+            found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
         return PrintFlashReport(report, o.json, env);
     }
     TerminalHost host(

@@ -8,7 +8,18 @@
 
 namespace kzisp::cli {
 
+// Which options were typed: with --package they take the place of the package's values.
+struct FlashOverrides {
+    bool password = false;
+    bool ids = false;
+    bool security = false;
+    bool bootCmd = false;
+    bool bootLoaderSearch = false;
+};
+
 struct FlashOptions {
+    std::string package;  // an updater whose embedded package replaces --chip and --file
+    FlashOverrides overrides;
     std::string chip;
     std::string file;
     std::string password = "53190724";

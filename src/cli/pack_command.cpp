@@ -1,0 +1,218 @@
+#include "cli/pack_command.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <system_error>
+
+#include "catalogue/chip_catalogue.h"
+#include "cli/chip_name.h"
+#include "cli/exit_codes.h"
+#include "cli/firmware_file.h"
+#include "cli/hex_number.h"
+#include "image/capped_file_read.h"
+#include "image/embedded_package.h"
+#include "platform/atomic_file.h"
+#include "platform/resource_store.h"
+#include "settings/unzipper.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+// Programs beyond this are not a kzisp build; the cap keeps a wrong --base from eating memory.
+constexpr std::size_t kMaxBaseSize = 512u * 1024 * 1024;
+constexpr std::size_t kMaxSettingsSize = 16u * 1024 * 1024;
+
+bool isEightDigits(const std::string& s) {
+    return s.size() == 8 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The updater reads its VID and PID boxes as "0x" + text, so they are stored as 4 digits.
+std::optional<std::string> fourHexDigits(const std::string& text) {
+    const auto value = ParseHex16(text);
+    if (!value) return std::nullopt;
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04X", *value);
+    return std::string(digits);
+}
+
+bool packTexts(const PackOptions& o, ResourceStore& store, std::ostream& err) {
+    store.set(kResourceChipName, EncodeResourceText(o.chip));
+    if (o.password) {
+        if (!isEightDigits(*o.password)) {
+            err << "--password takes exactly 8 decimal digits, e.g. 53190724.\n";
+            return false;
+        }
+        store.set(kResourcePassword, EncodeResourceText(*o.password));
+    }
+    if (o.vid.has_value() != o.pid.has_value()) {
+        err << "Give --vid and --pid together.\n";
+        return false;
+    }
+    if (o.vid) {
+        const auto vid = fourHexDigits(*o.vid);
+        const auto pid = fourHexDigits(*o.pid);
+        if (!vid || !pid) {
+            err << "--vid and --pid take 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
+            return false;
+        }
+        store.set(kResourceVid, EncodeResourceText(*vid));
+        store.set(kResourcePid, EncodeResourceText(*pid));
+    }
+    if (o.security) store.set(kResourceSecurity, {static_cast<uint8_t>(*o.security)});
+    return true;
+}
+
+// The image resource holds what a file-mode load would leave in the buffer: a QFW file's
+// data, or for HEX and BIN the whole family range with its blank fill, so the updater
+// programs the same bytes where the file wrote none.
+int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::ostream& err) {
+    auto image = std::make_unique<FirmwareImage>();
+    const ImageLoadResult loaded = LoadFirmwareFile(o.image, o.chip, record, *image);
+    for (const std::string& w : loaded.warnings) err << "warning: " << o.image << ": " << w << '\n';
+    if (!loaded.loaded()) {
+        err << "Cannot use " << o.image << ": " << loaded.reason << '\n';
+        return kExitFirmware;
+    }
+    const int32_t family = ChipRecordDefaults().at(record).family;
+    const std::size_t limit = EmbeddedImageLimit(family).value_or(0);
+    const uint8_t blank = BlankFillValue(record);
+    const bool beyond =
+        loaded.bytesCopied > limit ||
+        (family != 0 && std::any_of(image->data.begin() + static_cast<std::ptrdiff_t>(limit),
+                                    image->data.end(), [blank](uint8_t b) { return b != blank; }));
+    if (beyond) {
+        err << "Cannot use " << o.image << ": the firmware reaches past the " << limit
+            << " bytes an updater for " << o.chip << " accepts.\n";
+        return kExitFirmware;
+    }
+    const std::size_t length = family == 0 ? loaded.bytesCopied : limit;
+    store.set(kResourceImage, {image->data.begin(), image->data.begin() + length});
+    return kExitOk;
+}
+
+bool readRegularFile(const std::string& path, std::size_t cap, const char* what,
+                     std::vector<uint8_t>& bytes, std::ostream& err) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        err << "Cannot read " << what << " " << path << ": not a file.\n";
+        return false;
+    }
+    CappedFileRead read = ReadFileCapped(path, cap);
+    if (!read.ok || read.truncated) {
+        err << "Cannot read " << what << " " << path << ": "
+            << (read.ok ? "larger than " + std::to_string(cap) + " bytes" : read.error) << ".\n";
+        return false;
+    }
+    bytes = std::move(read.bytes);
+    return true;
+}
+
+bool packSettings(const std::string& path, ResourceStore& store, std::ostream& err) {
+    std::vector<uint8_t> zip;
+    if (!readRegularFile(path, kMaxSettingsSize, "the settings package", zip, err)) return false;
+    CUnzipper archive(path);
+    if (!archive.isOpen() || archive.entryCount() == 0 || !archive.FirstEntry()) {
+        err << "Cannot use " << path << ": not a readable zip archive"
+            << (archive.lastError().empty() ? "" : " (" + archive.lastError() + ")") << ".\n";
+        return false;
+    }
+    if (!archive.FirstEntry("UISettings.ini"))
+        err << "warning: " << path << " holds no UISettings.ini; the updater reads every "
+            << "setting as absent.\n";
+    store.set(kResourceSettings, std::move(zip));
+    return true;
+}
+
+std::string buildTimeText() {
+    // SOURCE_DATE_EPOCH makes the package reproducible, as build tools expect.
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+        ::gmtime_r(&now, &parts);
+    } else {
+        ::localtime_r(&now, &parts);
+    }
+    char text[64];
+    std::strftime(text, sizeof text, "Build Time: %Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+bool readBase(const std::filesystem::path& base, const std::string& out,
+              std::vector<uint8_t>& bytes, std::ostream& err) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(base, out, ec)) {
+        err << "--out must not be the --base program " << base.string() << ".\n";
+        return false;
+    }
+    const ResourceTrailerRead trailer = ReadResourceTrailer(base);
+    if (trailer.status == ResourceTrailerStatus::Found) {
+        err << base.string() << " already carries a package; pack from the plain kzisp program.\n";
+        return false;
+    }
+    if (trailer.status != ResourceTrailerStatus::Absent) {
+        err << "Cannot use --base " << base.string() << ": " << trailer.reason << ".\n";
+        return false;
+    }
+    return readRegularFile(base.string(), kMaxBaseSize, "the --base program", bytes, err);
+}
+
+int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
+                 const std::vector<uint8_t>& trailer, std::ostream& err) {
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    std::string error;
+    if (!WriteFileAtomically(out, bytes, error)) {
+        err << error << '\n';
+        return kExitFailure;
+    }
+    if (::chmod(out.c_str(), 0755) != 0) {
+        err << "Cannot make " << out << " executable.\n";
+        std::error_code ignored;
+        std::filesystem::remove(out, ignored);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultUpdaterBase() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::path(".") : self.parent_path()) / "kzisp";
+}
+
+int RunPackCommand(const PackOptions& o, CliEnvironment& env) {
+    uint32_t record = 0;
+    if (!ResolveChipName(o.chip, record, env.err)) return kExitUsage;
+    ResourceStore store;
+    if (!packTexts(o, store, env.err)) return kExitUsage;
+    if (const int code = packImage(o, record, store, env.err); code != kExitOk) return code;
+    if (o.settings && !packSettings(*o.settings, store, env.err)) return kExitUsage;
+    store.set(kResourceBuildTime, EncodeResourceText(buildTimeText()));
+
+    const std::filesystem::path base =
+        o.base ? std::filesystem::path(*o.base) : DefaultUpdaterBase();
+    std::vector<uint8_t> program;
+    if (!readBase(base, o.out, program, env.err)) return kExitUsage;
+    const std::vector<uint8_t> trailer = BuildResourceTrailer(store);
+    if (trailer.empty()) {
+        env.err << "The package exceeds " << kMaxResourceTrailerSize << " bytes.\n";
+        return kExitUsage;
+    }
+    if (const int code = writeUpdater(o.out, program, trailer, env.err); code != kExitOk)
+        return code;
+    env.out << "Wrote updater " << o.out << " for " << o.chip << ": " << program.size()
+            << " bytes, of which the package takes " << trailer.size() << " (" << store.count()
+            << " resources).\n";
+    return kExitOk;
+}
+
+}  // namespace kzisp::cli
