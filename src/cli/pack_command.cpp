@@ -83,10 +83,11 @@ int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::
     const int32_t family = ChipRecordDefaults().at(record).family;
     const std::size_t limit = EmbeddedImageLimit(family).value_or(0);
     const uint8_t blank = BlankFillValue(record);
-    const bool beyond =
-        loaded.bytesCopied > limit ||
-        (family != 0 && std::any_of(image->data.begin() + static_cast<std::ptrdiff_t>(limit),
-                                    image->data.end(), [blank](uint8_t b) { return b != blank; }));
+    // Blank bytes past the limit are what the updater's buffer holds there anyway.
+    const auto tail = image->data.begin() + static_cast<std::ptrdiff_t>(limit);
+    const bool beyond = family == 0 ? loaded.bytesCopied > limit
+                                    : std::any_of(tail, image->data.end(),
+                                                  [blank](uint8_t b) { return b != blank; });
     if (beyond) {
         err << "Cannot use " << o.image << ": the firmware reaches past the " << limit
             << " bytes an updater for " << o.chip << " accepts.\n";
