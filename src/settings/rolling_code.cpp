@@ -48,13 +48,19 @@ bool layoutInsideImage(const RollingCodeLayout& layout) {
            layout.byteCount <= capacity - layout.offset;
 }
 
+// A Count of more digits than a profile read keeps would come back cut, losing its low
+// digits; such a length is refused rather than advanced into a wrong value.
+bool digitsReadBack(const RollingCodeLayout& layout) {
+    return layout.digits >= 0 && layout.digits <= static_cast<int64_t>(kProfileValueLimit);
+}
+
 bool valueFits(std::string_view text, int64_t digits) {
     return static_cast<int64_t>(text.size()) <= digits && ParseRollingValue(text).has_value();
 }
 
 // Everything but the area content: at Start the area already holds the last value.
 bool settingsUsable(const RollingCodeSettings& settings, const RollingCodeLayout& layout) {
-    return settings.addressIsNumber && layoutInsideImage(layout) &&
+    return settings.addressIsNumber && layoutInsideImage(layout) && digitsReadBack(layout) &&
            valueFits(settings.count, layout.digits) && valueFits(settings.step, layout.digits);
 }
 
@@ -179,7 +185,7 @@ bool AdvanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
     if (!layout) return true;  // no rolling code for this family: Count stays as it is
     const std::optional<uint64_t> value = ParseRollingValue(settings.count);
     const std::optional<uint64_t> step = ParseRollingValue(settings.step);
-    if (!value || !step || !layoutInsideImage(*layout)) {
+    if (!value || !step || !digitsReadBack(*layout)) {
         error = "the rolling code file no longer holds a usable Count, Step or length";
         return false;
     }

@@ -57,14 +57,17 @@ int32_t FamilyOfRecord(uint32_t recordIndex);
 
 // Run after a firmware file has been loaded for the chip of `recordIndex`. False without a
 // message when the file does not exist; false after telling the user (caption
-// `appTitle`) when the area the code will occupy is not blank, lies outside the image, or
-// Count or Step does not fit. The result is the rolling code's "file checked" flag.
+// `appTitle`) when the area the code will occupy is not blank or lies outside the image,
+// when Count or Step is no hexadecimal value of at most D digits and 64 bits, or when D
+// exceeds what a profile read gives back (259 characters). The result is the rolling
+// code's "file checked" flag; the controller keeps it for RollingCodeActiveAtStart.
 bool CheckRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
                           const FirmwareImage& image, MessageSink& sink, std::string_view appTitle);
 
-// Whether Start writes the rolling code: only in file mode, for a family-0/1/2 chip, when
-// the Enable Rolling Code box is ticked AND the last firmware load passed the check. A
-// tick left over from an earlier firmware whose file failed the check does not count.
+// RollingCodeEnabled at Start: only in file mode, for a family-0/1/2 chip, when the Enable
+// Rolling Code box is ticked AND the last firmware load passed the check. A tick left over
+// from an earlier firmware whose file failed the check does not count. The check's flag
+// is kept apart from RollingCodeEnabled, which this result replaces at every Start.
 bool RollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
                               bool fileCheckPassed);
 

@@ -166,11 +166,16 @@ TEST_F(RollingCodeFileTest, AdvanceAddsStepAndPadsLowerCase) {
 }
 
 TEST_F(RollingCodeFileTest, AdvanceKeepsAnUnusableCount) {
-    writeIni("Word_Length=1\r\nCount=12Z4\r\nStep=1\r\n");
-    std::string error;
-    EXPECT_FALSE(AdvanceRollingCode(file, kFamily0, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(count(), "12Z4");
+    for (const char* keys :
+         {"Word_Length=1\r\nCount=12Z4\r\nStep=1\r\n", "Word_Length=1\r\nCount=1\r\nStep=x\r\n",
+          "Word_Length=65\r\nCount=1\r\nStep=1\r\n"}) {
+        writeIni(keys);
+        const std::string before = count();
+        std::string error;
+        EXPECT_FALSE(AdvanceRollingCode(file, kFamily0, error)) << keys;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(count(), before);
+    }
 }
 
 TEST_F(RollingCodeFileTest, ACountThatOutgrewItsFieldIsRefusedNextTime) {
@@ -237,6 +242,8 @@ TEST_F(RollingCodeFileTest, CheckRefusesWhatCannotBeWritten) {
         {"Word_Length=5\r\nCount=000000000000000000001\r\n", false},  // D=20, 21 digits
         {"Word_Length=5\r\nCount=10000000000000000000\r\n", false},   // beyond 64 bits
         {"Word_Length=5\r\nCount=00001000000000000000\r\n", true},
+        {"Word_Length=64\r\nCount=1\r\n", true},   // D=256
+        {"Word_Length=65\r\nCount=1\r\n", false},  // D=260: a read would cut Count
     };
     for (const auto& c : cases) {
         writeIni(c.keys);
