@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,13 @@ namespace kzisp {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A folder of its own per test and process: ctest runs the tests of one binary in parallel.
+fs::path testFolder() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return fs::path(testing::TempDir()) / ("kzisp_" + std::string(info->test_suite_name()) + "_" +
+                                           info->name() + "_" + std::to_string(::getpid()));
+}
 
 std::span<const uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -43,7 +51,7 @@ class AtomicFileTest : public testing::Test {
         return names;
     }
 
-    const fs::path dir_ = fs::path(testing::TempDir()) / "kzisp_atomic_file_test";
+    const fs::path dir_ = testFolder();
     std::string error_;
 };
 

@@ -1,6 +1,7 @@
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,14 @@
 
 namespace kzisp {
 namespace {
+
+// A folder of its own per test and process: ctest runs the tests of one binary in parallel.
+std::filesystem::path testFolder() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return std::filesystem::path(testing::TempDir()) /
+           ("kzisp_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
+}
 
 // ASCII text as UTF-16LE with a byte-order mark, built independently of the code under test.
 std::string u16(std::string_view ascii, bool bom = true) {
@@ -187,8 +196,7 @@ TEST(IniRead, AnyByteSoupParses) {
 }
 
 TEST(IniRead, LoadTreatsAMissingOrStrangeFileAsEmpty) {
-    const std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / "kzisp_ini_load_test";
+    const std::filesystem::path dir = testFolder();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "folder.ini");
     std::ofstream(dir / "real.ini", std::ios::binary) << u16("[S]\r\nk=v\r\n");
@@ -222,8 +230,7 @@ class ProfileWriteTest : public testing::Test {
         return WriteProfileString(file_, section, key, value, error_);
     }
 
-    const std::filesystem::path dir_ =
-        std::filesystem::path(testing::TempDir()) / "kzisp_profile_write_test";
+    const std::filesystem::path dir_ = testFolder();
     const std::filesystem::path file_ = dir_ / "board.INI";
     std::string error_;
 };
