@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "settings/settings_package.h"
@@ -44,22 +45,24 @@ bool climbsOut(std::string_view path) {
     return false;
 }
 
-// Each folder between `root` and the entry is checked with lstat on the way down, so a
-// symlink inside the tree can never carry a write somewhere else.
-bool ensureFolderBelow(const std::filesystem::path& root, const std::filesystem::path& relative) {
+// The folder for an entry, each part matched without regard to case to what is already
+// there (the package is made where "Settings" and "settings" are one folder), and checked
+// with lstat on the way down, so a symlink inside the tree never carries a write elsewhere.
+std::optional<std::filesystem::path> ensureFolderBelow(const std::filesystem::path& root,
+                                                       const std::filesystem::path& relative) {
     std::filesystem::path current = root;
     for (const std::filesystem::path& part : relative) {
         if (part.empty() || part == ".") continue;
-        current /= part;
+        const std::filesystem::path existing = FindNameNoCase(current, part.string());
+        current = existing.empty() ? current / part : existing;
         struct stat st {};
         if (::lstat(current.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return false;
+            if (!S_ISDIR(st.st_mode)) return std::nullopt;
             continue;
         }
-        if (errno != ENOENT) return false;
-        if (::mkdir(current.c_str(), 0755) != 0) return false;
+        if (errno != ENOENT || ::mkdir(current.c_str(), 0755) != 0) return std::nullopt;
     }
-    return true;
+    return current;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -204,9 +207,12 @@ bool CUnzipper::ExtractCurrent(const std::filesystem::path& folder, bool flatten
     // Folders appear on the way to the files below them; a link is never made.
     if (info.folder || info.symlink) return true;
     const std::filesystem::path relative = flatten ? fileNameOf(info.path) : info.path;
-    if (!ensureFolderBelow(folder, relative.parent_path()))
-        return fail("Cannot create the folder for \"" + info.path + "\".");
-    const std::filesystem::path destination = folder / relative;
+    const std::optional<std::filesystem::path> parent =
+        ensureFolderBelow(folder, relative.parent_path());
+    if (!parent) return fail("Cannot create the folder for \"" + info.path + "\".");
+    const std::string name = relative.filename().string();
+    const std::filesystem::path existing = FindNameNoCase(*parent, name);
+    const std::filesystem::path destination = existing.empty() ? *parent / name : existing;
     if (!copyEntry(destination, info)) {
         ::unlink(destination.c_str());
         return false;

@@ -71,6 +71,15 @@ TEST_F(UnzipperTest, BackslashAndSlashPathsLandInTheSamePlace) {
                                     "Settings/FWFiles", "Settings/FWFiles/fw.hex"));
 }
 
+TEST_F(UnzipperTest, NamesDifferingOnlyInCaseShareOneFolderAndFile) {
+    CUnzipper zip(zipOf(
+        {file("settings/a.txt", "1"), file("Settings\\B.txt", "2"), file("SETTINGS/A.TXT", "3")}));
+    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    EXPECT_THAT(listing(out()),
+                ::testing::UnorderedElementsAre("settings", "settings/a.txt", "settings/B.txt"));
+    EXPECT_EQ(readText(out() / "settings" / "a.txt"), "3");
+}
+
 TEST_F(UnzipperTest, FlattenPutsEveryFileDirectlyInTheFolder) {
     CUnzipper zip(zipOf({file("a\\b\\one.txt", "1"), file("c/two.txt", "2")}));
     ASSERT_TRUE(zip.ExtractAll(out(), true)) << zip.lastError();
