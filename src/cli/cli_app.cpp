@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/check_settings_command.h"
 #include "cli/chips_command.h"
 #include "cli/device_session.h"
 #include "cli/devices_command.h"
@@ -172,6 +173,13 @@ void addImage(CLI::App& app, ImageOptions& o) {
     image->add_option("--out", o.out, "Where to write the image")->required();
 }
 
+void addCheckSettings(CLI::App& app, CheckSettingsOptions& o) {
+    CLI::App* check = app.add_subcommand(
+        "check-settings",
+        "Extract a settings package as the updater does and show every value it would read");
+    check->add_option("PACKAGE", o.package, "The settings package (.zip)")->required();
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
@@ -192,6 +200,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     CLI::App* flash = addFlash(app, flashOptions);
     ImageOptions imageOptions;
     addImage(app, imageOptions);
+    CheckSettingsOptions checkSettingsOptions;
+    addCheckSettings(app, checkSettingsOptions);
     PackOptions packOptions;
     addPack(app, packOptions);
     InspectOptions inspectOptions;
@@ -217,6 +227,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
         return RunFlashCommand(flashOptions, env);
     }
     if (app.got_subcommand("image")) return RunImageCommand(imageOptions, env);
+    if (app.got_subcommand("check-settings"))
+        return RunCheckSettingsCommand(checkSettingsOptions, env);
     if (app.got_subcommand("pack")) return RunPackCommand(packOptions, env);
     if (app.got_subcommand("inspect")) return RunInspectCommand(inspectOptions, env);
     env.err << "A command is required: chips, devices, flash, image, pack or inspect. See "

@@ -1,0 +1,243 @@
+#include "cli/check_settings_command.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "platform/private_temp_folder.h"
+#include "settings/ini_file.h"
+#include "settings/message_sink.h"
+#include "settings/settings_package.h"
+#include "settings/special_devices.h"
+#include "settings/ui_settings.h"
+
+namespace kzisp::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Warnings = std::vector<std::string>;
+
+constexpr std::uintmax_t kMaxPackageFile = 256u * 1024 * 1024;
+constexpr std::string_view kSpecialKeys[] = {"VID",    "PID",    "ChipName",
+                                             "FWName", "FWType", "CodeSecurity"};
+
+// What ReadSpecialDevices would show in a message box becomes a warning here.
+class WarningSink : public MessageSink {
+  public:
+    explicit WarningSink(Warnings& warnings) : warnings_(warnings) {}
+    void showMessage(std::string_view text, std::string_view) override {
+        warnings_.emplace_back(text);
+    }
+
+  private:
+    Warnings& warnings_;
+};
+
+// A scratch folder of our own inside the private temporary folder, so that a running
+// updater's SettingFiles is left alone; removed with everything in it at the end.
+class ScratchTemp {
+  public:
+    bool create(std::string& reason) {
+        const PrivateTempFolder temp(PrivateTempFolder::DefaultBase());
+        if (!temp.ensure(reason)) return false;
+        std::string pattern = (temp.path() / "check-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            reason = "Cannot create a folder in " + temp.path().string() + ".";
+            return false;
+        }
+        path_ = pattern;
+        return true;
+    }
+    ~ScratchTemp() {
+        if (!path_.empty()) DeleteFolder(path_, true);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || !fs::is_regular_file(path, ec)) {
+        reason = "Cannot read " + path.string() + ": no such file.";
+        return false;
+    }
+    if (size > kMaxPackageFile) {
+        reason = path.string() + " is too large for a settings package.";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) reason = "Cannot read " + path.string() + ".";
+    return reason.empty();
+}
+
+std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool isHexText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
+}
+
+std::string shown(const fs::path& path, const fs::path& root) {
+    return fs::relative(path, root).generic_string();
+}
+
+void printKeys(const UiSettings& s, std::ostream& out) {
+    out << "[UISettings] as the updater reads it (absent keys read as empty or 0):\n";
+    for (const UiKeyInfo& info : UiKeyTable()) {
+        out << "  " << std::left << std::setw(24) << info.name << ' ';
+        if (info.type == UiValueType::Text)
+            out << '"' << s.textOf(info.key) << '"';
+        else
+            out << s.numberOf(info.key);
+        if (!s.isPresent(info.key)) out << "  (absent)";
+        out << '\n';
+    }
+    const Rgb c = s.messageColor();
+    out << "Effective: message colour RGB(" << int(c.r) << ',' << int(c.g) << ',' << int(c.b)
+        << "), font height " << s.messageFontHeight() << ", ProgramOneTime "
+        << (s.programOneTime() ? "on" : "off") << ", CurVersion " << s.curVersion()
+        << ", ACPowerCheck " << (s.acPowerCheck() ? "on" : "off") << ", CheckBootLoaderID "
+        << (s.checkBootLoaderId() ? "on" : "off") << ", DeviceChangeCheck "
+        << (s.deviceChangeCheck() ? "on" : "off") << ", ShowMessageBox "
+        << (s.showMessageBox() ? "on" : "off") << '\n';
+}
+
+void checkValues(const UiSettings& s, Warnings& w) {
+    for (const UiKeyInfo& info : UiKeyTable()) {
+        if (info.type == UiValueType::Text && characters(s.textOf(info.key)) >= kProfileValueLimit)
+            w.push_back(std::string(info.name) +
+                        " is 259 characters or longer; the updater keeps "
+                        "only the first 259.");
+    }
+    const int32_t ac = s.numberOf(UiKey::ACPowerCheck);
+    if (ac != 0 && ac != 1)
+        w.push_back("ACPowerCheck=" + std::to_string(ac) + " counts as off; only 1 turns it on.");
+    const int32_t close = s.numberOf(UiKey::CloseSetting);
+    if (close < 0 || close > 3)
+        w.push_back("CloseSetting=" + std::to_string(close) +
+                    " is outside 0-3: the program never closes by itself.");
+    const std::string& cmd = s.textOf(UiKey::CheckDeviceCmd);
+    if (!cmd.empty() && (cmd.size() != 16 || !isHexText(cmd)))
+        w.push_back("CheckDeviceCmd \"" + cmd + "\" is not 16 hexadecimal digits.");
+    const std::string& version = s.textOf(UiKey::CurVersion);
+    if (s.isPresent(UiKey::CurVersion) && !ParseNumberText(version))
+        w.push_back("CurVersion \"" + version + "\" is no number; it reads as 0.");
+}
+
+bool isSpecialSection(std::string_view name, int32_t count) {
+    if (EqualNoCase(name, "SpecialPID")) return true;
+    if (name.size() <= 10 || !EqualNoCase(name.substr(0, 10), "SpecialPID")) return false;
+    const std::optional<int64_t> index = ParseNumberText(name.substr(10));
+    return index && *index >= 0 && *index < count && std::to_string(*index) == name.substr(10);
+}
+
+void checkKeys(const IniFile& ini, Warnings& w) {
+    const auto known = [](std::string_view key, auto&& names) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&](const auto& n) { return EqualNoCase(key, n); });
+    };
+    std::vector<std::string_view> uiNames;
+    for (const UiKeyInfo& info : UiKeyTable()) uiNames.push_back(info.name);
+    const int32_t count = ini.readInt("SpecialPID", "Count");
+    for (const std::string& section : ini.sections()) {
+        for (const std::string& key : ini.keys(section)) {
+            bool read = false;
+            if (EqualNoCase(section, kUiSettingsSection))
+                read = known(key, uiNames);
+            else if (EqualNoCase(section, "SpecialPID"))
+                read = EqualNoCase(key, "Count");
+            else if (isSpecialSection(section, count))
+                read = known(key, kSpecialKeys);
+            if (!read) w.push_back("[" + section + "] " + key + " is not read by the updater.");
+        }
+    }
+}
+
+void printSkin(const UiSettings& s, const fs::path& root, std::ostream& out, Warnings& w) {
+    out << "Skin bitmaps:\n";
+    for (const SkinBitmap& b : s.skin) {
+        out << "  " << std::left << std::setw(15) << b.fileName << ' '
+            << (b.found ? "found    " : "missing  ") << shown(b.path, root) << '\n';
+        if (!b.found) w.push_back(std::string(b.fileName) + " is missing; that face stays empty.");
+    }
+}
+
+std::string fileState(const fs::path& path) {
+    std::error_code ec;
+    if (path.empty()) return "refused name";
+    if (!fs::is_regular_file(path, ec)) return "missing";
+    return std::ifstream(path, std::ios::binary) ? "found, readable" : "found, not readable";
+}
+
+void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& root,
+                  std::ostream& out, Warnings& w) {
+    out << "Special devices: " << list.size() << " in the list ([SpecialPID] Count=" << count
+        << ")\n";
+    for (const SpecialDevice& d : list) {
+        const std::string state = fileState(d.firmwarePath);
+        out << "  VID " << d.vid << ", PID " << d.pid << ", chip " << d.chipName << ", type "
+            << d.firmwareType << ", code security " << d.codeSecurity << "\n    firmware "
+            << (d.firmwarePath.empty() ? "(none)" : shown(d.firmwarePath, root)) << ": " << state
+            << '\n';
+        const std::string who = "Special VID " + d.vid + ", PID " + d.pid;
+        if (d.firmwareType != "QFW" && d.firmwareType != "HEX")
+            w.push_back(who + ": FWType \"" + d.firmwareType +
+                        "\" is neither QFW nor HEX; the search loads no firmware for it.");
+        if (state != "found, readable") w.push_back(who + ": firmware file " + state + ".");
+    }
+}
+
+}  // namespace
+
+int RunCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment& env) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    ScratchTemp scratch;
+    if (!readPackage(options.package, bytes, reason) || !scratch.create(reason)) {
+        env.err << reason << '\n';
+        return kExitFailure;
+    }
+    const SettingsPackageResult result = ExtractSettingsPackage(bytes, scratch.path());
+    if (!result.extracted) {
+        env.err << "The updater could not read " << options.package << ": " << result.reason
+                << "\nIt would keep its built-in settings.\n";
+        return kExitFailure;
+    }
+    const SettingsPackagePaths& paths = result.paths;
+    const fs::path& root = paths.extractionFolder;
+    Warnings warnings;
+    const IniFile ini = IniFile::load(paths.settingsFile);
+    std::ostream& out = env.out;
+    out << "Settings package " << options.package << "\nSettings file "
+        << shown(paths.settingsFile, root) << (ini.exists() ? "" : " (missing)") << '\n';
+    if (!ini.exists())
+        warnings.push_back(
+            "The package has no Settings/UISettings.ini; every key reads as absent.");
+    const UiSettings settings = LoadUiSettings(paths.settingsFolder, paths.settingsFile);
+    printKeys(settings, out);
+    checkValues(settings, warnings);
+    checkKeys(ini, warnings);
+    printSkin(settings, root, out, warnings);
+    WarningSink sink(warnings);
+    const SpecialDeviceList devices =
+        ReadSpecialDevices(paths.settingsFolder, ini, sink, settings.textOf(UiKey::ISPTitle));
+    printDevices(devices, ini.readInt("SpecialPID", "Count"), root, out, warnings);
+    out << "Warnings: " << warnings.size() << '\n';
+    for (const std::string& w : warnings) out << "  warning: " << w << '\n';
+    return kExitOk;
+}
+
+}  // namespace kzisp::cli
