@@ -207,6 +207,7 @@ int RunFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     if (found != kExitOk) {
         report.outcome =
             found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
+        if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
         return PrintFlashReport(report, o.json, env);
     }
     TerminalHost host(

@@ -56,9 +56,12 @@ struct EmbeddedPackage {
     std::optional<std::vector<uint8_t>> settingsZip;
 };
 
-// Loads the package from `resources` into `image` (from offset 0; the rest of the buffer
-// keeps what it held). An image over its family's limit, or with no known chip to take a
-// limit from, ends the load at once: nothing after the size test is taken.
+// Loads the package from `resources` into `image`. Only for a program that carries a
+// package at all: a plain kzisp build (no resource trailer) works in file mode without
+// calling this, since an empty package would otherwise mean embedded mode with no image.
+// The image goes to offset 0 and the rest of the buffer keeps what it held. An image over its
+// family's limit, or with no known chip to take a limit from, ends the load at once: nothing after
+// the size test is taken.
 EmbeddedPackage LoadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image);
 
 // Largest image resource the family accepts; nullopt for a family that accepts none.
