@@ -61,16 +61,15 @@ struct Injection {
     uint32_t count = 1;  // busy replies
 };
 
-std::vector<Injection> InjectionsFor(const MatrixCase& c) {
-    std::vector<Injection> kinds{{FaultKind::SendFail}, {FaultKind::ReadFail}, {FaultKind::Echo},
-                                 {FaultKind::Nak},      {FaultKind::Checksum}, {FaultKind::Unplug}};
-    // Busy means something only to the second set: one busy reply is waited out, fifty
-    // exhaust the poll.
-    if (c.course == Course::SecondSet) {
-        kinds.push_back({FaultKind::Busy, 1});
-        kinds.push_back({FaultKind::Busy, 50});
-    }
-    return kinds;
+// Busy means something only to the second set: one busy reply is waited out, fifty
+// exhaust the poll.
+constexpr Injection kInjections[] = {
+    {FaultKind::SendFail}, {FaultKind::ReadFail}, {FaultKind::Echo},    {FaultKind::Nak},
+    {FaultKind::Checksum}, {FaultKind::Unplug},   {FaultKind::Busy, 1}, {FaultKind::Busy, 50},
+};
+
+bool Applies(const Injection& fault, const MatrixCase& c) {
+    return fault.kind != FaultKind::Busy || c.course == Course::SecondSet;
 }
 
 // What one exchange of the clean run belongs to: the command ("boot", "data" for data
@@ -121,11 +120,11 @@ bool OneOf(const std::string& command, std::initializer_list<const char*> codes)
     return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return command == c; });
 }
 
-// Whether a run may still succeed when `kind` first changes the exchange `slot`: only
-// where the protocol does not look (the unchecked final Return User Mode, raw reads whose
-// echo or status nobody reads, an acknowledgement read that is retried, the one retry of
-// Enter ISP Mode, data words that are taken as they come).
-bool MaySucceed(const Injection& fault, const Slot& slot, const MatrixCase& c) {
+// How a run must end when `fault` first changes the exchange `slot`: in success only where
+// the protocol does not look (the unchecked final Return User Mode, raw reads whose echo
+// or status nobody reads, an acknowledgement read that is retried, the one retry of Enter
+// ISP Mode, a busy reply the poll waits out); in failure everywhere else.
+bool ExpectSuccess(const Injection& fault, const Slot& slot, const MatrixCase& c) {
     const bool ackRead = c.course == Course::SecondSet && slot.command == "data";
     const bool rawSumRead = c.course == Course::Family64 && OneOf(slot.command, {"04", "data"});
     switch (fault.kind) {
@@ -141,17 +140,12 @@ bool MaySucceed(const Injection& fault, const Slot& slot, const MatrixCase& c) {
             return !OneOf(slot.command,
                           {"02", "03", "04", "05", "06", "08", "22", "23", "24", "25", "26", "28"});
         case FaultKind::Busy:
-            if (fault.count < 3) return true;
-            return OneOf(slot.command, {"20", "21", "29"});
+            // Fifty exhaust the poll: only Enter ISP Mode, which checks the echo alone, goes on.
+            return fault.count < 3 || slot.command == "20";
         case FaultKind::Checksum:
             return false;
     }
     return false;
-}
-
-// One busy reply is waited out everywhere in the second set: the run must succeed.
-bool MustSucceed(const Injection& fault) {
-    return fault.kind == FaultKind::Busy && fault.count < 3;
 }
 
 // The status code routine 9 and sequence H post when a fault first hits `slot`; none for
@@ -302,15 +296,14 @@ std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, cons
         where = "lands on report " + std::to_string(*landing + 1) + " (" + s.command +
                 (s.sent ? " sent)" : " read)");
     }
-    const bool maySucceed =
-        !landing || *landing >= slots.size() || MaySucceed(fault, slots[*landing], c);
-    const bool mustSucceed = !landing || MustSucceed(fault);
+    const bool expectSuccess =
+        !landing || *landing >= slots.size() || ExpectSuccess(fault, slots[*landing], c);
 
     if (r.finished.size() != 1 || r.lastEvent != (r.ok ? "finished ok" : "finished fail"))
         problem("jobFinished is not the one last call");
     if (!r.protocolErrors.empty()) problem("chip saw: " + r.protocolErrors);
     if (r.ok) {
-        if (!maySucceed) problem("succeeded although the step is checked (" + where + ")");
+        if (!expectSuccess) problem("succeeded although the step is checked (" + where + ")");
         if (!r.failures.empty()) problem("succeeded with a failure reported");
         if (r.flash != clean.flash) problem("succeeded, but the flash differs from a clean run");
         if (r.codeOption != clean.codeOption) problem("succeeded with another code option");
@@ -319,7 +312,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, cons
             problem("succeeded without status 0 as its one broadcast");
         return problems;
     }
-    if (mustSucceed) problem("failed (" + where + ")");
+    if (expectSuccess) problem("failed where nothing checks (" + where + ")");
     if (r.failures.size() != 1) problem("failed without its one failure report");
     if (!r.reportsAtFailure || r.log.size() != *r.reportsAtFailure)
         problem("sent " + std::to_string(r.log.size() - r.reportsAtFailure.value_or(r.log.size())) +
@@ -355,7 +348,8 @@ TEST_P(FaultMatrix, EveryFaultAtEveryExchangeEndsAsPrescribed) {
     constexpr int kShown = 25;  // findings printed per case; the rest are counted
     int findings = 0;
     int runs = 0;
-    for (const Injection& fault : InjectionsFor(c)) {
+    for (const Injection& fault : kInjections) {
+        if (!Applies(fault, c)) continue;
         for (const uint32_t position : positions) {
             const std::string rule = Describe(fault, position);
             const RunResult r = RunCase(c, rule);
