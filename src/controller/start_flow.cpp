@@ -1,0 +1,123 @@
+// The Start button and the worker's result.
+#include "controller/update_controller.h"
+#include "engine/password_bcd.h"
+#include "settings/rolling_code.h"
+#include "timing/clock.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+}  // namespace
+
+void UpdateController::OnStart() {
+    const bool oneTimeWatch = settings_.deviceChangeCheck() && settings_.programOneTime();
+    if (oneTimeWatch) {
+        programmedOnce_ = true;
+        window_.enable(kIdStart, false);
+    }
+    // A second Start while a worker runs would refill the job it is reading.
+    if (updateOrSearchBlocked()) return;
+    window_.setProgressColor(kGreen);
+    uint32_t recordIndex = LookupChipIndex(embeddedMode_ ? chipName_ : chipListSelection_);
+    if (!CheckPassword()) {
+        window_.messageBox(kWrongPasswordFormatMessage, "Error", BoxStyle::Ok);
+        return;
+    }
+    clock_.DelayMs(200);
+    setReportSizeFor(recordIndex);
+    if (!FindTargetDevice()) {
+        window_.messageBox("Can't Find USB HID Device!!", "Error", BoxStyle::Ok);
+        return;
+    }
+    if (!confirmAndPrepare(recordIndex)) return;
+
+    savedUiState_ = uiState_;
+    uiState_ = 0;
+    ApplyUiState();
+    if (!embeddedMode_) chipName_ = chipListSelection_;
+    fillJob(LookupChipIndex(chipName_));
+    window_.setText(kIdMessage, setting(UiKey::ISPStartMSG));
+    window_.appendLog(setting(UiKey::ISPStartMSG));
+    // Every mode marks the run busy until its result has been handled, ProgramOneTime
+    // included: the worker owns the device table and the job until then.
+    if (!settings_.programOneTime()) busy_ = true;
+    worker_ = StartUpdateThread(engine_, job_);
+}
+
+// Steps between the device search and the job: the special device's chip, the device
+// list, the rolling code. False when the run must not start.
+bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
+    if (!specialDevices_.empty()) {
+        recordIndex = LookupChipIndex(chipName_);
+        setReportSizeFor(recordIndex);
+    }
+    if (table_.deviceCount() > 1) {
+        if (!window_.runDeviceList(table_)) return false;
+        clock_.DelayMs(250);
+    }
+    rollingCodeEnabled_ = RollingCodeActiveAtStart(
+        embeddedMode_, recordIndex, window_.isChecked(kIdEnableRollingCode), rollingCheckPassed_);
+    if (!rollingCodeEnabled_) return true;
+    // A code that no longer fits its field must not be cut into a chip's serial number.
+    return ApplyRollingCode(rollingCodeFile_, recordIndex, *image_, sink_,
+                            setting(UiKey::ISPTitle));
+}
+
+void UpdateController::fillJob(uint32_t recordIndex) {
+    isp_.SetDeviceIds(foundVid_, foundPid_);
+    ChipRecord& record = catalogue_.record(recordIndex);
+    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
+    job_ = UpdateJob{};
+    job_.chipIndex = static_cast<int32_t>(recordIndex);
+    job_.eraseStepDelay = timing.eraseStepDelay;
+    job_.packetDelay = timing.packetDelay;
+    job_.isp = &isp_;
+    job_.owner = &host_;
+    job_.vid = foundVid_;
+    job_.pid = foundPid_;
+    job_.password = passwordBcd_.data();
+    job_.uiState = &savedUiState_;
+    job_.codeSecurity = codeSecurityLevel_;
+    job_.checkDeviceCmd = setting(UiKey::CheckDeviceCmd);
+    job_.catalogue = &catalogue_;
+    job_.table = &table_;
+    job_.clock = &clock_;
+    record.image = image_->bytes();
+}
+
+int UpdateController::OnIspResult(bool ok) {
+    // The worker posts this as its last act; joining makes its writes ours.
+    if (worker_.joinable()) worker_.join();
+    uiState_ = savedUiState_;
+    if (rollingCodeEnabled_ && ok) {
+        std::string error;
+        // Telling the user matters: the next chip would otherwise get the same serial.
+        if (!AdvanceRollingCode(rollingCodeFile_, static_cast<uint32_t>(job_.chipIndex), error))
+            window_.messageBox(error, setting(UiKey::ISPTitle), BoxStyle::OkStop);
+    }
+    clock_.DelayMs(500);
+    ApplyUiState();
+    showResult(ok);
+    window_.focus();
+    busy_ = false;
+    if (exitPending_) window_.endDialog(1);
+    return 0;
+}
+
+void UpdateController::showResult(bool ok) {
+    const std::string& text = setting(ok ? UiKey::ISPSuccessMSG : UiKey::ISPFailMSG);
+    window_.appendLog(text);
+    window_.setText(kIdMessage, text);
+    if (!ok) window_.setProgressColor(kRed);
+    if (settings_.showMessageBox())
+        window_.messageBox(text, setting(UiKey::ISPTitle), ok ? BoxStyle::Ok : BoxStyle::OkStop);
+    if (settings_.programOneTime() && settings_.closesAfter(ok) && !exitPending_) {
+        window_.endDialog(1);
+    }
+}
+
+}  // namespace kzisp

@@ -1,0 +1,190 @@
+#include "controller/update_controller.h"
+
+#include <optional>
+
+#include "engine/password_bcd.h"
+#include "engine/target_search.h"
+#include "settings/ini_file.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kStageTexts{"Chip Erasing", "Programming", "ISP Program",
+                                                      "Data Verifying"};
+constexpr Rgb kStageColor{0, 0, 192};
+
+struct EnableBit {
+    uint8_t bit;
+    std::array<int, 2> controls;
+};
+constexpr std::array<EnableBit, 4> kEnableBits{{
+    {UI_LOAD_FILE, {kIdLoadFile, kIdLoadFile}},
+    {UI_PASSWORD, {kIdPassword, kIdPassword}},
+    {UI_DEVICE_TYPE, {kIdIspDevice, kIdCustomerDevice}},
+    {UI_VIDPID, {kIdVid, kIdPid}},
+}};
+
+// An edit's text read as hexadecimal, as the "0x" prefix makes the conversion do.
+std::optional<uint16_t> hexEditValue(const std::string& text) {
+    const std::optional<int64_t> value = ParseNumberText("0x" + text);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+// A special device's ID: hexadecimal after "0x", decimal otherwise. A value that does not
+// fit 16 bits matches no device rather than a truncated one.
+std::optional<uint16_t> idValue(const std::string& text) {
+    const std::optional<int64_t> value = ParseNumberText(text);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+}  // namespace
+
+UpdateController::UpdateController(ControllerServices services)
+    : window_(services.window),
+      clock_(services.clock),
+      broadcaster_(services.broadcaster),
+      power_(services.power),
+      tempFolder_(std::move(services.tempFolder)),
+      resources_(services.resources),
+      appTitle_(std::move(services.appTitle)),
+      table_(&services.backend),
+      isp_(table_, services.clock),
+      image_(std::make_unique<FirmwareImage>()),
+      sink_(services.window),
+      settings_(StartupUiSettings()) {}
+
+UpdateController::~UpdateController() {
+    // The worker uses this object until its last act; never pull it from under it.
+    if (worker_.joinable()) worker_.join();
+}
+
+void UpdateController::ApplyUiState() {
+    window_.setTextColor(kIdStage, kStageColor);
+    window_.setText(kIdStage, kStageTexts[uiState_ & UI_STAGE_MASK]);
+    if ((uiState_ & UI_IMAGE_LOADED) == 0) {
+        window_.enable(kIdSetRollingCode, false);
+        window_.enable(kIdEnableRollingCode, false);
+    } else if (rollingCodeEnabled_) {
+        window_.enable(kIdSetRollingCode, true);
+        window_.enable(kIdEnableRollingCode, true);
+    }
+    for (const EnableBit& e : kEnableBits) {
+        for (int id : e.controls) window_.enable(id, (uiState_ & e.bit) != 0);
+    }
+}
+
+bool UpdateController::CheckPassword() {
+    const std::string text = window_.text(kIdPassword);
+    // The edit holds at most 8 characters; a longer text (pasted past the limit by another
+    // front end) would otherwise have its tail dropped without a word.
+    const PasswordError error =
+        text.size() > 8 ? PasswordError::TooShort : PackPasswordBcd(text, passwordBcd_);
+    if (error == PasswordError::None) return true;
+    const std::string_view message = text.size() > 8
+                                         ? std::string_view("Password should be 8 characters!!")
+                                         : PasswordErrorMessage(error);
+    window_.messageBox(message, appTitle_, BoxStyle::OkExclamation);
+    return false;
+}
+
+const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) const {
+    uint32_t index = 0;
+    if (!settings_.checkBootLoaderId() || !FindChipName(chip, index)) return nullptr;
+    return &catalogue_.record(index);
+}
+
+bool UpdateController::FindTargetDevice() {
+    if (!specialDevices_.empty()) return findSpecialDevice();
+    const std::optional<uint16_t> vid = hexEditValue(window_.text(kIdVid));
+    const std::optional<uint16_t> pid = hexEditValue(window_.text(kIdPid));
+    if (!vid || !pid) return false;
+    TargetIds found;
+    if (!kzisp::FindTargetDevice(table_, {*vid, *pid}, bootLoaderRecordFor(chipName_), found))
+        return false;
+    foundVid_ = found.vid;
+    foundPid_ = found.pid;
+    return true;
+}
+
+bool UpdateController::findSpecialDevice() {
+    for (const SpecialDevice& entry : specialDevices_) {
+        uint32_t index = 0;
+        const bool known = FindChipName(entry.chipName, index);
+        if (known) setReportSizeFor(index);
+        const std::optional<uint16_t> vid = idValue(entry.vid);
+        const std::optional<uint16_t> pid = idValue(entry.pid);
+        if (!vid || !pid) continue;
+        const ChipRecord* boot =
+            known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;
+        TargetIds found;
+        if (kzisp::FindTargetDevice(table_, {*vid, *pid}, boot, found)) {
+            foundVid_ = found.vid;
+            foundPid_ = found.pid;
+            return takeSpecialFirmware(entry);
+        }
+    }
+    return false;
+}
+
+bool UpdateController::takeSpecialFirmware(const SpecialDevice& entry) {
+    const SpecialFirmwareLoad load =
+        LoadSpecialDeviceFirmware(entry, *image_, sink_, setting(UiKey::ISPTitle));
+    chipName_ = load.chipName;
+    if (load.codeSecurityLevel) codeSecurityLevel_ = *load.codeSecurityLevel;
+    return load.ok;
+}
+
+void UpdateController::setReportSizeFor(uint32_t recordIndex) {
+    table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
+}
+
+int UpdateController::OnIspStage() {
+    // Another process may send this at any time; while a worker runs, SavedUiState is the
+    // worker's to write, and the controls must stay disabled until the result.
+    if (worker_.joinable()) return 0;
+    uiState_ = savedUiState_;
+    ApplyUiState();
+    return 0;
+}
+
+int UpdateController::OnFwUpdated() {
+    fwUpdatedNotice_ = true;
+    return 0;
+}
+
+void UpdateController::WorkerHost::setProgress(int position) {
+    owner_.window_.workerProgress(position);
+}
+
+void UpdateController::WorkerHost::setStage(int stage, std::string_view text) {
+    owner_.window_.workerStage(stage, text);
+}
+
+MessageBoxAnswer UpdateController::WorkerHost::messageBox(std::string_view text,
+                                                          std::string_view caption,
+                                                          MessageBoxButtons buttons) {
+    return owner_.window_.workerMessageBox(text, caption, buttons);
+}
+
+void UpdateController::WorkerHost::broadcastStatus(int code) {
+    owner_.broadcaster_.broadcast(static_cast<uint32_t>(code), 0);
+}
+
+void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {
+    // Read on the UI thread only after the worker has been joined.
+    owner_.lastFailure_ = detail;
+}
+
+void UpdateController::WorkerHost::jobFinished(bool success) {
+    UpdateController& owner = owner_;
+    owner.window_.postToWindow([&owner, success] { owner.OnIspResult(success); });
+}
+
+void UpdateController::BoxSink::showMessage(std::string_view text, std::string_view caption) {
+    window_.messageBox(text, caption, BoxStyle::Ok);
+}
+
+}  // namespace kzisp
