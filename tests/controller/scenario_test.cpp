@@ -1,0 +1,60 @@
+// Whole runs: start-up from an embedded package, Start, the worker on the simulated chip
+// in virtual time, and the result in the window.
+#include <gtest/gtest.h>
+
+#include "controller/scenario_harness.h"
+
+namespace kzisp::test {
+namespace {
+
+constexpr const char* kEndUserSettings =
+    "ISPStartMSG=Updating\r\nISPSuccessMSG=Done\r\nISPFailMSG=Failed\r\n"
+    "DeviceConnectText=Connected\r\nDeviceDisconnectText=Plug in\r\nCheckBootLoaderID=1\r\n";
+
+TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
+    ScenarioHarness h;
+    h.embed(std::string(kEndUserSettings) + "DeviceChangeCheck=1\r\n");
+    UpdateController& c = h.startUp();
+    ASSERT_TRUE(h.initResult);
+    EXPECT_TRUE(c.embeddedMode());
+    EXPECT_EQ(c.chipName(), "KZM30220");
+    EXPECT_EQ(c.uiState(), kStartupUiState | UI_IMAGE_LOADED);
+    EXPECT_FALSE(h.window.isShown(kIdLoadFile));
+    // The first device check waited for the device to settle, in virtual time.
+    EXPECT_EQ(h.chip.clock.waits().front(),
+              (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
+    EXPECT_EQ(h.window.text(kIdMessage), "Connected");
+    EXPECT_TRUE(h.window.isEnabled(kIdStart));
+
+    ASSERT_TRUE(h.runUpdate());
+    EXPECT_FALSE(c.busy());
+    EXPECT_FALSE(c.updateRunning());
+    EXPECT_EQ(h.window.log, (std::vector<std::string>{"Updating", "Done"}));
+    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{{0, 255, 0}}));
+    EXPECT_EQ(h.window.progress().back(), 100);
+    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipLayout().checksumLength));
+    EXPECT_TRUE(h.window.endCodes.empty());
+    EXPECT_EQ(h.window.focusCount, 1);
+    // The controls come back as they were before Start.
+    EXPECT_EQ(c.uiState() & ~UI_STAGE_MASK, (kStartupUiState | UI_IMAGE_LOADED) & ~UI_STAGE_MASK);
+    EXPECT_TRUE(h.window.isEnabled(kIdLoadFile));
+}
+
+TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
+    ScenarioHarness h;
+    h.embed(std::string(kEndUserSettings) +
+            "DeviceChangeCheck=1\r\nProgramOneTime=1\r\nCurVersion=0x0109\r\n");
+    UpdateController& c = h.startUp();
+    EXPECT_TRUE(h.window.isEnabled(kIdStart));  // the simulated device reports 0x0100
+
+    ASSERT_TRUE(h.runUpdate());
+    EXPECT_TRUE(c.programmedOnce());
+    EXPECT_FALSE(h.window.isEnabled(kIdStart));
+    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipLayout().checksumLength));
+}
+
+}  // namespace
+}  // namespace kzisp::test
