@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct RecordedBox {
     BoxStyle style;
     bool operator==(const RecordedBox&) const = default;
 };
+
+inline void PrintTo(const RecordedBox& box, std::ostream* os) {
+    *os << '"' << box.text << "\" / \"" << box.caption << "\" / " << static_cast<int>(box.style);
+}
 
 class FakeWindow final : public WindowPort {
   public:

@@ -1,0 +1,194 @@
+// Start: its checks in order, the device confirmation, one run at a time, the bar colour,
+// the close rules and where the rolling code applies.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "controller/scenario_harness.h"
+#include "sim/sim_attach.h"
+
+namespace kzisp::test {
+namespace {
+
+const RecordedBox kWrongFormat{"Wrong Password Format!!", "Error", BoxStyle::Ok};
+const RecordedBox kNoDevice{"Can't Find USB HID Device!!", "Error", BoxStyle::Ok};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+TEST(ControllerStart, PasswordRefusalsShowTheirBoxThenTheFormatBoxAndSearchNothing) {
+    struct Case {
+        const char* password;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"", "Password should be entered!!"},
+        {"1234567", "Password should be 8 characters!!"},
+        {"1234a678", "Only 0 ~ 9 can be filled!!"},
+        {"123456789", "Password should be 8 characters!!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.password);
+        ScenarioHarness h;
+        h.embed("");
+        UpdateController& c = h.startUp();
+        h.window.setText(kIdPassword, k.password);
+        const int opensBefore = h.chip.backend.openCount();
+        c.OnStart();
+        EXPECT_EQ(h.window.boxes, (std::vector<RecordedBox>{
+                                      {k.first, "kzisp", BoxStyle::OkExclamation}, kWrongFormat}));
+        EXPECT_EQ(h.chip.backend.openCount(), opensBefore);
+        EXPECT_FALSE(c.updateRunning());
+    }
+}
+
+TEST(ControllerStart, PasswordIsPackedFirstDigitHigh) {
+    ScenarioHarness h;
+    h.embed("");
+    UpdateController& c = h.startUp();
+    h.window.setText(kIdPassword, "12345678");
+    h.chip.backend.detachAll();
+    c.OnStart();
+    EXPECT_EQ(c.passwordBcd(), (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST(ControllerStart, NoDeviceStartsNothing) {
+    ScenarioHarness h;
+    h.embed("");
+    UpdateController& c = h.startUp();
+    h.chip.backend.detachAll();
+    c.OnStart();
+    EXPECT_EQ(h.window.boxes, std::vector<RecordedBox>{kNoDevice});
+    EXPECT_FALSE(c.updateRunning());
+    EXPECT_TRUE(h.window.log.empty());
+    EXPECT_EQ(h.window.progressColors, std::vector<Rgb>{kGreen});
+}
+
+TEST(ControllerStart, SeveralDevicesAskFirstAndCancelLeavesOnlyTheGreenBar) {
+    ScenarioHarness h;
+    h.embed("");
+    UpdateController& c = h.startUp();
+    AttachSimulatedDevice(h.chip.backend, h.chip.config, &h.chip.clock, 1);
+    const uint8_t before = c.uiState();
+    h.window.deviceListAnswers = {false};
+    c.OnStart();
+    EXPECT_EQ(h.window.deviceListRuns, 1);
+    EXPECT_FALSE(c.updateRunning());
+    EXPECT_EQ(c.uiState(), before);
+    EXPECT_TRUE(h.window.log.empty());
+    EXPECT_EQ(h.window.progressColors, std::vector<Rgb>{kGreen});
+
+    h.window.deviceListAnswers = {true};
+    ASSERT_TRUE(h.runUpdate());
+    EXPECT_EQ(h.window.deviceListRuns, 2);
+}
+
+TEST(ControllerStart, OneDeviceRunsWithoutTheDeviceList) {
+    ScenarioHarness h;
+    h.embed("");
+    h.startUp();
+    ASSERT_TRUE(h.runUpdate());
+    EXPECT_EQ(h.window.deviceListRuns, 0);
+    EXPECT_EQ(h.window.log.back(), "Program successfully");
+}
+
+// A second Start while the worker runs does nothing at all, ProgramOneTime included.
+TEST(ControllerStart, StartWhileAnUpdateRunsIsIgnoredInEveryMode) {
+    for (const char* settings : {"", "ProgramOneTime=1\r\nCloseSetting=3\r\n"}) {
+        SCOPED_TRACE(settings);
+        ScenarioHarness h;
+        h.embed(settings);
+        UpdateController& c = h.startUp();
+        c.OnStart();
+        ASSERT_TRUE(c.updateRunning());
+        c.OnStart();
+        c.OnDeviceChange(kDeviceArrival);
+        EXPECT_EQ(h.window.progressColors.size(), 1u);
+        EXPECT_EQ(h.window.log.size(), 1u);
+        EXPECT_TRUE(h.window.boxes.empty());
+        ASSERT_TRUE(h.window.pumpOne());
+        EXPECT_FALSE(c.updateRunning());
+        EXPECT_EQ(h.window.pendingPosts(), 0u);
+    }
+}
+
+TEST(ControllerStart, FailureTurnsTheBarRedAndTheNextStartGreen) {
+    ScenarioHarness h("KZM30220:fault=nak@cmd=02#1");
+    h.embed("");
+    UpdateController& c = h.startUp();
+    ASSERT_TRUE(h.runUpdate());
+    EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{kGreen, kRed}));
+    EXPECT_EQ(h.window.text(kIdMessage), "Program fail");
+    EXPECT_FALSE(c.busy());
+    c.OnStart();
+    EXPECT_EQ(h.window.progressColors.back(), kGreen);
+    ASSERT_TRUE(h.window.pumpOne());
+}
+
+TEST(ControllerStart, CloseRulesOfProgramOneTime) {
+    struct Case {
+        int programOneTime;
+        int closeSetting;
+        bool success;
+        bool closes;
+    };
+    const Case cases[] = {
+        {0, 0, true, false}, {0, 0, false, false}, {1, 0, true, true},  {1, 0, false, true},
+        {1, 1, true, true},  {1, 1, false, false}, {1, 2, true, false}, {1, 2, false, true},
+        {1, 3, true, false}, {1, 3, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.programOneTime << " " << k.closeSetting << " " << k.success);
+        ScenarioHarness h(k.success ? "KZM30220" : "KZM30220:fault=nak@cmd=02");
+        h.embed(
+            "ShowMessageBox=1\r\nISPTitle=Updater\r\nISPSuccessMSG=Program successfully\r\n"
+            "ISPFailMSG=Program fail\r\nProgramOneTime=" +
+            std::to_string(k.programOneTime) +
+            "\r\nCloseSetting=" + std::to_string(k.closeSetting) + "\r\n");
+        h.startUp();
+        ASSERT_TRUE(h.runUpdate());
+        const RecordedBox box = k.success
+                                    ? RecordedBox{"Program successfully", "Updater", BoxStyle::Ok}
+                                    : RecordedBox{"Program fail", "Updater", BoxStyle::OkStop};
+        EXPECT_EQ(h.window.boxes, std::vector<RecordedBox>{box});
+        EXPECT_EQ(h.window.endCodes, k.closes ? std::vector<int>{1} : std::vector<int>{});
+    }
+}
+
+// The rolling code is written only for firmware loaded from a file, never in embedded mode.
+TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "file");
+        ScenarioHarness h("KZR3055x");
+        constexpr std::size_t at = 0x2000;
+        std::fill_n(h.chip.image.data.begin() + at, 4, BlankFillValue(h.chip.config.recordIndex));
+        const fs::path bin = h.base / "fw" / "board.bin";
+        fs::create_directories(bin.parent_path());
+        std::ofstream(bin, std::ios::binary)
+            .write(reinterpret_cast<const char*>(h.chip.image.bytes()), 0x10000);
+        std::ofstream(h.base / "fw" / "board.INI")
+            << "[Rolling "
+               "Code]\r\nAddress=0x2000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=00000001\r\n";
+        if (embedded) h.embed("");
+        UpdateController& c = h.startUp();
+        if (!embedded) {
+            h.window.chipListAnswers = {"KZR3055x"};
+            h.window.fileAnswers = {bin};
+            c.LoadFirmwareForChip();
+            EXPECT_TRUE(c.rollingCodeEnabled()) << testing::PrintToString(h.window.boxes);
+        }
+        h.window.setChecked(kIdEnableRollingCode, true);
+        ASSERT_TRUE(h.runUpdate());
+        EXPECT_EQ(c.rollingCodeEnabled(), !embedded);
+        const uint8_t* code = c.image().bytes() + at;
+        EXPECT_EQ(code[0] == 0xEF && code[1] == 0xCD && code[2] == 0xAB && code[3] == 0x89,
+                  !embedded);
+        std::ifstream ini(h.base / "fw" / "board.INI");
+        const std::string text((std::istreambuf_iterator<char>(ini)), {});
+        EXPECT_EQ(text.find("89abcdf0") != std::string::npos, !embedded) << text;
+        EXPECT_EQ(h.window.log.back(), "Program successfully");
+    }
+}
+
+}  // namespace
+}  // namespace kzisp::test
