@@ -1,0 +1,132 @@
+// The Load File flows: chip list, file chooser, readers and the controls they change.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "controller/firmware_file_kind.h"
+#include "controller/scenario_harness.h"
+#include "image/qfw_reader.h"
+
+namespace kzisp::test {
+namespace {
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string qfw(const std::string& headerName, const std::string& data) {
+    std::string header = headerName;
+    header.resize(kQfwHeaderSize, '\0');
+    return header + data;
+}
+
+class LoadFile : public ::testing::Test {
+  protected:
+    LoadFile() { h.startUp(); }
+    UpdateController& c() { return *h.controller; }
+    void load(const std::string& chip, std::optional<fs::path> file) {
+        h.window.chipListAnswers = {chip};
+        h.window.fileAnswers = {std::move(file)};
+        c().LoadFirmwareForChip();
+    }
+    ScenarioHarness h;
+};
+
+TEST_F(LoadFile, QfwNamingTheChipLoads) {
+    const fs::path file = h.base / "fw" / "board.QFW";
+    writeFile(file, qfw("xx KZM30220B", "\x11\x22\x33"));
+    load("KZM30220", file);
+    EXPECT_EQ(c().chipName(), "KZM30220");
+    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_EQ(c().image().data[0], 0x11);
+    EXPECT_EQ(c().image().data[2], 0x33);
+    EXPECT_TRUE(h.window.isShown(kIdPassword));
+    EXPECT_TRUE(h.window.isShown(kIdPasswordLabel));
+    EXPECT_FALSE(h.window.isEnabled(kIdCs0));
+    EXPECT_FALSE(c().rollingCodeEnabled());  // no board.INI beside it
+    EXPECT_EQ(c().rollingCodeFile(), h.base / "fw" / "board.INI");
+    EXPECT_EQ(h.window.fileDialogs.at(0).initialName, "*.QFW");
+    EXPECT_TRUE(h.window.boxes.empty());
+}
+
+TEST_F(LoadFile, QfwForAnotherChipIsIgnoredSilently) {
+    const fs::path file = h.base / "other.QFW";
+    writeFile(file, qfw("KZM30880D", "\x11"));
+    const uint8_t before = c().uiState();
+    load("KZM30220", file);
+    EXPECT_EQ(c().chipName(), "KZM30220");  // taken before the file was chosen
+    EXPECT_EQ(c().uiState(), before);
+    EXPECT_EQ(c().image().data[0], 0x00);
+    EXPECT_TRUE(h.window.boxes.empty());
+}
+
+TEST_F(LoadFile, CancelledOrUnreadableQfwClearsTheLoadedMark) {
+    const fs::path good = h.base / "good.QFW";
+    writeFile(good, qfw("KZM30220", "\x11"));
+    load("KZM30220", good);
+    ASSERT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+
+    load("KZM30220", std::nullopt);
+    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(h.window.boxes.empty());
+
+    load("KZM30220", good);
+    load("KZM30220", h.base / "missing.QFW");
+    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_EQ(h.window.boxes.size(), 1u);
+    EXPECT_FALSE(h.window.isEnabled(kIdSetRollingCode));
+}
+
+TEST_F(LoadFile, ChipListCancelledChangesNothing) {
+    h.window.chipListAnswers = {std::nullopt};
+    c().LoadFirmwareForChip();
+    EXPECT_TRUE(h.window.fileDialogs.empty());
+    EXPECT_EQ(c().chipName(), "");
+}
+
+TEST(FirmwareFileKind, TakenFromTheFileNameOnly) {
+    const std::pair<const char*, FirmwareFileKind> cases[] = {
+        {"/fw/board.hex", FirmwareFileKind::Hex},
+        {"/fw/board.bin", FirmwareFileKind::Bin},
+        {"/work.hex/image.bin", FirmwareFileKind::Bin},
+        {"/work.bin/image.hex", FirmwareFileKind::Hex},
+        {"/fw/board.hex.bin", FirmwareFileKind::Hex},
+        {"/fw/FIRMWARE.HEX", FirmwareFileKind::None},
+        {"/fw/.hex", FirmwareFileKind::None},
+        {"/fw/board.txt", FirmwareFileKind::None},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(HexBinKindOf(path), kind) << path;
+}
+
+TEST_F(LoadFile, HexLoadsAndSwapsPasswordForCodeSecurity) {
+    const fs::path file = h.base / "work.bin" / "fw.hex";
+    writeFile(file, ":0400100001020304E2\n:00000001FF\n");
+    load("KZR3011x", file);
+    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_EQ(c().image().data[0x10], 0x01);
+    EXPECT_EQ(c().image().data[0], 0xFF);
+    EXPECT_FALSE(h.window.isShown(kIdPassword));
+    EXPECT_FALSE(h.window.isShown(kIdPasswordLabel));
+    for (int id : {kIdCs0, kIdCs1, kIdCs2, kIdCs3}) EXPECT_TRUE(h.window.isEnabled(id));
+    EXPECT_EQ(h.window.fileDialogs.at(0).filters.at(0).pattern, "*.hex;*.bin");
+}
+
+TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {
+    const fs::path bin = h.base / "fw.bin";
+    writeFile(bin, "\x01\x02");
+    load("KZR3011x", bin);
+    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_EQ(c().image().data[1], 0x02);
+
+    for (const char* name : {"FW.HEX", "empty.bin", "missing.bin"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) != "missing.bin") writeFile(h.base / name, "");
+        load("KZR3011x", bin);
+        load("KZR3011x", h.base / name);
+        EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    }
+}
+
+}  // namespace
+}  // namespace kzisp::test

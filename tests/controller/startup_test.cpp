@@ -1,0 +1,101 @@
+// Start-up, exit and shutdown.
+#include <gtest/gtest.h>
+
+#include "controller/scenario_harness.h"
+
+namespace kzisp::test {
+namespace {
+
+TEST(ControllerStartup, PlainProgramWorksFromFilesWithTheDefaults) {
+    ScenarioHarness h;
+    UpdateController& c = h.startUp();
+    EXPECT_TRUE(h.initResult);
+    EXPECT_FALSE(c.embeddedMode());
+    EXPECT_TRUE(h.window.isShown(kIdLoadFile));
+    EXPECT_EQ(c.uiState(), kStartupUiState);
+    EXPECT_EQ(h.window.text(kIdStage), "ISP Program");
+    EXPECT_EQ(h.window.text(kIdVid), "5E1B");
+    EXPECT_EQ(h.window.text(kIdPid), "4537");
+    EXPECT_EQ(h.window.text(kIdPassword), "53190724");
+    EXPECT_FALSE(h.window.isShown(kIdPassword));
+    EXPECT_TRUE(h.window.isEnabled(kIdStart));  // no monitor: Start is usable at once
+    EXPECT_FALSE(c.settings().programOneTime());
+    EXPECT_FALSE(c.settings().deviceChangeCheck());
+    EXPECT_FALSE(c.settings().showMessageBox());
+    EXPECT_EQ(h.window.skinCount, 1);
+    EXPECT_FALSE(fs::exists(h.extractionFolder()));
+}
+
+TEST(ControllerStartup, OversizedEmbeddedImageMeansFileMode) {
+    ScenarioHarness h;
+    h.embed("ISPStartMSG=Go\r\n", EmbeddedImageLimit(h.chip.record().family).value() + 1);
+    UpdateController& c = h.startUp();
+    EXPECT_FALSE(c.embeddedMode());
+    EXPECT_TRUE(h.window.isShown(kIdLoadFile));
+    EXPECT_EQ(c.uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_EQ(c.settings().textOf(UiKey::ISPStartMSG), "Start program");
+    EXPECT_FALSE(fs::exists(h.extractionFolder()));
+}
+
+TEST(ControllerStartup, MainsPowerCheckRepeatsOnOkAndEndsOnCancel) {
+    const std::string settings =
+        "ACPowerCheck=1\r\nACPowerCheckWarningMsg=Mains!\r\nISPTitle=T\r\n";
+    {
+        ScenarioHarness h;
+        h.embed(settings);
+        h.power.script = {0, 255, 1};
+        h.startUp();
+        EXPECT_TRUE(h.initResult);
+        EXPECT_EQ(h.window.boxes, (std::vector<RecordedBox>{{"Mains!", "T", BoxStyle::OkCancel},
+                                                            {"Mains!", "T", BoxStyle::OkCancel}}));
+        EXPECT_TRUE(h.window.endCodes.empty());
+    }
+    {
+        ScenarioHarness h;
+        h.embed(settings + "DeviceChangeCheck=1\r\n");
+        h.power.script = {0};
+        h.window.boxAnswers = {BoxAnswer::Cancel};
+        h.startUp();
+        EXPECT_FALSE(h.initResult);
+        EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+        EXPECT_TRUE(h.chip.clock.waits().empty());  // no first device check
+    }
+}
+
+TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
+    ScenarioHarness h;
+    h.embed("ISPTitle=T\r\n");
+    UpdateController& c = h.startUp();
+    ASSERT_TRUE(fs::is_directory(h.extractionFolder()));
+    c.OnExit();
+    c.OnDestroy();
+    EXPECT_FALSE(fs::exists(h.extractionFolder()));
+    EXPECT_TRUE(fs::is_regular_file(h.zipFile()));
+    EXPECT_TRUE(c.specialDevices().empty());
+}
+
+TEST(ControllerStartup, ExitBroadcastsOnceAndWaitsForARunningUpdate) {
+    ScenarioHarness h;
+    h.embed("");
+    UpdateController& c = h.startUp();
+    c.OnStart();
+    ASSERT_TRUE(c.updateRunning());
+    c.OnExit();
+    c.OnExit();
+    EXPECT_TRUE(h.window.endCodes.empty());
+    EXPECT_TRUE(c.exitPending());
+    ASSERT_TRUE(h.window.pumpOne());
+    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+    EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+}
+
+TEST(ControllerStartup, ExitWhenIdleEndsAtOnce) {
+    ScenarioHarness h;
+    UpdateController& c = h.startUp();
+    c.OnExit();
+    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+    EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+}
+
+}  // namespace
+}  // namespace kzisp::test
