@@ -1,0 +1,141 @@
+#include "platform/sysfs_power_status.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kzisp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One fake supply: its folder name and the attribute files it carries ("" leaves one out).
+struct FakeSupply {
+    std::string name;
+    std::string type;
+    std::string online;
+    std::string status;
+    std::string scope;
+};
+
+struct PowerCase {
+    const char* what;
+    std::vector<FakeSupply> supplies;
+    int expected;
+};
+
+class SysfsPowerStatusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("kzisp-power-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::owner_all, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    static void writeFile(const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+
+    void build(const fs::path& root, const std::vector<FakeSupply>& supplies) {
+        fs::create_directories(root);
+        for (const auto& supply : supplies) {
+            const fs::path folder = root / supply.name;
+            fs::create_directories(folder);
+            const std::pair<const char*, const std::string*> files[] = {{"type", &supply.type},
+                                                                        {"online", &supply.online},
+                                                                        {"status", &supply.status},
+                                                                        {"scope", &supply.scope}};
+            for (const auto& [file, text] : files)
+                if (!text->empty()) writeFile(folder / file, *text);
+        }
+    }
+
+    fs::path root_;
+};
+
+TEST_F(SysfsPowerStatusTest, JudgesFromMainsFirstThenSystemBatteries) {
+    const PowerCase cases[] = {
+        {"empty class folder", {}, 1},
+        {"mains online", {{"AC", "Mains\n", "1\n", "", ""}}, 1},
+        {"mains online, programmable", {{"AC", "Mains\n", "2\n", "", ""}}, 1},
+        {"mains offline", {{"AC", "Mains\n", "0\n", "", ""}}, 0},
+        {"one of two mains online",
+         {{"AC0", "Mains\n", "0\n", "", ""}, {"AC1", "Mains\n", "1\n", "", ""}},
+         1},
+        {"mains offline beats a charging battery",
+         {{"AC", "Mains\n", "0\n", "", ""}, {"BAT0", "Battery\n", "", "Charging\n", ""}},
+         0},
+        {"mains online beats a discharging battery",
+         {{"AC", "Mains\n", "1\n", "", ""}, {"BAT0", "Battery\n", "", "Discharging\n", ""}},
+         1},
+        {"mains without online file", {{"AC", "Mains\n", "", "", ""}}, 255},
+        {"mains online garbled", {{"AC", "Mains\n", "yes\n", "", ""}}, 255},
+        {"mains online overlong", {{"AC", "Mains\n", std::string(200, '1'), "", ""}}, 255},
+        {"offline and unreadable mains",
+         {{"AC0", "Mains\n", "0\n", "", ""}, {"AC1", "Mains\n", "", "", ""}},
+         255},
+        {"battery discharging", {{"BAT0", "Battery\n", "", "Discharging\n", ""}}, 0},
+        {"battery charging", {{"BAT0", "Battery\n", "", "Charging\n", ""}}, 1},
+        {"battery full", {{"BAT0", "Battery\n", "", "Full\n", ""}}, 1},
+        {"battery not charging", {{"BAT0", "Battery\n", "", "Not charging\n", ""}}, 1},
+        {"battery unknown", {{"BAT0", "Battery\n", "", "Unknown\n", ""}}, 255},
+        {"battery without status", {{"BAT0", "Battery\n", "", "", ""}}, 255},
+        {"one of two batteries discharging",
+         {{"BAT0", "Battery\n", "", "Full\n", ""}, {"BAT1", "Battery\n", "", "Discharging\n", ""}},
+         0},
+        {"a mouse cell is not the system's battery",
+         {{"hidpp_battery_0", "Battery\n", "", "Discharging\n", "Device\n"}},
+         1},
+        {"system-scope battery counts",
+         {{"BAT0", "Battery\n", "", "Discharging\n", "System\n"}},
+         0},
+        {"USB and UPS entries alone say nothing",
+         {{"usb", "USB\n", "0\n", "", ""}, {"ups", "UPS\n", "0\n", "Discharging\n", ""}},
+         1},
+        {"entry without type is skipped", {{"odd", "", "0\n", "Discharging\n", ""}}, 1},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const fs::path root = root_ / std::to_string(index++);
+        build(root, c.supplies);
+        SysfsPowerStatus power(root);
+        EXPECT_EQ(power.acLineStatus(), c.expected) << c.what;
+    }
+}
+
+TEST_F(SysfsPowerStatusTest, MissingClassFolderCountsAsMains) {
+    SysfsPowerStatus power(root_ / "absent");
+    EXPECT_EQ(power.acLineStatus(), 1);
+}
+
+TEST_F(SysfsPowerStatusTest, UnlistableClassFolderIsUnknown) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder";
+    build(root_ / "locked", {{"AC", "Mains\n", "1\n", "", ""}});
+    fs::permissions(root_ / "locked", fs::perms::none);
+    SysfsPowerStatus power(root_ / "locked");
+    EXPECT_EQ(power.acLineStatus(), 255);
+    fs::permissions(root_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(SysfsPowerStatusTest, FollowsChangesBetweenCalls) {
+    build(root_, {{"AC", "Mains\n", "0\n", "", ""}});
+    SysfsPowerStatus power(root_);
+    EXPECT_EQ(power.acLineStatus(), 0);
+    writeFile(root_ / "AC" / "online", "1\n");
+    EXPECT_EQ(power.acLineStatus(), 1);
+}
+
+}  // namespace
+}  // namespace kzisp
