@@ -1,0 +1,48 @@
+// USB device arrivals and removals from a libudev monitor.
+//
+// The monitor listens on udev's netlink group (events after udev has set the device up)
+// for subsystem "usb", devtype "usb_device", and reports "add" as kDeviceArrival and
+// "remove" as kDeviceRemoval. Every other action is ignored.
+//
+// Threads: start() and stop() belong to one owning thread. The callback runs on the
+// monitor's own thread, one event after another; it must not call start() or stop().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "platform/desktop_services.h"
+
+namespace kzisp {
+
+// The device event an udev action stands for, or none.
+std::optional<uint32_t> DeviceEventForAction(std::string_view action);
+
+class UdevDeviceMonitor : public DeviceChangeMonitor {
+  public:
+    UdevDeviceMonitor();
+    ~UdevDeviceMonitor() override;
+    UdevDeviceMonitor(const UdevDeviceMonitor&) = delete;
+    UdevDeviceMonitor& operator=(const UdevDeviceMonitor&) = delete;
+
+    // False when udev or its netlink socket is not available. A running monitor is
+    // stopped first, so the new callback replaces the old one.
+    bool start(Callback callback) override;
+    // Wakes the monitor thread and joins it; also releases the callback. Safe to repeat.
+    void stop() override;
+
+    bool running() const { return thread_.joinable(); }
+
+  private:
+    struct Handles;
+    static void run(Handles* handles, int stopFd, Callback callback);
+
+    std::unique_ptr<Handles> handles_;
+    int stopFd_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace kzisp
