@@ -119,24 +119,12 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
     ISP_Command isp(device.table, clock);
-    ChipRecord& record = catalogue.record(recordIndex);
-    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     uint8_t savedUiState = 0xF2;
-    UpdateJob job;
-    job.chipIndex = static_cast<int32_t>(recordIndex);
-    job.eraseStepDelay = timing.eraseStepDelay;
-    job.packetDelay = timing.packetDelay;
-    job.isp = &isp;
-    job.owner = &host;
-    job.vid = device.found.vid;
-    job.pid = device.found.pid;
-    job.password = bcd.data();
-    job.uiState = &savedUiState;
-    job.codeSecurity = o.security;
-    job.checkDeviceCmd = o.bootCmd;
-    job.catalogue = &catalogue;
-    job.table = &device.table;
-    job.clock = &clock;
+    const UpdateJob job =
+        MakeUpdateJob(catalogue, recordIndex,
+                      {isp, host, device.table, clock, device.found.vid, device.found.pid,
+                       bcd.data(), &savedUiState, o.security, o.bootCmd});
+    ChipRecord& record = catalogue.record(recordIndex);
     isp.SetDeviceIds(job.vid, job.pid);
     record.image = image.bytes();
 

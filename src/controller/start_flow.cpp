@@ -69,24 +69,10 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 
 void UpdateController::fillJob(uint32_t recordIndex) {
     isp_.SetDeviceIds(foundVid_, foundPid_);
-    ChipRecord& record = catalogue_.record(recordIndex);
-    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
-    job_ = UpdateJob{};
-    job_.chipIndex = static_cast<int32_t>(recordIndex);
-    job_.eraseStepDelay = timing.eraseStepDelay;
-    job_.packetDelay = timing.packetDelay;
-    job_.isp = &isp_;
-    job_.owner = &host_;
-    job_.vid = foundVid_;
-    job_.pid = foundPid_;
-    job_.password = passwordBcd_.data();
-    job_.uiState = &savedUiState_;
-    job_.codeSecurity = codeSecurityLevel_;
-    job_.checkDeviceCmd = setting(UiKey::CheckDeviceCmd);
-    job_.catalogue = &catalogue_;
-    job_.table = &table_;
-    job_.clock = &clock_;
-    record.image = image_->bytes();
+    job_ = MakeUpdateJob(catalogue_, recordIndex,
+                         {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
+                          &savedUiState_, codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
+    catalogue_.record(recordIndex).image = image_->bytes();
 }
 
 int UpdateController::OnIspResult(bool ok) {

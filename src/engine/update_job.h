@@ -36,4 +36,22 @@ struct UpdateJob {
     Clock* clock = nullptr;              // every DelayMs of the engine
 };
 
+// What Start knows besides the chip when it fills the job.
+struct UpdateJobParts {
+    ISP_Command& isp;
+    JobHost& owner;
+    HidDeviceTable& table;
+    Clock& clock;
+    uint16_t vid;
+    uint16_t pid;
+    const uint8_t* password;
+    uint8_t* uiState;
+    int32_t codeSecurity;
+    std::string checkDeviceCmd;
+};
+
+// The job for chip record `chipIndex` of `catalogue`: its timing entry's delays, the
+// standard control IDs, and the parts Start found.
+UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts);
+
 }  // namespace kzisp

@@ -26,7 +26,7 @@
 namespace kzisp::test {
 
 class EngineHarness {
-public:
+  public:
     // `spec` is a simulator spec ("KZM30220:rev=1"); a bad spec fails the test.
     explicit EngineHarness(const std::string& spec) {
         std::string error;
@@ -51,8 +51,8 @@ public:
         std::copy(reserved.begin(), reserved.end(), image.data.begin());
         const ChipRecord chip = SimChipRecord(config);
         const FlashLayout& layout = chipLayout();
-        const uint64_t versionAt = chip.routineIndex == 11 ? layout.versionAddress
-                                                             : 2ull * layout.versionAddress;
+        const uint64_t versionAt =
+            chip.routineIndex == 11 ? layout.versionAddress : 2ull * layout.versionAddress;
         if (chip.routineIndex != 9 && versionAt + 4 <= kFirmwareImageSize) {
             image.data[versionAt] = chip.familyByte;
             image.data[versionAt + 1] = chip.chipByte;
@@ -92,19 +92,10 @@ public:
             ADD_FAILURE() << "simulated device not found";
             return false;
         }
-        const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record().timingIndex));
-        job.chipIndex = static_cast<int32_t>(config.recordIndex);
-        job.eraseStepDelay = timing.eraseStepDelay;
-        job.packetDelay = timing.packetDelay;
-        job.isp = &isp;
-        job.owner = &host;
-        job.vid = foundVid;
-        job.pid = foundPid;
-        job.password = password.data();
-        job.uiState = &savedUiState;
-        job.catalogue = &catalogue;
-        job.table = &table;
-        job.clock = &clock;
+        // Tests set the security level and boot command on `job` before running it.
+        job = MakeUpdateJob(catalogue, config.recordIndex,
+                            {isp, host, table, clock, foundVid, foundPid, password.data(),
+                             &savedUiState, job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
         return true;
     }

@@ -1,0 +1,28 @@
+#include "engine/update_job.h"
+
+#include "catalogue/chip_catalogue.h"
+
+namespace kzisp {
+
+UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts) {
+    const ChipRecord& record = catalogue.record(chipIndex);
+    const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
+    UpdateJob job;
+    job.chipIndex = static_cast<int32_t>(chipIndex);
+    job.eraseStepDelay = timing.eraseStepDelay;
+    job.packetDelay = timing.packetDelay;
+    job.isp = &parts.isp;
+    job.owner = &parts.owner;
+    job.vid = parts.vid;
+    job.pid = parts.pid;
+    job.password = parts.password;
+    job.uiState = parts.uiState;
+    job.codeSecurity = parts.codeSecurity;
+    job.checkDeviceCmd = std::move(parts.checkDeviceCmd);
+    job.catalogue = &catalogue;
+    job.table = &parts.table;
+    job.clock = &parts.clock;
+    return job;
+}
+
+}  // namespace kzisp
