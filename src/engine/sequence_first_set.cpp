@@ -5,7 +5,7 @@
 #include <span>
 
 #include "catalogue/chip_catalogue.h"
-#include "engine/code_option.h"
+#include "engine/eight_byte_steps.h"
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
@@ -30,35 +30,13 @@ constexpr FirstSetVariant kVariantD{false, false, false};
 constexpr uint16_t kDataWordAddress = 8;
 constexpr std::size_t kDataOffset = 16;
 constexpr std::size_t kPacketSize = 8;
-constexpr int kEraseSteps = 100;
 
 bool checkPasswordAndXtal(JobRun& run, const FirstSetVariant& variant) {
-    const uint8_t* password = run.job().password;
-    if (password == nullptr) return run.Fail("CompareISPPassword_02", "no ISP password given");
-    const std::span<const uint8_t, 4> bytes(password, 4);
-    if (!run.CheckStep(run.isp().CompareISPPassword_02(bytes), "CompareISPPassword_02"))
-        return false;
+    if (!ComparePassword(run, kFirstSetCommands)) return false;
     if (!variant.xtalCheck) return true;
     CodeOption device{};
-    if (!ReadCodeOption(run, kFirstSetCodeOption, device)) return false;
+    if (!ReadCodeOption(run, kFirstSetCommands, device)) return false;
     return XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]);
-}
-
-bool eraseAndBlankCheck(JobRun& run) {
-    const FlashLayout& layout = run.layout();
-    run.SetStage(0);
-    run.SetProgress(0);
-    const auto eraseValue = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase_04(layout.eraseAddress, eraseValue), "EnableErase_04"))
-        return false;
-    for (int position = 1; position <= kEraseSteps; ++position) {
-        run.SetProgress(position);
-        run.DelayMs(run.job().eraseStepDelay);
-    }
-    if (!run.CheckStep(run.isp().GetEraseResult_04(), "GetEraseResult_04")) return false;
-    uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, 0, sum), "GetCheckSum_06")) return false;
-    return run.CheckSum("blank check", layout.blankChecksum, sum);
 }
 
 bool programData(JobRun& run) {
@@ -78,23 +56,15 @@ bool programData(JobRun& run) {
     return true;
 }
 
-bool verify(JobRun& run) {
-    uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, 0, sum), "GetCheckSum_06")) return false;
-    const auto summed = run.image().first(run.layout().checksumLength);
-    const auto expected = static_cast<uint16_t>(ImageByteSum(summed));
-    return run.CheckSum("verify", expected, sum);
-}
-
 bool runFirstSet(JobRun& run, const FirstSetVariant& variant) {
     if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !checkPasswordAndXtal(run, variant))
         return false;
     if (variant.setEncryption &&
         !run.CheckStep(run.isp().SetEncryptionAlgorithm_03(0), "SetEncryptionAlgorithm_03"))
         return false;
-    if (!eraseAndBlankCheck(run) || !programData(run)) return false;
-    if (variant.codeOptionUpdate && !UpdateCodeOption(run, kFirstSetCodeOption)) return false;
-    if (!verify(run)) return false;
+    if (!EraseAndBlankCheck(run, kFirstSetCommands) || !programData(run)) return false;
+    if (variant.codeOptionUpdate && !UpdateCodeOption(run, kFirstSetCommands)) return false;
+    if (!VerifyByteSum(run, kFirstSetCommands)) return false;
     (void)run.isp().ReturnUserMode_07();  // the chip leaves the boot loader; nothing to check
     return true;
 }

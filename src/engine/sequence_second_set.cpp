@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
-#include "engine/code_option.h"
+#include "engine/eight_byte_steps.h"
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
@@ -21,38 +21,16 @@ namespace {
 constexpr uint16_t kDataWordAddress = 4;
 constexpr std::size_t kDataOffset = 8;
 constexpr std::size_t kPacketSize = 8;
-constexpr int kEraseSteps = 100;
 constexpr uint8_t kPacketAck = 0xFA;
 constexpr int kAckReads = 3;
 
 bool unlockAndCheckXtal(JobRun& run) {
-    const uint8_t* password = run.job().password;
-    if (password == nullptr) return run.Fail("CompareISPPassword_22", "no ISP password given");
-    if (!run.CheckStep(run.isp().CompareISPPassword_22(std::span<const uint8_t, 4>(password, 4)),
-                       "CompareISPPassword_22"))
-        return false;
+    if (!ComparePassword(run, kSecondSetCommands)) return false;
     CodeOption device{};
-    if (!ReadCodeOption(run, kSecondSetCodeOption, device)) return false;
+    if (!ReadCodeOption(run, kSecondSetCommands, device)) return false;
     if (!XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]))
         return false;
     return run.CheckStep(run.isp().SetEncryptionAlgorithm_23(0), "SetEncryptionAlgorithm_23");
-}
-
-bool eraseAndBlankCheck(JobRun& run) {
-    const FlashLayout& layout = run.layout();
-    run.SetStage(0);
-    run.SetProgress(0);
-    const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase_24(layout.eraseAddress, value), "EnableErase_24"))
-        return false;
-    for (int position = 1; position <= kEraseSteps; ++position) {
-        run.SetProgress(position);
-        run.DelayMs(run.job().eraseStepDelay);
-    }
-    if (!run.CheckStep(run.isp().GetEraseResult_24(), "GetEraseResult_24")) return false;
-    uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_26(0, sum), "GetCheckSum_26")) return false;
-    return run.CheckSum("blank check", layout.blankChecksum, sum);
 }
 
 // Every read gets a fresh buffer, so a read that fails can never show an earlier
@@ -86,19 +64,12 @@ bool programData(JobRun& run) {
     return true;
 }
 
-bool verify(JobRun& run) {
-    uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_26(0, sum), "GetCheckSum_26")) return false;
-    const auto summed = run.image().first(run.layout().checksumLength);
-    return run.CheckSum("verify", static_cast<uint16_t>(ImageByteSum(summed)), sum);
-}
-
 }  // namespace
 
 bool RunSequenceG(JobRun& run) {
     if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !unlockAndCheckXtal(run) ||
-        !eraseAndBlankCheck(run) || !programData(run) ||
-        !UpdateCodeOption(run, kSecondSetCodeOption) || !verify(run))
+        !EraseAndBlankCheck(run, kSecondSetCommands) || !programData(run) ||
+        !UpdateCodeOption(run, kSecondSetCommands) || !VerifyByteSum(run, kSecondSetCommands))
         return false;
     // Unlike the first set, the run counts only once the chip is back in user mode.
     return run.CheckStep(run.isp().ReturnUserMode_27(), "ReturnUserMode_27");
