@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cerrno>
+#include <system_error>
+#include <utility>
 
 namespace kzisp {
 
@@ -49,7 +51,8 @@ struct UdevDeviceMonitor::Handles {
     }
 };
 
-UdevDeviceMonitor::UdevDeviceMonitor() = default;
+UdevDeviceMonitor::UdevDeviceMonitor(std::filesystem::path udevControl)
+    : udevControl_(std::move(udevControl)) {}
 
 UdevDeviceMonitor::~UdevDeviceMonitor() {
     stop();
@@ -57,6 +60,8 @@ UdevDeviceMonitor::~UdevDeviceMonitor() {
 
 bool UdevDeviceMonitor::start(Callback callback) {
     stop();
+    std::error_code ec;
+    if (!std::filesystem::exists(udevControl_, ec)) return false;
     auto handles = std::make_unique<Handles>();
     if (!handles->open()) return false;
     const int stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

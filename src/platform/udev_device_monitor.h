@@ -2,13 +2,16 @@
 //
 // The monitor listens on udev's netlink group (events after udev has set the device up)
 // for subsystem "usb", devtype "usb_device", and reports "add" as kDeviceArrival and
-// "remove" as kDeviceRemoval. Every other action is ignored.
+// "remove" as kDeviceRemoval. Every other action is ignored. Those events are only sent
+// while the udev daemon runs, so without it (no control socket, as in most containers) the
+// monitor does not start rather than wait for events that never come.
 //
 // Threads: start() and stop() belong to one owning thread. The callback runs on the
 // monitor's own thread, one event after another; it must not call start() or stop().
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,13 +26,15 @@ std::optional<uint32_t> DeviceEventForAction(std::string_view action);
 
 class UdevDeviceMonitor : public DeviceChangeMonitor {
   public:
-    UdevDeviceMonitor();
+    // `udevControl` is the daemon's control socket whose presence says udev runs; tests
+    // hand a path of their own.
+    explicit UdevDeviceMonitor(std::filesystem::path udevControl = "/run/udev/control");
     ~UdevDeviceMonitor() override;
     UdevDeviceMonitor(const UdevDeviceMonitor&) = delete;
     UdevDeviceMonitor& operator=(const UdevDeviceMonitor&) = delete;
 
-    // False when udev or its netlink socket is not available. A running monitor is
-    // stopped first, so the new callback replaces the old one.
+    // False when the udev daemon, libudev or its netlink socket is not available. A running monitor
+    // is stopped first, so the new callback replaces the old one.
     bool start(Callback callback) override;
     // Wakes the monitor thread and joins it; also releases the callback. Safe to repeat.
     void stop() override;
@@ -40,6 +45,7 @@ class UdevDeviceMonitor : public DeviceChangeMonitor {
     struct Handles;
     static void run(Handles* handles, int stopFd, Callback callback);
 
+    std::filesystem::path udevControl_;
     std::unique_ptr<Handles> handles_;
     int stopFd_ = -1;
     std::thread thread_;
