@@ -21,6 +21,10 @@ struct PendingCall {
     sd_bus_message* message;  // referenced until the reply goes out
 };
 
+// A peer that floods us with calls is served a round at a time; the rest stays queued
+// for the next processPending().
+constexpr std::size_t kMaxCallsPerRound = 64;
+
 int monotonicMsUntil(uint64_t deadlineUsec) {
     if (deadlineUsec == UINT64_MAX) return -1;
     timespec now{};
@@ -155,7 +159,8 @@ int DbusDesktopBus::processPending() {
         std::lock_guard lock(impl_->mutex);
         if (impl_->bus == nullptr) return -1;
         int result = 0;
-        while ((result = sd_bus_process(impl_->bus, nullptr)) > 0) {
+        while (impl_->pending.size() < kMaxCallsPerRound &&
+               (result = sd_bus_process(impl_->bus, nullptr)) > 0) {
         }
         calls.swap(impl_->pending);
         handlers = impl_->handlers;
