@@ -18,7 +18,7 @@ class DeviceSession {
   public:
     // An empty spec selects the real hidraw backend; otherwise CHIP[:options] of the
     // simulator. A non-empty observer sees every feature report payload. False with a
-    // readable reason when the spec is not understood.
+    // readable reason when the --simulate text is not understood.
     static bool create(const std::string& simulateSpec, DeviceSession& session, std::string& error,
                        TracingHidBackend::Observer observer = {});
 
