@@ -90,6 +90,11 @@ class UpdateController {
     uint8_t uiState() const { return uiState_; }
     int32_t codeSecurityLevel() const { return codeSecurityLevel_; }
     void setCodeSecurityLevel(int32_t level) { codeSecurityLevel_ = level; }
+    // The device-type radios: a customer device takes the VID/PID edits.
+    void setUiVidPid(bool on) {
+        uiState_ = static_cast<uint8_t>(on ? uiState_ | UI_VIDPID : uiState_ & ~UI_VIDPID);
+        ApplyUiState();
+    }
     bool rollingCodeEnabled() const { return rollingCodeEnabled_; }
     const std::filesystem::path& rollingCodeFile() const { return rollingCodeFile_; }
     const std::array<uint8_t, 4>& passwordBcd() const { return passwordBcd_; }

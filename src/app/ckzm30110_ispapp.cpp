@@ -1,0 +1,120 @@
+#include "app/ckzm30110_ispapp.h"
+
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "app/screenshot.h"
+#include "hid/backends/linux_hidraw.h"
+#include "platform/atomic_file.h"
+#include "platform/dbus_desktop_bus.h"
+#include "platform/private_temp_folder.h"
+#include "platform/resource_store.h"
+#include "platform/sysfs_power_status.h"
+#include "platform/udev_device_monitor.h"
+#include "sim/sim_attach.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_config.h"
+#include "timing/clock.h"
+#include "ui/main_window/ckzm30110_ispdlg.h"
+
+namespace kzisp {
+
+namespace {
+
+// The devices the window talks to: the kernel's hidraw nodes, or a simulated chip.
+struct DeviceSide {
+    std::unique_ptr<HidBackend> backend;
+    std::unique_ptr<Clock> clock;
+    std::shared_ptr<SimBootLoader> simulated;
+    std::string dumpPath;
+};
+
+bool MakeDeviceSide(DeviceSide& side, std::string& error) {
+    const char* spec = std::getenv("KZISP_SIMULATE");
+    if (spec == nullptr || *spec == '\0') {
+        side.backend = std::make_unique<LinuxHidrawBackend>();
+        side.clock = std::make_unique<SteadyClock>();
+        return true;
+    }
+    SimConfig config;
+    if (!ParseSimulationSpec(spec, config, error)) return false;
+    if (config.virtualTime)
+        side.clock = std::make_unique<VirtualClock>();
+    else
+        side.clock = std::make_unique<SteadyClock>();
+    auto backend = std::make_unique<SimHidBackend>();
+    side.simulated = AttachSimulatedDevice(*backend, config, side.clock.get()).device;
+    side.dumpPath = config.dumpPath;
+    side.backend = std::move(backend);
+    return true;
+}
+
+// The package this program carries. A damaged one is refused as a whole: the program then
+// works from files, and says why.
+std::unique_ptr<ResourceStore> ReadOwnPackage() {
+    ResourceTrailerRead read = ReadResourceTrailer();
+    if (read.status == ResourceTrailerStatus::Found)
+        return std::make_unique<ResourceStore>(std::move(read.store));
+    if (read.status == ResourceTrailerStatus::Corrupt) {
+        QMessageBox::warning(nullptr, "kzisp",
+                             QString::fromStdString("The firmware package of this updater is "
+                                                    "damaged and is not used: " +
+                                                    read.reason));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CKZM30110_ISPApp::InitInstance() {
+    DeviceSide devices;
+    std::string error;
+    if (!MakeDeviceSide(devices, error)) {
+        std::cerr << "kzisp: KZISP_SIMULATE: " << error << '\n';
+        exitCode_ = 2;
+        return false;
+    }
+    const std::unique_ptr<ResourceStore> package = ReadOwnPackage();
+    DbusDesktopBus bus;
+    bus.openSession();
+    SysfsPowerStatus power;
+
+    CKZM30110_ISPDlg dialog(DialogServices{*devices.backend, *devices.clock, bus, power,
+                                           PrivateTempFolder(PrivateTempFolder::DefaultBase()),
+                                           package.get()});
+    UpdateController& controller = dialog.controller();
+
+    bus.serve(
+        {[&controller] { controller.OnIspStage(); }, [&controller] { controller.OnFwUpdated(); }});
+    std::unique_ptr<QSocketNotifier> busNotifier;
+    if (bus.fd() >= 0) {
+        busNotifier = std::make_unique<QSocketNotifier>(bus.fd(), QSocketNotifier::Read);
+        QObject::connect(busNotifier.get(), &QSocketNotifier::activated,
+                         [&bus] { bus.processPending(); });
+    }
+    UdevDeviceMonitor monitor;
+    monitor.start([&dialog](uint32_t event) {
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog, event] { dialog.controller().OnDeviceChange(event); },
+            Qt::QueuedConnection);
+    });
+
+    ArmScreenshot(dialog);
+    dialog.runModal();
+    monitor.stop();
+    busNotifier.reset();
+    if (devices.simulated && !devices.dumpPath.empty()) {
+        if (!WriteFileAtomically(devices.dumpPath, devices.simulated->flash(), error)) {
+            std::cerr << "kzisp: " << error << '\n';
+            exitCode_ = 1;
+        }
+    }
+    return false;
+}
+
+}  // namespace kzisp

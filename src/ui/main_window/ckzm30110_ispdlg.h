@@ -1,0 +1,114 @@
+// The main window: a frameless skinned dialog built from the control table, which hosts
+// the update controller and is its WindowPort. The worker's calls arrive on its own thread
+// and are queued onto the UI thread here.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QPixmap>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "controller/update_controller.h"
+#include "controller/window_port.h"
+#include "ui/main_window/control_layout.h"
+
+class QButtonGroup;
+class QProgressBar;
+
+namespace kzisp {
+
+class Clock;
+class HidBackend;
+
+// What the window hands on to its controller.
+struct DialogServices {
+    HidBackend& backend;
+    Clock& clock;
+    StatusBroadcaster& broadcaster;
+    PowerStatus& power;
+    PrivateTempFolder tempFolder;
+    const ResourceStore* resources = nullptr;
+};
+
+// Answers a message box instead of showing it (tests, scripted runs).
+using BoxResponder =
+    std::function<BoxAnswer(std::string_view text, std::string_view caption, BoxStyle style)>;
+
+class CKZM30110_ISPDlg final : public QDialog, public WindowPort {
+  public:
+    explicit CKZM30110_ISPDlg(DialogServices services, QWidget* parent = nullptr);
+    ~CKZM30110_ISPDlg() override;
+
+    // Start-up of the controller; false when it ended the dialog (mains-power check).
+    bool OnInitDialog();
+    // OnInitDialog, then the dialog modally, then the clean-up; the dialog's result.
+    int runModal();
+    void OnDestroy();
+
+    UpdateController& controller() { return *controller_; }
+    QWidget* control(int id) const;
+    Rgb progressColor() const { return progressColor_; }
+    const QFont& font(FontSlot slot) const;
+    void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
+    // Shows the About box.
+    void showAbout();
+
+    // WindowPort.
+    void setText(int id, std::string_view text) override;
+    std::string text(int id) const override;
+    void setTextColor(int id, Rgb color) override;
+    void enable(int id, bool enabled) override;
+    void show(int id, bool visible) override;
+    bool isChecked(int id) const override;
+    void setChecked(int id, bool checked) override;
+    void appendLog(std::string_view line) override;
+    void setProgressColor(Rgb color) override;
+    void applySkin(const UiSettings& settings) override;
+    BoxAnswer messageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+    bool runDeviceList(const HidDeviceTable& table) override;
+    std::optional<std::string> runChipList() override;
+    std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) override;
+    void focus() override;
+    void endDialog(int code) override;
+    void postToWindow(std::function<void()> task) override;
+    void workerProgress(int position) override;
+    void workerStage(int stage, std::string_view text) override;
+    MessageBoxAnswer workerMessageBox(std::string_view text, std::string_view caption,
+                                      MessageBoxButtons buttons) override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+  private:
+    void createControls();
+    void connectHandlers();
+    bool handleKey(QKeyEvent* event);
+    void applySkinFaces(const UiSettings& settings);
+
+    std::map<int, QWidget*> controls_;
+    QButtonGroup* deviceTypeGroup_ = nullptr;
+    QButtonGroup* securityGroup_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    std::map<FontSlot, QFont> fonts_;
+    QPixmap background_;
+    QPixmap closeFace_;
+    QPixmap closeHoverFace_;
+    Rgb progressColor_{0, 255, 0};
+    BoxResponder boxResponder_;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+    bool destroyed_ = false;
+    std::unique_ptr<UpdateController> controller_;
+};
+
+}  // namespace kzisp

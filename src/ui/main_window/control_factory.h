@@ -1,0 +1,20 @@
+// Creates the Qt widget for one entry of the control table.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "ui/main_window/control_layout.h"
+
+class QWidget;
+
+namespace kzisp {
+
+QWidget* CreateControl(const ControlSpec& spec, QWidget* parent);
+
+// UTF-8 text to and from Qt.
+QString ToQString(std::string_view text);
+std::string FromQString(const QString& text);
+
+}  // namespace kzisp

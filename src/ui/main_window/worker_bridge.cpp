@@ -1,0 +1,50 @@
+// The worker's calls, queued onto the UI thread. Progress and stage are fire-and-forget;
+// a message box blocks the worker until the user has answered it on the UI thread.
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QThread>
+
+#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/main_window/control_factory.h"
+
+namespace kzisp {
+
+void CKZM30110_ISPDlg::postToWindow(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void CKZM30110_ISPDlg::workerProgress(int position) {
+    QMetaObject::invokeMethod(
+        this, [this, position] { progress_->setValue(position); }, Qt::QueuedConnection);
+}
+
+void CKZM30110_ISPDlg::workerStage(int, std::string_view text) {
+    QMetaObject::invokeMethod(
+        this, [this, value = std::string(text)] { setText(kIdStage, value); },
+        Qt::QueuedConnection);
+}
+
+MessageBoxAnswer CKZM30110_ISPDlg::workerMessageBox(std::string_view text, std::string_view caption,
+                                                    MessageBoxButtons buttons) {
+    const auto ask = [this, text, caption, buttons] {
+        if (buttons == MessageBoxButtons::YesNo && !boxResponder_) {
+            const auto reply = QMessageBox::question(nullptr, ToQString(caption), ToQString(text),
+                                                     QMessageBox::Yes | QMessageBox::No);
+            return reply == QMessageBox::Yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+        }
+        const BoxStyle style =
+            buttons == MessageBoxButtons::YesNo ? BoxStyle::OkCancel : BoxStyle::OkExclamation;
+        const BoxAnswer answer = messageBox(text, caption, style);
+        if (buttons == MessageBoxButtons::Ok) return MessageBoxAnswer::Ok;
+        return answer == BoxAnswer::Ok ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
+    };
+    if (QThread::currentThread() == thread()) return ask();
+    MessageBoxAnswer answer = MessageBoxAnswer::No;
+    QMetaObject::invokeMethod(
+        this, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+}  // namespace kzisp
