@@ -1,0 +1,21 @@
+// A label painted in its own background and text colours.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+namespace kzisp {
+
+class CColorStatic : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit CColorStatic(QWidget* parent = nullptr);
+
+    // Stores the colour and redraws the label at once.
+    void setTextColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+    QColor textColor() const { return palette().color(QPalette::WindowText); }
+};
+
+}  // namespace kzisp

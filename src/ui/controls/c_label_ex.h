@@ -1,0 +1,34 @@
+// A single-line, vertically centred label with its own background and text colours,
+// optionally transparent over the skin.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+namespace kzisp {
+
+class CLabelEx : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit CLabelEx(QWidget* parent = nullptr);
+
+    void setTransparent(bool transparent);
+    bool isTransparent() const { return transparent_; }
+    // Stores the text and redraws the parent, so a transparent label leaves no trace.
+    void setLabelText(const QString& text);
+    QString labelText() const { return labelText_; }
+    void setBackgroundColor(const QColor& color);
+    void setTextColor(const QColor& color);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool transparent_ = false;
+    QString labelText_;
+    QColor background_;
+    QColor textColor_;
+};
+
+}  // namespace kzisp

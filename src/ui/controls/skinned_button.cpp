@@ -1,0 +1,106 @@
+#include "ui/controls/skinned_button.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+namespace kzisp {
+
+QPixmap MaskedFace(const QImage& image, QRgb transparent) {
+    if (image.isNull()) return {};
+    QPixmap face = QPixmap::fromImage(image);
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    // setMask reads the set bits of this mask as the pixels to leave out.
+    face.setMask(QBitmap::fromImage(opaque.createMaskFromColor(transparent, Qt::MaskInColor)));
+    return face;
+}
+
+SkinnedButton::SkinnedButton(QWidget* parent) : QPushButton(parent) {
+    const QPalette pal = palette();
+    colors_ = {pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
+               pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
+               pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+    setAttribute(Qt::WA_Hover);
+}
+
+void SkinnedButton::setBitmaps(const QImage& hoverFace, QRgb hoverTransparent,
+                               const QImage& normalFace, QRgb normalTransparent) {
+    hoverFace_ = MaskedFace(hoverFace, hoverTransparent);
+    normalFace_ = MaskedFace(normalFace, normalTransparent);
+    update();
+}
+
+bool SkinnedButton::setAlign(int alignment) {
+    if (alignment < kAlignHoriz || alignment > kAlignOverlap) return false;
+    alignment_ = alignment;
+    update();
+    return true;
+}
+
+bool SkinnedButton::setColor(int index, const QColor& color, bool repaint) {
+    if (index < 0 || index >= kButtonColorCount) return false;
+    colors_[static_cast<std::size_t>(index)] = color;
+    if (repaint) update();
+    return true;
+}
+
+QColor SkinnedButton::color(int index) const {
+    if (index < 0 || index >= kButtonColorCount) return {};
+    return colors_[static_cast<std::size_t>(index)];
+}
+
+QSize SkinnedButton::faceSize() const {
+    if (!hoverFace_.isNull()) return hoverFace_.size();
+    return normalFace_.size();
+}
+
+QPixmap SkinnedButton::currentFace() const {
+    if ((hover_ || isDown()) || normalFace_.isNull()) return hoverFace_;
+    return normalFace_;
+}
+
+void SkinnedButton::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void SkinnedButton::leaveEvent(QEvent* event) {
+    hover_ = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void SkinnedButton::paintEvent(QPaintEvent*) {
+    int state = hover_ || isDown() ? kColorBkIn : (hasFocus() ? kColorBkFocus : kColorBkOut);
+    QPainter painter(this);
+    painter.fillRect(rect(), colors_[static_cast<std::size_t>(state)]);
+    paintFaceAndText(painter, currentFace(), colors_[static_cast<std::size_t>(state + 1)]);
+}
+
+void SkinnedButton::paintFaceAndText(QPainter& painter, const QPixmap& face, const QColor& text) {
+    const QRect area = rect().adjusted(2, 2, -2, -2);
+    QRect faceRect;
+    QRect textRect = area;
+    if (!face.isNull()) {
+        faceRect = QRect(QPoint(), face.size());
+        faceRect.moveCenter(area.center());
+        if (!text.isValid() || this->text().isEmpty() || alignment_ == kAlignOverlap) {
+            // The face stays centred; the text (if any) is drawn across it.
+        } else if (alignment_ == kAlignHoriz) {
+            faceRect.moveLeft(area.left());
+            textRect.setLeft(faceRect.right() + 1);
+        } else if (alignment_ == kAlignHorizRight) {
+            faceRect.moveRight(area.right());
+            textRect.setRight(faceRect.left() - 1);
+        } else {
+            faceRect.moveTop(area.top());
+            textRect.setTop(faceRect.bottom() + 1);
+        }
+        painter.drawPixmap(faceRect.topLeft(), face);
+    }
+    if (this->text().isEmpty()) return;
+    painter.setPen(isEnabled() ? text : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, this->text());
+}
+
+}  // namespace kzisp

@@ -1,0 +1,29 @@
+#include "ui/dialogs/c_about_dlg.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/dialogs/dialog_units.h"
+
+namespace kzisp {
+
+CAboutDlg::CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About kzisp"));
+    setFixedSize(DialogX(235), DialogY(55));
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setGeometry(DialogRect(11, 17, 21, 20));
+    if (!icon.isNull()) iconLabel->setPixmap(icon.pixmap(32, 32));
+    version_ = new QLabel(versionText, this);
+    version_->setObjectName(QString::number(kAboutVersionLabelId));
+    version_->setGeometry(DialogRect(40, 10, 119, 8));
+    auto* line =
+        new QLabel(QStringLiteral("kzisp, firmware updater for USB HID ISP boot loaders"), this);
+    line->setGeometry(DialogRect(40, 25, 150, 8));
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setGeometry(DialogRect(178, 7, 50, 14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace kzisp

@@ -1,0 +1,25 @@
+// The About box: the application icon, the running executable's version and OK.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+class QLabel;
+
+namespace kzisp {
+
+inline constexpr int kAboutVersionLabelId = 1034;
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
+
+    QLabel* versionLabel() const { return version_; }
+
+  private:
+    QLabel* version_ = nullptr;
+};
+
+}  // namespace kzisp

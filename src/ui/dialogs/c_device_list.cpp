@@ -1,0 +1,99 @@
+#include "ui/dialogs/c_device_list.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <array>
+
+#include "hid/hid_device_table.h"
+#include "ui/dialogs/dialog_units.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr int kListId = 1009;
+constexpr int kRowIndexRole = Qt::UserRole;
+
+QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
+    auto* button = new QPushButton(QString::fromLatin1(text), dialog);
+    button->setGeometry(DialogRect(x, y, 50, 14));
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+CDevice_List::CDevice_List(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("DEVICE LIST"));
+    setFixedSize(DialogX(212), DialogY(154));
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QString::number(kListId));
+    list_->setGeometry(DialogRect(8, 8, 197, 119));
+    list_->setRootIsDecorated(false);
+    list_->setColumnCount(1);
+    list_->setHeaderLabels({QStringLiteral("Device Name")});
+    list_->header()->setStretchLastSection(true);
+
+    QPushButton* ok = addButton(this, "OK", 9, 133);
+    selectAll_ = addButton(this, "Select All", 82, 133);
+    QPushButton* cancel = addButton(this, "Cancel", 154, 133);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(selectAll_, &QPushButton::clicked, this, &CDevice_List::onSelectAll);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CDevice_List::run(const HidDeviceTable& table) {
+    load(table);
+    return exec();
+}
+
+void CDevice_List::load(const HidDeviceTable& table) {
+    std::vector<std::string> serials;
+    std::array<char, 256> serial{};
+    for (uint32_t i = 0; i < table.deviceCount(); ++i) {
+        serial.fill('\0');
+        if (!table.deviceSerial(serial, i)) break;
+        serial.back() = '\0';
+        serials.emplace_back(serial.data());
+    }
+    loadSerials(serials);
+}
+
+void CDevice_List::loadSerials(const std::vector<std::string>& serials) {
+    list_->clear();
+    int index = 0;
+    for (const std::string& serial : serials) {
+        auto* row = new QTreeWidgetItem(list_);
+        row->setText(0,
+                     QString::fromLocal8Bit(serial.data(), static_cast<qsizetype>(serial.size())));
+        row->setData(0, kRowIndexRole, index++);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Unchecked);
+    }
+    checkAllNext_ = true;
+    onSelectAll();
+}
+
+void CDevice_List::onSelectAll() {
+    const Qt::CheckState state = checkAllNext_ ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        list_->topLevelItem(i)->setCheckState(0, state);
+    checkAllNext_ = !checkAllNext_;
+}
+
+int CDevice_List::rowCount() const {
+    return list_->topLevelItemCount();
+}
+
+bool CDevice_List::isRowChecked(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item != nullptr && item->checkState(0) == Qt::Checked;
+}
+
+QString CDevice_List::rowText(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item != nullptr ? item->text(0) : QString();
+}
+
+}  // namespace kzisp

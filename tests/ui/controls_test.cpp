@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/controls/c_button_ex.h"
+#include "ui/controls/c_button_st.h"
+#include "ui/controls/c_hex_edit.h"
+#include "ui/controls/c_transparent_static.h"
+
+namespace kzisp {
+namespace {
+
+TEST(CButtonEx, CommandFiresOnPressAndNotAgainOnRelease) {
+    CButtonEx start;
+    start.resize(80, 30);
+    start.show();
+    QSignalSpy commands(&start, &CButtonEx::commandPressed);
+    QSignalSpy clicks(&start, &QPushButton::clicked);
+
+    QTest::mousePress(&start, Qt::LeftButton);
+    EXPECT_EQ(commands.count(), 1);
+    QTest::mouseRelease(&start, Qt::LeftButton);
+    EXPECT_EQ(commands.count(), 1);
+    EXPECT_EQ(clicks.count(), 0);
+
+    QTest::mouseClick(&start, Qt::RightButton);
+    EXPECT_EQ(commands.count(), 1);
+}
+
+TEST(CButtonEx, KeyboardClickStillGivesOneCommand) {
+    CButtonEx start;
+    start.show();
+    QSignalSpy commands(&start, &CButtonEx::commandPressed);
+    start.click();
+    EXPECT_EQ(commands.count(), 1);
+}
+
+TEST(CButtonEx, RefusesColourAndAlignmentOutOfRange) {
+    CButtonEx button;
+    EXPECT_TRUE(button.setColor(5, Qt::red));
+    EXPECT_EQ(button.color(5), QColor(Qt::red));
+    EXPECT_FALSE(button.setColor(6, Qt::blue));
+    EXPECT_FALSE(button.setColor(-1, Qt::blue));
+    EXPECT_TRUE(button.setAlign(3));
+    EXPECT_FALSE(button.setAlign(4));
+    EXPECT_EQ(button.align(), 3);
+}
+
+TEST(CButtonEx, MagentaOfTheFaceShowsTheBackground) {
+    QImage face(10, 10, QImage::Format_RGB32);
+    face.fill(QColor(255, 0, 255));
+    QPainter(&face).fillRect(3, 3, 4, 4, Qt::blue);
+
+    CButtonEx button;
+    button.resize(14, 14);
+    button.setColor(kColorBkOut, Qt::green);
+    button.setBitmaps(face, qRgb(255, 0, 255));
+    const QImage shot = button.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(7, 7), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::green));  // a magenta pixel of the face
+}
+
+TEST(CButtonST, ClickComesOnRelease) {
+    CButtonST button;
+    button.resize(40, 20);
+    button.show();
+    QSignalSpy clicks(&button, &QPushButton::clicked);
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(C_HexEdit, TakesHexDigitsOnly) {
+    C_HexEdit edit;
+    edit.show();
+    QTest::keyClicks(&edit, "g1F z-aB");
+    EXPECT_EQ(edit.text(), QStringLiteral("1FaB"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), QStringLiteral("1Fa"));
+}
+
+TEST(C_HexEdit, PastedTextOutsideHexIsRefused) {
+    C_HexEdit edit;
+    edit.insert(QStringLiteral("12xy"));
+    EXPECT_EQ(edit.text(), QString());
+    edit.setUpperCase(true);
+    QTest::keyClicks(&edit, "ab");
+    EXPECT_EQ(edit.text(), QStringLiteral("AB"));
+}
+
+// A window whose background is a fine pattern, so any leftover text pixel differs.
+class PatternedWindow : public QWidget {
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int y = 0; y < height(); y += 2) painter.fillRect(0, y, width(), 1, Qt::yellow);
+        for (int y = 1; y < height(); y += 2) painter.fillRect(0, y, width(), 1, Qt::darkCyan);
+    }
+};
+
+QImage screenShot(QWidget& window) {
+    QCoreApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+TEST(CTransparentStatic, ShorterTextLeavesNothingOfTheLongerOne) {
+    const auto build = [](PatternedWindow& window, const QString& text) {
+        window.setFixedSize(300, 40);
+        auto* label = new CTransparentStatic(&window);
+        label->setGeometry(5, 5, 290, 30);
+        label->setTextColor(Qt::red);
+        label->setText(text);
+        window.show();
+        return label;
+    };
+    PatternedWindow changed;
+    CTransparentStatic* label = build(changed, QStringLiteral("A much longer text than that"));
+    const QImage before = screenShot(changed);
+    label->setText(QStringLiteral("Short"));
+    const QImage after = screenShot(changed);
+
+    PatternedWindow fresh;
+    build(fresh, QStringLiteral("Short"));
+    const QImage expected = screenShot(fresh);
+
+    ASSERT_FALSE(after.isNull());
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace kzisp
