@@ -36,7 +36,7 @@ struct DialogServices {
 using BoxResponder =
     std::function<BoxAnswer(std::string_view text, std::string_view caption, BoxStyle style)>;
 
-class CKZM30110_ISPDlg final : public QDialog, public WindowPort {
+class CKZM30110_ISPDlg : public QDialog, public WindowPort {
   public:
     explicit CKZM30110_ISPDlg(DialogServices services, QWidget* parent = nullptr);
     ~CKZM30110_ISPDlg() override;
