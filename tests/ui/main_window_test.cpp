@@ -17,6 +17,7 @@
 #include "platform/desktop_services.h"
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
+#include "ui/controls/c_transparent_static.h"
 #include "ui/main_window/ckzm30110_ispdlg.h"
 
 namespace kzisp::test {
@@ -120,6 +121,9 @@ class MainWindow : public ::testing::Test {
     }
 
     QAbstractButton* button(int id) { return static_cast<QAbstractButton*>(window_->control(id)); }
+    CTransparentStatic* transparent(int id) {
+        return qobject_cast<CTransparentStatic*>(window_->control(id));
+    }
     QProgressBar* bar() { return static_cast<QProgressBar*>(window_->control(kIdProgress)); }
     QString labelText(int id) { return static_cast<QLabel*>(window_->control(id))->text(); }
 
@@ -172,8 +176,8 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
         EXPECT_EQ(w.control(id)->font().weight(), QFont::Bold) << id;
     EXPECT_EQ(w.control(kIdTitle)->font().pixelSize(), 18);
     // The colour's low bytes: 300 shows as 44.
-    EXPECT_EQ(w.control(kIdMessage)->palette().color(QPalette::WindowText), QColor(10, 20, 44));
-    EXPECT_EQ(w.control(kIdTitle)->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+    EXPECT_EQ(transparent(kIdMessage)->textColor(), QColor(10, 20, 44));
+    EXPECT_EQ(transparent(kIdTitle)->textColor(), QColor(224, 224, 224));
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {

@@ -4,16 +4,18 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QWindow>
 
 #include "platform/version_text.h"
+#include "ui/controls/c_button_ex.h"
+#include "ui/dialogs/c_about_dlg.h"
+#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/chip_list.h"
 #include "ui/main_window/control_factory.h"
 
 namespace kzisp {
@@ -29,6 +31,8 @@ CKZM30110_ISPDlg::CKZM30110_ISPDlg(DialogServices services, QWidget* parent)
     setFixedSize(kWindowWidth, kWindowHeight);
     createControls();
     connectHandlers();
+    deviceList_ = new CDevice_List(this);
+    chipList_ = new Chip_List(this);
     setProgressColor({0, 255, 0});
     controller_ = std::make_unique<UpdateController>(ControllerServices{
         *this, services.backend, services.clock, services.broadcaster, services.power,
@@ -63,6 +67,11 @@ void CKZM30110_ISPDlg::createControls() {
 
 void CKZM30110_ISPDlg::connectHandlers() {
     const auto onClick = [this](int id, auto handler) {
+        // The skinned Start and exit buttons act on the press.
+        if (auto* pressed = qobject_cast<CButtonEx*>(controls_.at(id))) {
+            connect(pressed, &CButtonEx::commandPressed, this, handler);
+            return;
+        }
         auto* button = static_cast<QAbstractButton*>(controls_.at(id));
         connect(button, &QAbstractButton::clicked, this, handler);
     };
@@ -115,9 +124,8 @@ const QFont& CKZM30110_ISPDlg::font(FontSlot slot) const {
 }
 
 void CKZM30110_ISPDlg::showAbout() {
-    QMessageBox::about(this, "About kzisp",
-                       ToQString("kzisp\n" + ProgramVersionText() +
-                                 "\nFirmware updater for USB HID ISP boot loaders"));
+    CAboutDlg about(ToQString(ProgramVersionText()), windowIcon(), this);
+    about.exec();
 }
 
 void CKZM30110_ISPDlg::paintEvent(QPaintEvent*) {
@@ -151,11 +159,6 @@ void CKZM30110_ISPDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 bool CKZM30110_ISPDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    // The close button shows its hover face while the mouse is over it.
-    if (watched == control(kIdClose) && (type == QEvent::Enter || type == QEvent::Leave)) {
-        const QPixmap& face = type == QEvent::Enter ? closeHoverFace_ : closeFace_;
-        if (!face.isNull()) static_cast<QAbstractButton*>(watched)->setIcon(QIcon(face));
-    }
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
         return handleKey(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);

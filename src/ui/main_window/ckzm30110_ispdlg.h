@@ -19,6 +19,8 @@ class QProgressBar;
 
 namespace kzisp {
 
+class CDevice_List;
+class Chip_List;
 class Clock;
 class HidBackend;
 
@@ -99,10 +101,10 @@ class CKZM30110_ISPDlg : public QDialog, public WindowPort {
     QButtonGroup* deviceTypeGroup_ = nullptr;
     QButtonGroup* securityGroup_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    CDevice_List* deviceList_ = nullptr;
+    Chip_List* chipList_ = nullptr;
     std::map<FontSlot, QFont> fonts_;
     QPixmap background_;
-    QPixmap closeFace_;
-    QPixmap closeHoverFace_;
     Rgb progressColor_{0, 255, 0};
     BoxResponder boxResponder_;
     QPoint dragOffset_;

@@ -9,17 +9,37 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/controls/c_button_ex.h"
+#include "ui/controls/c_button_st.h"
+#include "ui/controls/c_color_static.h"
+#include "ui/controls/c_label_ex.h"
+#include "ui/controls/c_transparent_static.h"
+
 namespace kzisp {
 
 namespace {
 
-QLabel* makeLabel(const ControlSpec& spec, QWidget* parent, Qt::Alignment align) {
-    auto* label = new QLabel(ToQString(spec.text), parent);
+QLabel* makeTransparent(const ControlSpec& spec, QWidget* parent, Qt::Alignment align) {
+    auto* label = new CTransparentStatic(parent);
+    label->setText(ToQString(spec.text));
     label->setAlignment(align);
     label->setWordWrap(true);
-    // Transparent: the window's background shows through around the text.
-    label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
+}
+
+QLabel* makeLabel(const ControlSpec& spec, QWidget* parent) {
+    if (spec.kind == ControlKind::ColorLabel) {
+        auto* label = new CColorStatic(parent);
+        label->setText(ToQString(spec.text));
+        return label;
+    }
+    if (spec.kind == ControlKind::LabelEx) {
+        auto* label = new CLabelEx(parent);
+        label->setTransparent(true);
+        label->setLabelText(ToQString(spec.text));
+        return label;
+    }
+    return new QLabel(ToQString(spec.text), parent);
 }
 
 QLineEdit* makeEdit(const ControlSpec& spec, QWidget* parent) {
@@ -31,14 +51,20 @@ QLineEdit* makeEdit(const ControlSpec& spec, QWidget* parent) {
 }
 
 QPushButton* makeButton(const ControlSpec& spec, QWidget* parent) {
-    auto* button = new QPushButton(ToQString(spec.text), parent);
+    QPushButton* button = nullptr;
+    if (spec.kind == ControlKind::BitmapButton) {
+        auto* skinned = new CButtonEx(parent);
+        // The text, if any, goes over the face.
+        skinned->setAlign(kAlignOverlap);
+        button = skinned;
+    } else if (spec.kind == ControlKind::FlatButton) {
+        button = new CButtonST(parent);
+    } else {
+        button = new QPushButton(parent);
+    }
+    button->setText(ToQString(spec.text));
     button->setAutoDefault(false);
     button->setDefault(false);
-    if (spec.kind == ControlKind::BitmapButton) {
-        // The face bitmap is the whole button.
-        button->setFlat(true);
-        button->setStyleSheet("QPushButton { border: none; background: transparent; }");
-    }
     return button;
 }
 
@@ -55,15 +81,17 @@ QProgressBar* makeProgress(QWidget* parent) {
 QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
     switch (spec.kind) {
         case ControlKind::TransparentLabel:
+            return makeTransparent(spec, parent, Qt::AlignLeft | Qt::AlignTop);
+        case ControlKind::CentredLabel:
+            return makeTransparent(spec, parent, Qt::AlignHCenter | Qt::AlignTop);
         case ControlKind::Label:
         case ControlKind::ColorLabel:
-            return makeLabel(spec, parent, Qt::AlignLeft | Qt::AlignTop);
-        case ControlKind::CentredLabel:
-            return makeLabel(spec, parent, Qt::AlignHCenter | Qt::AlignTop);
+        case ControlKind::LabelEx:
+            return makeLabel(spec, parent);
         case ControlKind::ProgressBar:
             return makeProgress(parent);
         case ControlKind::BitmapButton:
-        case ControlKind::IconButton:
+        case ControlKind::FlatButton:
         case ControlKind::PushButton:
             return makeButton(spec, parent);
         case ControlKind::Edit:

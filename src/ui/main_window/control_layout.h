@@ -17,8 +17,9 @@ enum class ControlKind {
     Label,
     ColorLabel,
     ProgressBar,
-    BitmapButton,  // skinned face bitmaps
-    IconButton,
+    BitmapButton,  // CButtonEx: skinned faces, fires on the press
+    FlatButton,    // CButtonST: skinned or icon faces, hover face
+    LabelEx,
     PushButton,
     Edit,
     PasswordEdit,

@@ -2,15 +2,19 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 
-#include "catalogue/chip_catalogue.h"
 #include "hid/hid_device_table.h"
+#include "ui/controls/c_color_static.h"
+#include "ui/controls/c_label_ex.h"
+#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/skinned_button.h"
+#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/chip_list.h"
 #include "ui/main_window/ckzm30110_ispdlg.h"
 #include "ui/main_window/control_factory.h"
 
@@ -40,10 +44,13 @@ QMessageBox::Icon IconOf(BoxStyle style) {
 void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
     QWidget* widget = control(id);
     const QString value = ToQString(text);
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
+    // The skinned labels repaint the background under their old text themselves.
+    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget)) {
+        transparent->setText(value);
+    } else if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) {
+        labelEx->setLabelText(value);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
-        // The transparent label's old text must not stay on the background.
-        update(label->geometry());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -57,6 +64,7 @@ void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
 
 std::string CKZM30110_ISPDlg::text(int id) const {
     QWidget* widget = control(id);
+    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return FromQString(labelEx->labelText());
     if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
@@ -67,6 +75,15 @@ std::string CKZM30110_ISPDlg::text(int id) const {
 void CKZM30110_ISPDlg::setTextColor(int id, Rgb color) {
     QWidget* widget = control(id);
     if (widget == nullptr) return;
+    const QColor qcolor = ToQColor(color);
+    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget))
+        return transparent->setTextColor(qcolor);
+    if (auto* colored = qobject_cast<CColorStatic*>(widget)) return colored->setTextColor(qcolor);
+    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return labelEx->setTextColor(qcolor);
+    if (auto* button = qobject_cast<SkinnedButton*>(widget)) {
+        for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus}) button->setColor(slot, qcolor);
+        return;
+    }
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, ToQColor(color));
     palette.setColor(QPalette::ButtonText, ToQColor(color));
@@ -118,22 +135,12 @@ BoxAnswer CKZM30110_ISPDlg::messageBox(std::string_view text, std::string_view c
     return box.exec() == QMessageBox::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
-// A plain choice until the skinned device list is in: the devices of the last search.
 bool CKZM30110_ISPDlg::runDeviceList(const HidDeviceTable& table) {
-    QString lines;
-    for (uint32_t i = 0; i < table.deviceCount() && i < HidDeviceTable::kSlotCount; ++i)
-        lines += ToQString(table.entry(i).pathText()) + '\n';
-    return messageBox(FromQString("DEVICE LIST\n" + lines), "kzisp", BoxStyle::OkCancel) ==
-           BoxAnswer::Ok;
+    return deviceList_->run(table) == QDialog::Accepted;
 }
 
 std::optional<std::string> CKZM30110_ISPDlg::runChipList() {
-    QStringList names;
-    for (const ChipNameEntry& entry : kChipNames) names << ToQString(entry.name);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, "CHIP LIST", "Chip", names, 0, false, &ok);
-    if (!ok) return std::nullopt;
-    return FromQString(chosen);
+    return chipList_->run();
 }
 
 std::optional<std::filesystem::path> CKZM30110_ISPDlg::chooseFile(const FileDialogSpec& spec) {

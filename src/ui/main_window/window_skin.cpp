@@ -1,9 +1,11 @@
 // The skin: fonts A-D, the face bitmaps with magenta shown through, colours and the
 // places of the skinned buttons.
-#include <QAbstractButton>
-#include <QBitmap>
-#include <QIcon>
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
 
+#include "ui/controls/c_button_ex.h"
+#include "ui/controls/c_button_st.h"
 #include "ui/main_window/ckzm30110_ispdlg.h"
 #include "ui/main_window/control_factory.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 // Far above anything a window of this size can show; a wild setting stays drawable.
 constexpr int kMaxFontHeight = 200;
+constexpr QRgb kMagenta = 0xFFFF00FF;
 
 QFont MakeFont(int height, int weight) {
     QFont font;
@@ -22,24 +25,10 @@ QFont MakeFont(int height, int weight) {
     return font;
 }
 
-QPixmap LoadFace(const SkinBitmap& bitmap) {
+QImage LoadFace(const UiSettings& settings, SkinFace face) {
+    const SkinBitmap& bitmap = settings.skin[static_cast<std::size_t>(face)];
     if (!bitmap.found) return {};
-    QPixmap face(ToQString(bitmap.path.string()));
-    if (!face.isNull()) face.setMask(face.createMaskFromColor(QColor(255, 0, 255)));
-    return face;
-}
-
-void SetFace(QWidget* widget, const QPixmap& face, const QPixmap& disabled) {
-    auto* button = qobject_cast<QAbstractButton*>(widget);
-    if (button == nullptr || face.isNull()) return;
-    QIcon icon(face);
-    if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
-    button->setIcon(icon);
-    button->setIconSize(button->size());
-}
-
-const SkinBitmap& Face(const UiSettings& settings, SkinFace face) {
-    return settings.skin[static_cast<std::size_t>(face)];
+    return QImage(ToQString(bitmap.path.string()));
 }
 
 }  // namespace
@@ -62,17 +51,24 @@ void CKZM30110_ISPDlg::applySkin(const UiSettings& settings) {
     update();
 }
 
+// A missing bitmap leaves that face empty; the button still works.
 void CKZM30110_ISPDlg::applySkinFaces(const UiSettings& settings) {
-    background_ = QPixmap();
-    if (Face(settings, SkinFace::Background).found)
-        background_.load(ToQString(Face(settings, SkinFace::Background).path.string()));
-    SetFace(control(kIdStart), LoadFace(Face(settings, SkinFace::Start)),
-            LoadFace(Face(settings, SkinFace::StartDisabled)));
-    const QPixmap exitFace = LoadFace(Face(settings, SkinFace::ExitButton));
-    SetFace(control(kIdExit), exitFace, exitFace);
-    closeFace_ = LoadFace(Face(settings, SkinFace::Exit));
-    closeHoverFace_ = LoadFace(Face(settings, SkinFace::ExitMouseOver));
-    SetFace(control(kIdClose), closeFace_, closeFace_);
+    const QImage background = LoadFace(settings, SkinFace::Background);
+    background_ = background.isNull() ? QPixmap() : QPixmap::fromImage(background);
+
+    auto* start = static_cast<CButtonEx*>(control(kIdStart));
+    const QImage startFace = LoadFace(settings, SkinFace::Start);
+    start->setBitmaps(startFace, kMagenta, startFace, kMagenta);
+    start->setDisabledBitmap(LoadFace(settings, SkinFace::StartDisabled), kMagenta);
+
+    auto* exit = static_cast<CButtonEx*>(control(kIdExit));
+    const QImage exitFace = LoadFace(settings, SkinFace::ExitButton);
+    exit->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
+    exit->setDisabledBitmap(exitFace, kMagenta);
+
+    auto* close = static_cast<CButtonST*>(control(kIdClose));
+    close->setBitmaps(LoadFace(settings, SkinFace::ExitMouseOver), kMagenta,
+                      LoadFace(settings, SkinFace::Exit), kMagenta);
 }
 
 }  // namespace kzisp
