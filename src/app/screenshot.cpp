@@ -41,6 +41,9 @@ void ArmScreenshot(CKZM30110_ISPDlg& dialog) {
         [](std::string_view, std::string_view, BoxStyle) { return BoxAnswer::Ok; });
     QTimer::singleShot(kSettleMs, &dialog, [&dialog, path, pressStart] {
         if (!pressStart) return GrabAndEnd(dialog, path);
+        // A package that closes the window after its result is pictured as it closes.
+        QObject::connect(&dialog, &QDialog::finished, &dialog,
+                         [&dialog, path] { dialog.grab().save(path); });
         dialog.controller().OnStart();
         GrabWhenIdle(dialog, path);
     });

@@ -69,6 +69,14 @@ void CKZM30110_ISPDlg::applySkinFaces(const UiSettings& settings) {
     auto* close = static_cast<CButtonST*>(control(kIdClose));
     close->setBitmaps(LoadFace(settings, SkinFace::ExitMouseOver), kMagenta,
                       LoadFace(settings, SkinFace::Exit), kMagenta);
+
+    // Around the faces the window's own background shows, in every state.
+    for (SkinnedButton* button :
+         {static_cast<SkinnedButton*>(start), static_cast<SkinnedButton*>(exit),
+          static_cast<SkinnedButton*>(close)}) {
+        for (int slot : {kColorBkIn, kColorBkOut, kColorBkFocus})
+            button->setColor(slot, QColor(Qt::transparent));
+    }
 }
 
 }  // namespace kzisp
