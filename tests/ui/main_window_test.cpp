@@ -25,9 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NullBroadcaster final : public StatusBroadcaster {
+class RecordingBroadcaster final : public StatusBroadcaster {
   public:
-    void broadcast(uint32_t, uint32_t) override {}
+    void broadcast(uint32_t wParam, uint32_t lParam) override {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(wParam, lParam);
+    }
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, uint32_t>> calls;
 };
 class MainsPower final : public PowerStatus {
   public:
@@ -128,7 +133,7 @@ class MainWindow : public ::testing::Test {
     QString labelText(int id) { return static_cast<QLabel*>(window_->control(id))->text(); }
 
     fs::path base_;
-    NullBroadcaster broadcaster_;
+    RecordingBroadcaster broadcaster_;
     MainsPower power_;
     ResourceStore resources_;
     std::unique_ptr<EngineHarness> chip_;
@@ -211,6 +216,18 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
     EXPECT_FALSE(w.controller().updateRunning());
 }
 
+TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
+    for (int id : {kIdExit, kIdClose}) {
+        SCOPED_TRACE(id);
+        broadcaster_.calls.clear();
+        RecordingDlg& w = startUp("KZM30220", kSettings);
+        button(id)->click();
+        EXPECT_EQ(broadcaster_.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), 1);
+    }
+}
+
 TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
     RecordingDlg& w = startUp("KZM30220", kSettings);
     ASSERT_TRUE(button(kIdStart)->isEnabled());
@@ -221,8 +238,7 @@ TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
     std::vector<std::string> order;
     for (const std::string& s : w.stages)
         if (order.empty() || order.back() != s) order.push_back(s);
-    EXPECT_EQ(order.front(), "Chip Erasing");
-    EXPECT_NE(std::find(order.begin(), order.end(), "Programming"), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"Chip Erasing", "Programming"}));
     EXPECT_EQ(labelText(kIdStage).toStdString(), w.stages.back());
     EXPECT_EQ(labelText(kIdMessage), "Done");
     EXPECT_TRUE(button(kIdStart)->isEnabled());

@@ -41,8 +41,8 @@ CKZM30110_ISPDlg::CKZM30110_ISPDlg(DialogServices services, QWidget* parent)
 
 CKZM30110_ISPDlg::~CKZM30110_ISPDlg() {
     OnDestroy();
-    // The controller joins a running worker; its queued calls then land on a dead window
-    // unless they are dropped here first.
+    // A running worker reports to this window until its last act: the controller joins it
+    // while every control is still here.
     controller_.reset();
 }
 
