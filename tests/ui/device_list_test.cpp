@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hid/hid_device_table.h"
+#include "sim/sim_backend.h"
+#include "support/scripted_hid_device.h"
 #include "ui/dialogs/c_device_list.h"
 
 namespace kzisp {
@@ -37,6 +41,27 @@ TEST(CDevice_List, ReopeningRebuildsTheRowsAndTheToggle) {
     EXPECT_TRUE(allChecked(list, true));
     list.selectAllButton()->click();
     EXPECT_TRUE(allChecked(list, false));
+}
+
+TEST(CDevice_List, RowsAreTheSerialsOfTheTableInItsOrder) {
+    SimHidBackend backend;
+    for (const char* instance : {"7&aaaa&0&0000", "7&bbbb&0&0000", "8&cccc&0&0001"}) {
+        backend.attach(std::string("\\\\?\\hid#vid_5e1b&pid_0001#") + instance +
+                           "#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                       std::make_shared<test::ScriptedHidDevice>(0x5E1B, 0x0001, 9));
+    }
+    HidDeviceTable table(&backend);
+    ASSERT_EQ(table.findHid(0x5E1B, 0x0001), 0);
+
+    CDevice_List list;
+    list.load(table);
+    ASSERT_EQ(list.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list.rowText(row).toStdString(),
+                  std::string(table.entry(static_cast<std::size_t>(row)).serialText()));
+    }
+    EXPECT_EQ(list.rowText(2), QStringLiteral("8&cccc&0&0001"));
+    EXPECT_TRUE(allChecked(list, true));
 }
 
 }  // namespace
