@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <filesystem>
 #include <memory>
@@ -76,12 +77,14 @@ class MainWindow : public ::testing::Test {
     }
 
     // The window on a simulated chip of `spec`, with an embedded package for it.
-    RecordingDlg& startUp(const std::string& spec, const std::string& settings) {
+    // With `packaged` false the plain program without a package.
+    RecordingDlg& startUp(const std::string& spec, const std::string& settings,
+                          bool packaged = true) {
         chip_ = std::make_unique<EngineHarness>(spec);
-        embed(settings);
+        if (packaged) embed(settings);
         window_ = std::make_unique<RecordingDlg>(
             DialogServices{chip_->backend, chip_->clock, broadcaster_, power_,
-                           PrivateTempFolder(base_), &resources_});
+                           PrivateTempFolder(base_), packaged ? &resources_ : nullptr});
         window_->setBoxResponder([this](std::string_view text, std::string_view, BoxStyle) {
             boxes_.emplace_back(text);
             return BoxAnswer::Ok;
@@ -189,6 +192,34 @@ TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {
     RecordingDlg& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
     EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), QFont().pixelSize());
     EXPECT_EQ(w.control(kIdMessage)->font().weight(), QFont::Bold);
+}
+
+TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
+    RecordingDlg& w = startUp("KZM30220", "", false);
+    EXPECT_TRUE(w.control(kIdLoadFile)->isVisible());
+    EXPECT_EQ(w.control(kIdLoadFile)->font().pixelSize(), 18);
+    EXPECT_EQ(labelText(kIdMessage), "ISP Program");
+}
+
+TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot) {
+    RecordingDlg& w = startUp("KZM30220", kSettings);
+    w.move(100, 100);
+    const auto drag = [](QWidget* target, QPoint from, QPoint by) {
+        const QPoint global = target->mapToGlobal(from);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(global), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), QPointF(global + by), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), QPointF(global + by),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    };
+    drag(&w, {5, 280}, {40, 25});
+    EXPECT_EQ(w.pos(), QPoint(140, 125));
+    drag(w.control(kIdExit), {10, 10}, {40, 25});
+    EXPECT_EQ(w.pos(), QPoint(140, 125));
 }
 
 TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) {
