@@ -8,6 +8,7 @@
 
 #include "sim/sim_boot_loader.h"
 #include "timing/clock.h"
+#include "wait_summary.h"
 
 namespace kzisp::test {
 
@@ -46,21 +47,6 @@ inline std::string CommandTrace(const SimBootLoader& device, uint32_t packets) {
         programPending = r.bytes[1] == 0x05 || r.bytes[1] == 0x25;
     }
     return trace;
-}
-
-// The recorded waits, kind and length, with repeats folded: "D10 I5 D17x100 I150".
-inline std::string WaitSummary(const std::vector<VirtualClock::Wait>& waits) {
-    std::string summary;
-    for (std::size_t i = 0; i < waits.size();) {
-        std::size_t j = i;
-        while (j < waits.size() && waits[j] == waits[i]) ++j;
-        if (!summary.empty()) summary += ' ';
-        summary += waits[i].kind == VirtualClock::WaitKind::Delay ? 'D' : 'I';
-        summary += std::to_string(waits[i].ms);
-        if (j - i > 1) summary += "x" + std::to_string(j - i);
-        i = j;
-    }
-    return summary;
 }
 
 }  // namespace kzisp::test

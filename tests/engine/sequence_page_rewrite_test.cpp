@@ -72,7 +72,7 @@ TEST_P(SequenceERun, ProgramsVerifiesAndSettlesTheCodeOption) {
     ASSERT_TRUE(h.run()) << FailedStep(h);
 
     EXPECT_EQ(CommandTrace(h.device->exchangeLog()), c.trace);
-    EXPECT_EQ(Waits(h.clock.waits()), c.waits);
+    EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
     EXPECT_EQ(h.host.progress(), ProgressE(chipErase, n));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
@@ -204,7 +204,7 @@ TEST(SequenceF, OpenChipGetsThePageFromTheMergedImage) {
 
     EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 04 06 05 data*8 06 07");
-    EXPECT_EQ(Waits(h.clock.waits()),
+    EXPECT_EQ(WaitSummary(h.clock.waits()),
               "D10 I5x2 D17x100 I150 I5 D2x472 I150 D17x10 I150 I5 D1x8 I150");
     const std::vector<int> progress = h.host.progress();
     EXPECT_EQ(progress, ProgressF(n));
@@ -228,7 +228,7 @@ TEST(SequenceF, ProtectedChipKeepsPageAndImage) {
 
     EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 07");
-    EXPECT_EQ(Waits(h.clock.waits()), "D10 I5x2 D17x100 I150 I5 D2x472 I150");
+    EXPECT_EQ(WaitSummary(h.clock.waits()), "D10 I5x2 D17x100 I150 I5 D2x472 I150");
     EXPECT_EQ(h.host.progress(), ProgressF(h.chipLayout().packetCount));
     EXPECT_EQ(ImageRange(h, 0x7FF0, 16), kImageTail);
     EXPECT_EQ(FlashRange(h, 0x7E00, 512), pageBefore);

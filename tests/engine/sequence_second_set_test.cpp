@@ -53,7 +53,7 @@ TEST(SequenceG, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
               "29 2A 29 2A 28 2A 28 2A 29 2A 29 2A 26 2A 27");
     // Every command of this set waits 5 ms (checksum 80, code option part 1 50) and then
     // 10 ms before the poll's read.
-    EXPECT_EQ(Waits(h.clock.waits()),
+    EXPECT_EQ(WaitSummary(h.clock.waits()),
               "D10 I5 I10 I5 I10 I5 I10 I5 I10 I5 I10 I5 I10 D38x100 I10 I80 I10 I5 I10 D1x3711 "
               "I5 I10 I5 I10 I5 I10 I50 I10 I5 I10 I5 I10 I80 I10");
     std::vector<int> progress{0};
