@@ -77,6 +77,13 @@ public:
     virtual std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) = 0;
 
     virtual HidOpenResult open(const std::string& path, HidOpenMode mode) = 0;
+
+    // The IDs of an interface read without opening it, where the system keeps them apart
+    // from the device node (Linux: sysfs). This is how a front end tells "not attached"
+    // from "attached, but this user may not open it". Nothing when the backend cannot tell.
+    virtual std::optional<HidAttributes> peekAttributes(const std::string& /*path*/) {
+        return std::nullopt;
+    }
 };
 
 }  // namespace kzisp

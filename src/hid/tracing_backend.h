@@ -25,6 +25,9 @@ public:
         return inner_.enumerate(cls);
     }
     HidOpenResult open(const std::string& path, HidOpenMode mode) override;
+    std::optional<HidAttributes> peekAttributes(const std::string& path) override {
+        return inner_.peekAttributes(path);
+    }
 
 private:
     HidBackend& inner_;

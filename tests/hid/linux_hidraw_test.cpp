@@ -164,6 +164,20 @@ TEST_F(LinuxHidrawTest, AttributesComeFromUeventAndTheUsbParent) {
     }
 }
 
+// What a front end reads about a node this user may not open: sysfs only.
+TEST_F(LinuxHidrawTest, PeekReadsTheIdsWithoutOpeningTheNode) {
+    fs::remove(node(0));  // no open could succeed now
+    const auto peeked = backend.peekAttributes(node(0));
+    ASSERT_TRUE(peeked);
+    EXPECT_EQ(peeked->vendorId, 0x5E1B);
+    EXPECT_EQ(peeked->productId, 0x0101);
+    EXPECT_EQ(peeked->versionNumber, 0x0110);
+    for (const std::string& other : {node(99), (tree.dev() / "hidrawX").string(),
+                                     std::string("/dev/null"), std::string()}) {
+        EXPECT_EQ(backend.peekAttributes(other), std::nullopt) << other;
+    }
+}
+
 TEST_F(LinuxHidrawTest, UnreadableHidIdGivesNoAttributes) {
     const char* uevents[] = {
         "DRIVER=hid-generic\nHID_NAME=x\n",      // no HID_ID

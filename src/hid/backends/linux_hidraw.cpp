@@ -292,6 +292,16 @@ fs::path LinuxHidrawBackend::sysEntryFor(const std::string& devicePath) const {
     return sysRoot_ / "class" / "hidraw" / node.filename();
 }
 
+std::optional<HidAttributes> LinuxHidrawBackend::peekAttributes(const std::string& path) {
+    const fs::path entry = sysEntryFor(path);
+    if (!hidrawNumber(entry.filename().string())) return std::nullopt;
+    const auto uevent = readSmallFile(entry / "device" / "uevent");
+    HidAttributes attributes{};
+    if (!uevent || !parseHidId(*uevent, attributes)) return std::nullopt;
+    attributes.versionNumber = usbVersionAbove(entry / "device", sysRoot_);
+    return attributes;
+}
+
 HidOpenResult LinuxHidrawBackend::open(const std::string& path, HidOpenMode mode) {
     const int flags = (mode == HidOpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags);

@@ -31,6 +31,10 @@ class LinuxHidrawBackend final : public HidBackend {
     // for control requests only (the feature-report ioctls work on it).
     HidOpenResult open(const std::string& path, HidOpenMode mode) override;
 
+    // The IDs and bcdDevice from sysfs, which anyone may read; nothing for a path that is
+    // not a hidraw node.
+    std::optional<HidAttributes> peekAttributes(const std::string& path) override;
+
   private:
     bool inClass(const std::filesystem::path& hidrawEntry, HidInterfaceClass cls) const;
     std::filesystem::path sysEntryFor(const std::string& devicePath) const;
