@@ -23,7 +23,7 @@ SimAttachment AttachSimulatedDevice(SimHidBackend& backend, const SimConfig& con
                                     unsigned position) {
     SimAttachment out{SimDevicePath(config, position),
                       std::make_shared<SimBootLoader>(config, clock)};
-    backend.attach(out.path, out.device);
+    backend.attach(out.path, out.device, {.openable = !config.locked});
     return out;
 }
 

@@ -79,6 +79,14 @@ HidOpenResult SimHidBackend::open(const std::string& path, HidOpenMode mode) {
     return {std::make_unique<SimHandle>(it->device), HidOpenError::None};
 }
 
+std::optional<HidAttributes> SimHidBackend::peekAttributes(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
+                                 [&](const Interface& i) { return i.path == path; });
+    if (it == interfaces_.end() || !it->device->attached()) return std::nullopt;
+    return it->device->attributes();
+}
+
 int SimHidBackend::openCount() const {
     std::lock_guard lock(mutex_);
     return openCount_;

@@ -37,6 +37,8 @@ public:
 
     std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override;
     HidOpenResult open(const std::string& path, HidOpenMode mode) override;
+    // The device's current IDs, also for an interface that cannot be opened.
+    std::optional<HidAttributes> peekAttributes(const std::string& path) override;
 
     // How many opens succeeded (each feature report opens once).
     int openCount() const;

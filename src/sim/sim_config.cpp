@@ -220,6 +220,7 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     if (option == "blank") return config.blank = true;
     if (option == "xtal-mismatch") return config.xtalMismatch = true;
     if (option == "fast") return config.virtualTime = true;
+    if (option == "locked") return config.locked = true;
     const std::size_t eq = option.find('=');
     const std::string_view name = option.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? "" : option.substr(eq + 1);

@@ -12,6 +12,8 @@
 //                                  when it ends
 //            | "fast"              the front end runs the update in virtual time: every
 //                                  protocol wait is counted instead of spent
+//            | "locked"            the device is listed but this user may not open it, as a
+//                                  hidraw node without the udev rule
 //            | "rev=" NUM          revision, version byte 3 (default: the record's own,
 //                                  3/2/1 for KZR3055x/KZR3033x/KZR3011x, else 0)
 //            | "byte2=" NUM        version byte 2 (default 0)
@@ -60,6 +62,7 @@ struct SimConfig {
     bool blank = false;
     bool xtalMismatch = false;
     bool virtualTime = false;         // "fast": waits are recorded, not spent
+    bool locked = false;              // every open is refused for lack of permission
     std::string dumpPath;             // empty: no dump
     std::optional<uint8_t> revision;  // unset: the record's start revision
     uint8_t versionByte2 = 0;
