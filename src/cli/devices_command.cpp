@@ -1,5 +1,6 @@
 #include "cli/devices_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace {
 struct InterfaceInfo {
     std::string path;
     HidOpenError openError = HidOpenError::None;
+    // The IDs of an interface that could not be opened, where the backend can tell them.
+    std::optional<HidAttributes> peeked;
     bool haveAttributes = false;
     HidAttributes attributes{};
     bool haveCaps = false;
@@ -24,7 +27,7 @@ struct InterfaceInfo {
 const char* openErrorText(HidOpenError error) {
     switch (error) {
         case HidOpenError::PermissionDenied:
-            return "cannot open: permission denied (install the kzisp udev rule, or run as root)";
+            return "cannot open: permission denied";
         case HidOpenError::NotFound:
             return "cannot open: the device has gone";
         case HidOpenError::Busy:
@@ -40,6 +43,7 @@ InterfaceInfo describe(HidBackend& backend, const std::string& path) {
     HidOpenResult opened = OpenHidPath(backend, path);
     if (!opened.handle) {
         info.openError = opened.error == HidOpenError::None ? HidOpenError::Other : opened.error;
+        info.peeked = backend.peekAttributes(path);
         return info;
     }
     info.haveAttributes = opened.handle->getAttributes(info.attributes);
@@ -60,6 +64,26 @@ std::string reportIdText(const InterfaceInfo& info) {
     return text;
 }
 
+// Only our vendor's devices (or ones we cannot identify) are pointed at the udev rule.
+std::string permissionText(const InterfaceInfo& info) {
+    std::string text = openErrorText(info.openError);
+    if (info.openError == HidOpenError::PermissionDenied &&
+        (!info.peeked || info.peeked->vendorId == kUdevRuleVendor)) {
+        text += std::string("; install the udev rule ") + kUdevRuleName + ", or run as root";
+    }
+    return text;
+}
+
+// A row of the interface list for an interface that could not be opened.
+std::string openedNotText(const InterfaceInfo& info) {
+    char ids[16] = "?        ";
+    if (info.peeked) {
+        std::snprintf(ids, sizeof ids, "%04X:%04X", info.peeked->vendorId, info.peeked->productId);
+    }
+    return std::string(ids) + "  ?        ?        ?           " + info.path + "  (" +
+           permissionText(info) + ")";
+}
+
 std::vector<InterfaceInfo> describeAll(HidBackend& backend) {
     std::vector<InterfaceInfo> all;
     if (const auto paths = backend.enumerate(HidInterfaceClass::Hid)) {
@@ -78,8 +102,7 @@ int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
     for (const InterfaceInfo& info : all) {
         char line[96];
         if (info.openError != HidOpenError::None) {
-            out << "?          ?        ?        ?           " << info.path << "  ("
-                << openErrorText(info.openError) << ")\n";
+            out << openedNotText(info) << '\n';
             continue;
         }
         std::snprintf(line, sizeof line, "%04X:%04X  0x%04X   %7u  %-10s  ",
@@ -91,17 +114,25 @@ int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
     return kExitOk;
 }
 
+bool isWanted(uint16_t vid, uint16_t pid, std::span<const HidIds> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [&](const HidIds& ids) { return ids.vid == vid && ids.pid == pid; });
+}
+
 }  // namespace
 
 // Says why interfaces with the wanted IDs were not taken, which is what users get wrong.
-void ExplainMissingDevice(HidBackend& backend, uint16_t vid, uint16_t pid, std::ostream& err) {
+void ExplainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err) {
+    for (const LockedInterface& locked : FindLockedInterfaces(backend, wanted))
+        err << "  " << LockedInterfaceHint(locked) << '\n';
     for (const InterfaceInfo& info : describeAll(backend)) {
         if (info.openError == HidOpenError::PermissionDenied) {
-            err << "  " << info.path << ": " << openErrorText(info.openError) << '\n';
+            // One we can identify was either named above or is not the device.
+            if (!info.peeked) err << "  " << info.path << ": " << permissionText(info) << '\n';
             continue;
         }
-        if (!info.haveAttributes || info.attributes.vendorId != vid ||
-            info.attributes.productId != pid) {
+        if (!info.haveAttributes ||
+            !isWanted(info.attributes.vendorId, info.attributes.productId, wanted)) {
             continue;
         }
         err << "  " << info.path << " has these IDs, but ";
@@ -128,7 +159,8 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
     if (table.findHid(*o.vid, *o.pid) < 0) {
         err << "No device " << ids << " with " << o.reportSize
             << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
-        ExplainMissingDevice(backend, *o.vid, *o.pid, err);
+        const HidIds wanted[] = {{*o.vid, *o.pid}};
+        ExplainMissingDevice(backend, wanted, err);
         return kExitNoDevice;
     }
     out << "#  Path  Serial  VID:PID  Version\n";
@@ -143,6 +175,11 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
 }
 
 }  // namespace
+
+std::string LockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted) {
+    const std::vector<LockedInterface> locked = FindLockedInterfaces(backend, wanted);
+    return locked.empty() ? std::string() : LockedInterfaceHint(locked.front());
+}
 
 int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err) {

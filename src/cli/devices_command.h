@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 
 #include "hid/hid_backend.h"
+#include "hid/locked_interfaces.h"
 
 namespace kzisp::cli {
 
@@ -19,8 +21,11 @@ struct DevicesOptions {
 int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err);
 
-// After a search for (vid, pid) found nothing: says, per interface, why one with these IDs
-// was not taken (report length, report ID, permissions).
-void ExplainMissingDevice(HidBackend& backend, uint16_t vid, uint16_t pid, std::ostream& err);
+// After a search for the `wanted` IDs found nothing: says, per interface, why one with
+// these IDs was not taken (permissions, report length, report ID).
+void ExplainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err);
+
+// The first locked interface with one of the `wanted` IDs, as a hint; empty when none.
+std::string LockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted);
 
 }  // namespace kzisp::cli

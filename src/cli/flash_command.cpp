@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "catalogue/chip_catalogue.h"
 #include "cli/chip_name.h"
@@ -72,12 +73,20 @@ struct Device {
     TargetIds found;
 };
 
+// The IDs the search looked for: the application firmware's, then the boot loader's.
+std::vector<HidIds> searchedIds(const ChipRecord& record, const FlashOptions& o,
+                                TargetIds userIds) {
+    std::vector<HidIds> ids{{userIds.vid, userIds.pid}};
+    if (o.bootLoaderSearch) ids.push_back({record.vid, record.pid});
+    return ids;
+}
+
 void sayNoDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
                  TargetIds userIds, std::ostream& err) {
     err << "Can't Find USB HID Device!! No " << HexIds(userIds) << " application firmware";
     if (o.bootLoaderSearch) err << " and no " << HexIds({record.vid, record.pid}) << " boot loader";
     err << " with " << record.reportSize << "-byte feature reports is attached.\n";
-    ExplainMissingDevice(backend, userIds.vid, userIds.pid, err);
+    ExplainMissingDevice(backend, searchedIds(record, o, userIds), err);
 }
 
 // The search over a package's special devices; the entry found may change the chip.
@@ -102,6 +111,8 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
         report.chip = o.chip;
     } else if (!FindTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
                                  device.found)) {
+        // A program reading the JSON gets the permission problem as the reason.
+        if (o.json) report.reason = LockedDeviceHint(backend, searchedIds(record, o, userIds));
         if (!o.json) sayNoDevice(backend, record, o, userIds, err);
         return kExitNoDevice;
     }

@@ -21,7 +21,7 @@ struct FlashReport {
     TargetIds ids;
     uint32_t interfaces = 0;
     double seconds = 0;
-    std::string reason;  // why the firmware was refused
+    std::string reason;  // why the firmware was refused, or why the device could not be used
     std::optional<FailureDetail> failure;
     std::vector<int> statusCodes;
     std::vector<std::string> warnings;
