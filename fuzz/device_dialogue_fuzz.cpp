@@ -1,5 +1,7 @@
 // A whole update against a device whose every reply comes from the input. The first byte
-// picks the chip record, the second the run's options; then each report the engine reads
+// picks the chip record, the second the run's options, the next two are the image's version
+// bytes 2 and 3 (its first two name the chip, so a device may match it); then each report
+// the engine reads
 // takes one control byte and the report's payload bytes. Control bits help the search
 // past the reply checks: 0x01 echoes the last report sent, 0x20 the one before it, 0x02
 // and 0x04 put the ACK status into bytes 4-5 and 6-7, 0x10 the busy status; 0x08 makes
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "dialogue_image.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
@@ -145,19 +148,6 @@ class CheckingHost final : public JobHost {
     bool answerYes_;
 };
 
-const FirmwareImage& referenceImage() {
-    static const auto image = [] {
-        auto made = std::make_unique<FirmwareImage>();
-        uint32_t x = 12345;
-        for (uint8_t& b : made->data) {
-            x = x * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(x >> 24);
-        }
-        return made;
-    }();
-    return *image;
-}
-
 // The sums a sequence may compare with the device's: bytes or words over either length.
 std::vector<uint16_t> imageChecksums(const FlashLayout& layout, const FirmwareImage& image) {
     std::vector<uint16_t> sums;
@@ -173,18 +163,18 @@ std::vector<uint16_t> imageChecksums(const FlashLayout& layout, const FirmwareIm
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 4) return 0;
     const auto recordIndex = static_cast<uint32_t>(data[0] % kChipRecordCount);
     const uint8_t options = data[1];
 
     ChipCatalogue catalogue;
     ChipRecord& record = catalogue.record(recordIndex);
     static auto image = std::make_unique<FirmwareImage>();
-    *image = referenceImage();
+    fuzz::PrepareDialogueImage(*image, recordIndex, record, data[2], data[3]);
 
     SimHidBackend backend;
     auto device =
-        std::make_shared<ReplyStream>(record, std::span<const uint8_t>(data + 2, size - 2));
+        std::make_shared<ReplyStream>(record, std::span<const uint8_t>(data + 4, size - 4));
     char path[96];
     std::snprintf(path, sizeof path, "sim/hid#vid_%04x&pid_%04x#1&f022&0&0000#fuzz", record.vid,
                   record.pid);
