@@ -27,6 +27,8 @@ int UpdateController::OnDeviceChange(uint32_t event) {
     if (!FindTargetDevice()) {
         window_.setText(kIdMessage, setting(UiKey::DeviceDisconnectText));
         window_.enable(kIdStart, false);
+        // "Disconnected" is not the whole truth for a device this user may not open.
+        if (const std::string hint = lockedDeviceHint(); !hint.empty()) window_.appendLog(hint);
         return 1;
     }
     if (!settings_.programOneTime()) {

@@ -30,7 +30,14 @@ void UpdateController::OnStart() {
     clock_.DelayMs(200);
     setReportSizeFor(recordIndex);
     if (!FindTargetDevice()) {
-        window_.messageBox("Can't Find USB HID Device!!", "Error", BoxStyle::Ok);
+        // A device that is there but locked away from this user is the usual cause on
+        // Linux; the box says how to fix it under its usual text.
+        std::string text = "Can't Find USB HID Device!!";
+        if (const std::string hint = lockedDeviceHint(); !hint.empty()) {
+            window_.appendLog(hint);
+            text += "\n\n" + hint;
+        }
+        window_.messageBox(text, "Error", BoxStyle::Ok);
         return;
     }
     if (!confirmAndPrepare(recordIndex)) return;

@@ -4,6 +4,7 @@
 
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
+#include "hid/locked_interfaces.h"
 #include "settings/ini_file.h"
 
 namespace kzisp {
@@ -97,13 +98,15 @@ const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) c
 }
 
 bool UpdateController::FindTargetDevice() {
+    searchedIds_.clear();
     if (!specialDevices_.empty()) return findSpecialDevice();
     const std::optional<uint16_t> vid = hexEditValue(window_.text(kIdVid));
     const std::optional<uint16_t> pid = hexEditValue(window_.text(kIdPid));
     if (!vid || !pid) return false;
+    const ChipRecord* boot = bootLoaderRecordFor(chipName_);
+    noteSearch({*vid, *pid}, boot);
     TargetIds found;
-    if (!kzisp::FindTargetDevice(table_, {*vid, *pid}, bootLoaderRecordFor(chipName_), found))
-        return false;
+    if (!kzisp::FindTargetDevice(table_, {*vid, *pid}, boot, found)) return false;
     foundVid_ = found.vid;
     foundPid_ = found.pid;
     return true;
@@ -119,6 +122,7 @@ bool UpdateController::findSpecialDevice() {
         if (!vid || !pid) continue;
         const ChipRecord* boot =
             known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;
+        noteSearch({*vid, *pid}, boot);
         TargetIds found;
         if (kzisp::FindTargetDevice(table_, {*vid, *pid}, boot, found)) {
             foundVid_ = found.vid;
@@ -127,6 +131,18 @@ bool UpdateController::findSpecialDevice() {
         }
     }
     return false;
+}
+
+void UpdateController::noteSearch(HidIds user, const ChipRecord* bootLoader) {
+    searchedIds_.push_back({user.vid, user.pid});
+    if (bootLoader != nullptr) searchedIds_.push_back({bootLoader->vid, bootLoader->pid});
+}
+
+std::string UpdateController::lockedDeviceHint() {
+    HidBackend* backend = table_.backend();
+    if (backend == nullptr) return {};
+    const std::vector<LockedInterface> locked = FindLockedInterfaces(*backend, searchedIds_);
+    return locked.empty() ? std::string() : LockedInterfaceHint(locked.front());
 }
 
 bool UpdateController::takeSpecialFirmware(const SpecialDevice& entry) {

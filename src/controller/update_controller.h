@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "catalogue/chip_catalogue.h"
 #include "controller/window_port.h"
@@ -21,6 +22,7 @@
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
+#include "hid/locked_interfaces.h"
 #include "image/firmware_image.h"
 #include "isp/isp_command.h"
 #include "platform/desktop_services.h"
@@ -137,6 +139,10 @@ class UpdateController {
     void setReportSizeFor(uint32_t recordIndex);
     const ChipRecord* bootLoaderRecordFor(std::string_view chip) const;
     bool findSpecialDevice();
+    void noteSearch(HidIds user, const ChipRecord* bootLoader);
+    // After a failed search: which searched device is attached but may not be opened (no
+    // udev rule), and what to do about it; empty when none is.
+    std::string lockedDeviceHint();
     bool takeSpecialFirmware(const SpecialDevice& entry);
     bool confirmAndPrepare(uint32_t& recordIndex);
     void fillJob(uint32_t recordIndex);
@@ -187,6 +193,7 @@ class UpdateController {
     bool rollingCheckPassed_ = false;
     std::filesystem::path rollingCodeFile_;
     std::array<std::string, 3> deviceInfo_{};
+    std::vector<HidIds> searchedIds_;  // every ID pair the last device search looked for
 };
 
 }  // namespace kzisp
