@@ -1,0 +1,193 @@
+// One whole update on a simulated chip with faults injected, as the fault matrix and the
+// randomised fault campaign run it: the records whose sequences differ, a run recorded
+// with everything the judges look at, and the clean run's exchanges sorted by the command
+// they belong to.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/job_host.h"
+#include "sim/sim_boot_loader.h"
+#include "support/engine_harness.h"
+
+namespace kzisp::test {
+
+enum class Course { FirstSet, PageRewrite, SecondSet, Family64, Block32 };
+
+struct MatrixCase {
+    const char* name;
+    const char* spec;
+    Course course;
+    int32_t codeSecurity = 0;
+    bool earlySecurity = false;  // record 14: its security write precedes programming
+};
+
+// One record per routine, and the records and revisions whose sequence differs.
+inline constexpr MatrixCase kFaultCases[] = {
+    {"Routine0_Record0_Rev0_A", "KZM30220", Course::FirstSet},
+    {"Routine0_Record0_Rev1_A", "KZM30220:rev=1", Course::FirstSet},
+    {"Routine1_Record1_Rev0_B", "KZM31100", Course::FirstSet},
+    {"Routine1_Record1_Rev1_C", "KZM31100:rev=1", Course::FirstSet},
+    {"Routine2_Record2_A", "KZM31650", Course::FirstSet},
+    {"Routine3_Record3_A", "KZM30220B", Course::FirstSet},
+    {"Routine4_Record4_C", "KZM31100B", Course::FirstSet},
+    {"Routine5_Record5_A", "KZM31870B", Course::FirstSet},
+    {"Routine6_Record6_G", "KZM325300", Course::SecondSet},
+    {"Routine7_Record7_C", "KZM30990C", Course::FirstSet},
+    {"Routine8_Record8_Rev0_D", "KZM30880D", Course::FirstSet},
+    {"Routine8_Record8_Rev1_E", "KZM30880D:rev=1", Course::PageRewrite},
+    {"Routine8_Record15_E", "KZM30880F", Course::PageRewrite},
+    {"Routine9_Record9_H", "KZR3055x", Course::Family64, 1},
+    {"Routine9_Record13_H", "KZR3088x", Course::Family64, 1},
+    {"Routine9_Record14_H", "KZR3055xB", Course::Family64, 2, true},
+    {"Routine10_Record12_F", "KZM323100B", Course::PageRewrite},
+    {"Routine11_Record16_I", "KZM32640", Course::Block32},
+};
+
+// What one exchange of the clean run belongs to: the command ("boot", "data" for data
+// packets and the raw reads after them, else the code in hex; a 0x2A poll belongs to the
+// command it fetches the reply of) and whether the host sent it.
+struct Slot {
+    std::string command;
+    bool sent = false;
+};
+
+inline std::string CodeText(uint8_t code) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", code);
+    return text;
+}
+
+// Whether a sent report carries a command header (code, AA, 55) after its report ID.
+inline bool HasCommandHeader(const ExchangeRecord& r) {
+    return r.bytes.size() >= 9 && r.bytes[2] == 0xAA && r.bytes[3] == 0x55;
+}
+
+// Enable Program's packet count: payload bytes 6..7, or 8..9 in the 64-byte form.
+inline uint32_t AnnouncedPackets(const ExchangeRecord& r, bool forms64) {
+    const std::size_t at = forms64 ? 9 : 7;
+    return r.bytes.size() > at + 1 ? r.bytes[at] | uint32_t{r.bytes[at + 1]} << 8 : 0;
+}
+
+inline std::vector<Slot> Classify(const std::vector<ExchangeRecord>& log, bool forms64) {
+    std::vector<Slot> slots;
+    uint32_t announced = 0;
+    uint32_t dataLeft = 0;
+    std::string current;
+    for (const ExchangeRecord& r : log) {
+        const bool sent = r.direction == ExchangeDirection::HostToDevice;
+        if (!sent) {
+            dataLeft += announced;
+            announced = 0;
+        } else if (dataLeft > 0) {
+            --dataLeft;
+            current = "data";
+        } else if (!HasCommandHeader(r)) {
+            current = "boot";
+        } else if (r.bytes[1] != 0x2A) {
+            current = CodeText(r.bytes[1]);
+            if (r.bytes[1] == 0x05 || r.bytes[1] == 0x25) announced = AnnouncedPackets(r, forms64);
+        }
+        slots.push_back({current, sent});
+    }
+    return slots;
+}
+
+inline bool OneOf(const std::string& command, std::initializer_list<const char*> codes) {
+    return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return command == c; });
+}
+
+// Forwards to the recording host and notes how many reports the chip had seen when the
+// run reported its failure.
+class FailureMark final : public JobHost {
+  public:
+    FailureMark(RecordingJobHost& inner, const SimBootLoader& device)
+        : inner_(inner), device_(device) {}
+
+    void setProgress(int position) override { inner_.setProgress(position); }
+    void setStage(int stage, std::string_view text) override { inner_.setStage(stage, text); }
+    MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
+                                MessageBoxButtons buttons) override {
+        return inner_.messageBox(text, caption, buttons);
+    }
+    void broadcastStatus(int code) override { inner_.broadcastStatus(code); }
+    void stepFailed(const FailureDetail& detail) override {
+        if (!reportsAtFailure) reportsAtFailure = device_.exchangeLog().size();
+        inner_.stepFailed(detail);
+    }
+    void jobFinished(bool success) override { inner_.jobFinished(success); }
+
+    std::optional<std::size_t> reportsAtFailure;
+
+  private:
+    RecordingJobHost& inner_;
+    const SimBootLoader& device_;
+};
+
+struct RunResult {
+    bool ok = false;
+    std::vector<ExchangeRecord> log;
+    std::optional<std::size_t> reportsAtFailure;
+    std::vector<FailureDetail> failures;
+    std::vector<int> broadcasts;
+    std::vector<bool> finished;
+    std::string lastEvent;
+    std::vector<uint8_t> flash;
+    std::vector<uint8_t> codeOption;
+    std::array<uint8_t, 4> security{};
+    std::string protocolErrors;
+    uint64_t waitedUs = 0;  // virtual time the run spent waiting
+};
+
+// The simulator spec of a case with the given fault rules ("nak@cmd=02", ...).
+inline std::string FaultedSpec(const MatrixCase& c, const std::vector<std::string>& faults) {
+    std::string spec = c.spec;
+    for (const std::string& fault : faults) {
+        spec += spec.find(':') == std::string::npos ? ":" : ",";
+        spec += "fault=" + fault;
+    }
+    return spec;
+}
+
+inline RunResult RunCase(const MatrixCase& c, const std::vector<std::string>& faults) {
+    EngineHarness h(FaultedSpec(c, faults));
+    // The image's code option differs from the chip's outside the X'tal and security bits,
+    // so a skipped or lost code option write shows in the chip afterwards.
+    if (h.record().family == 0) h.image.data[2ull * h.chipLayout().codeOptionAddress] ^= 0x01;
+    h.job.codeSecurity = c.codeSecurity;
+    RunResult r;
+    if (!h.prepareJob()) return r;
+    FailureMark mark(h.host, *h.device);
+    h.job.owner = &mark;
+    r.ok = h.engine.RunUpdateJob(h.job);
+    r.log = h.device->exchangeLog();
+    r.reportsAtFailure = mark.reportsAtFailure;
+    r.failures = h.host.failures();
+    r.broadcasts = h.host.broadcasts();
+    r.finished = h.host.finished();
+    const std::vector<std::string> events = h.host.events();
+    r.lastEvent = events.empty() ? "" : events.back();
+    r.flash = h.device->flash();
+    r.codeOption = h.device->codeOption();
+    r.security = h.device->securityGroup();
+    r.protocolErrors = h.protocolErrors();
+    r.waitedUs = h.clock.nowUs();
+    return r;
+}
+
+inline RunResult RunCase(const MatrixCase& c, const std::string& fault) {
+    return RunCase(c, fault.empty() ? std::vector<std::string>{} : std::vector{fault});
+}
+
+inline bool SameExchange(const ExchangeRecord& a, const ExchangeRecord& b) {
+    return a.direction == b.direction && a.ok == b.ok && a.bytes == b.bytes;
+}
+
+}  // namespace kzisp::test
