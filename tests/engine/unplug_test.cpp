@@ -1,0 +1,106 @@
+// The device pulled out during an update, in a process that keeps its backend, device
+// table, command object and engine: the worker gives up at the first transfer that finds
+// the device gone and ends, the device stays out of the search while it is away, and once
+// it is back a new update on the same objects succeeds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/update_worker.h"
+#include "fault_run.h"
+#include "hid/hid_backend.h"
+#include "support/engine_harness.h"
+
+namespace kzisp::test {
+namespace {
+
+// Counts the transfers the host attempts, those that find the device gone included: a
+// transfer opens the device for reading and writing first.
+class TransferCounter final : public HidBackend {
+  public:
+    explicit TransferCounter(HidBackend& inner) : inner_(inner) {}
+
+    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override {
+        return inner_.enumerate(cls);
+    }
+    HidOpenResult open(const std::string& path, HidOpenMode mode) override {
+        if (mode == HidOpenMode::ReadWrite) ++attempts;
+        return inner_.open(path, mode);
+    }
+
+    std::atomic<std::size_t> attempts{0};
+
+  private:
+    HidBackend& inner_;
+};
+
+const MatrixCase& CaseNamed(std::string_view name) {
+    for (const MatrixCase& c : kFaultCases) {
+        if (c.name == name) return c;
+    }
+    ADD_FAILURE() << "no fault case " << name;
+    return kFaultCases[0];
+}
+
+// What the chip holds after an update with nothing going wrong, and how many reports it took.
+struct CleanOutcome {
+    std::vector<uint8_t> flash;
+    std::size_t reports = 0;
+};
+
+CleanOutcome CleanUpdate(const MatrixCase& c) {
+    EngineHarness h(c.spec);
+    h.job.codeSecurity = c.codeSecurity;
+    EXPECT_TRUE(h.run()) << c.name;
+    return {h.device->flash(), h.device->exchangeLog().size()};
+}
+
+bool RunOnWorker(EngineHarness& h) {
+    if (!h.prepareJob()) return false;
+    std::thread worker = StartUpdateThread(h.engine, h.job);
+    worker.join();
+    return true;
+}
+
+TEST(UnplugDuringUpdate, WorkerGivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
+    for (const char* name : {"Routine0_Record0_Rev0_A", "Routine6_Record6_G", "Routine9_Record9_H",
+                             "Routine10_Record12_F", "Routine11_Record16_I"}) {
+        const MatrixCase& c = CaseNamed(name);
+        const CleanOutcome clean = CleanUpdate(c);
+        // Early among the commands, and in the middle of the data phase.
+        for (const std::size_t unplugAfter : {std::size_t{3}, clean.reports / 2}) {
+            SCOPED_TRACE(std::string(name) + " unplugged after report " +
+                         std::to_string(unplugAfter));
+            EngineHarness h(FaultedSpec(c, {"unplug@report=" + std::to_string(unplugAfter)}));
+            h.job.codeSecurity = c.codeSecurity;
+            TransferCounter counter(h.backend);
+            h.table.setBackend(&counter);
+            ASSERT_TRUE(h.prepareJob());
+            counter.attempts = 0;
+            std::thread worker = StartUpdateThread(h.engine, h.job);
+            worker.join();
+
+            EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
+            EXPECT_EQ(h.host.failures().size(), 1u);
+            EXPECT_EQ(counter.attempts, unplugAfter + 1) << "transfers tried";
+            EXPECT_FALSE(h.findDevice()) << "an unplugged device was found";
+
+            h.device->replug();
+            ASSERT_TRUE(RunOnWorker(h));
+            EXPECT_EQ(h.host.finished(), (std::vector<bool>{false, true}));
+            EXPECT_EQ(h.host.failures().size(), 1u) << "the second update failed";
+            EXPECT_TRUE(h.device->flash() == clean.flash) << "the chip does not hold the image";
+            if (c.course == Course::Family64) {
+                EXPECT_EQ(h.host.broadcasts().back(), 0);
+            }
+            EXPECT_EQ(h.protocolErrors(), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kzisp::test
