@@ -22,8 +22,8 @@ finish() {
     sync
     poweroff -f
 }
-# Centiseconds since boot, for wall times.
-now_cs() { tr -d . </proc/uptime | cut -d' ' -f1; }
+# Milliseconds since boot, for wall times (uptime has 10 ms steps).
+now_ms() { awk '{ printf "%d", $1 * 1000 }' /proc/uptime; }
 
 for m in $(cat /lib/modules/order); do
     insmod "/lib/modules/$m.ko" || { failed "insmod $m"; finish; }
@@ -79,7 +79,9 @@ scenario_devices() {
 }
 
 # b), c) A whole update; the chip's memory must be what the in-process simulated chip holds
-# after the same update, and hold the image's bytes over the programmed area.
+# after the same update, and hold the image's bytes over the programmed area. For the
+# figures: the protocol's waits for this update, and the same update in-process on this
+# guest's real clock.
 scenario_flash() {
     chip=$1 file=$2 area=$3
     start_bridge "/tmp/$chip.bridge" "$chip" --dump "/tmp/$chip.dump" || return
@@ -92,23 +94,30 @@ scenario_flash() {
         failed "$chip: the memory differs from the in-process simulated update's"
     cmp -n "$area" "/tmp/$chip.dump" "$data/$chip.image" ||
         failed "$chip: the memory differs from the image"
-    say "$chip: $(grep "^Updated" "/tmp/$chip.out")"
+    reports=$(sed -n 's/.* \([0-9]*\) reports,.*/\1/p' "/tmp/$chip.bridge")
+    kzisp-cli --simulate "$chip" flash --chip "$chip" --file "$data/$file" >/tmp/sim.out 2>&1 ||
+        failed "$chip: the in-process update failed"
+    say "$chip: $(grep "^Updated" "/tmp/$chip.out") $reports reports;" \
+        "mandated waits $(cat "$data/$chip.waits") ms;" \
+        "in-process: $(sed -n 's/.* in \([0-9.]* s\)\./\1/p' /tmp/sim.out)"
 }
 
 # d) The device goes away mid-update: a prompt failure, then a new device updates fine.
 scenario_unplug() {
     start_bridge /tmp/d.bridge KZM30220 --unplug-after 120 || return
-    t0=$(now_cs)
     flash KZM30220 kzm30220.qfw /tmp/d.out
     code=$?
-    t1=$(now_cs)
+    done_ms=$(now_ms)
     wait "$bridge_pid"
     cat /tmp/d.bridge
-    grep -q "unplugged after 120 reports" /tmp/d.bridge || failed "unplug: the bridge did not unplug"
+    unplug_ms=$(awk -F'[][]' '/unplugged after 120 reports/ { printf "%d", $2 * 1000 }' /tmp/d.bridge)
+    [ -n "$unplug_ms" ] || { failed "unplug: the bridge did not unplug"; return; }
     [ $code -ne 0 ] || failed "unplug: kzisp-cli flash reported success"
     [ $code -eq 4 ] || failed "unplug: exit $code, not 4 (the update failed)"
-    [ $((t1 - t0)) -lt 3000 ] || failed "unplug: the failure took $((t1 - t0))0 ms"
-    say "unplug: flash exited $code after $((t1 - t0))0 ms: $(tail -1 /tmp/d.out)"
+    # Within one report's open and the process exit, with room for emulation.
+    [ $((done_ms - unplug_ms)) -lt 1000 ] ||
+        failed "unplug: the failure came $((done_ms - unplug_ms)) ms after the unplug"
+    say "unplug: flash exited $code $((done_ms - unplug_ms)) ms after the unplug: $(tail -1 /tmp/d.out)"
     wait_node /dev/hidraw0 gone || failed "unplug: /dev/hidraw0 stayed"
     scenario_flash KZM30220 kzm30220.qfw 16384
 }

@@ -5,12 +5,12 @@
 # timings) against the kernel's hidraw nodes.
 #
 # Usage: run_vm_test.sh --work DIR --cli KZISP_CLI --bridge BRIDGE --roundtrip ROUNDTRIP
-#                       --watch WATCH --examples EXAMPLES_FOLDER
+#                       --watch WATCH --waits MANDATED_WAITS --examples EXAMPLES_FOLDER
 #
 # The kernel package is fetched once with `apt-get download` and unpacked into DIR/kernel;
 # nothing is installed on this machine. Exit 0 when the guest reports success, 1 when it
 # reports failure or never reports (its log is printed), 77 (skipped) when QEMU, busybox or
-# the kernel cannot be had.
+# the kernel cannot be had. KZISP_QEMU names another QEMU binary.
 set -u
 
 skip() {
@@ -29,17 +29,21 @@ while (($#)); do
         --bridge) bridge=$2 ;;
         --roundtrip) roundtrip=$2 ;;
         --watch) watch=$2 ;;
+        --waits) waits=$2 ;;
         --examples) examples=$2 ;;
         *) fail "unknown argument $1" ;;
     esac
     shift 2
 done
-for v in work cli bridge roundtrip watch examples; do
+for v in work cli bridge roundtrip watch waits examples; do
     [ -n "${!v:-}" ] || fail "--$v is missing"
 done
 here=$(cd "$(dirname "$0")" && pwd)
 
-qemu=$(command -v qemu-system-x86_64) || skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
+# KZISP_QEMU picks another QEMU binary.
+qemu=${KZISP_QEMU:-$(command -v qemu-system-x86_64)}
+[ -n "$qemu" ] && [ -x "$qemu" ] ||
+    skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
 busybox=$(command -v busybox) || skip "busybox is not installed (package busybox-static)"
 command -v cpio >/dev/null || skip "cpio is not installed"
 command -v ldd >/dev/null || skip "ldd is not available"
@@ -143,8 +147,9 @@ copy_program() {
 for p in "$cli" "$bridge" "$roundtrip" "$watch"; do copy_program "$p"; done
 cp "$here/guest_init.sh" "$root/init" && chmod 755 "$root/init"
 
-# The data: the example firmware, and what the same updates leave in the in-process
-# simulated chip (virtual time, so this takes a moment). The guest's chip must end the same.
+# The data: the example firmware, what the same updates leave in the in-process simulated
+# chip (virtual time, so this takes a moment; the guest's chip must end the same) and the
+# waits the protocol prescribes for them.
 data=$root/opt/kzisp/data
 while read -r chip file; do
     cp "$examples/$file" "$data/" || fail "no example $file"
@@ -153,6 +158,8 @@ while read -r chip file; do
         fail "the simulated update of $chip failed on this machine"
     "$cli" image --chip "$chip" --file "$examples/$file" --out "$data/$chip.image" >/dev/null ||
         fail "kzisp-cli image failed for $chip"
+    "$waits" "$chip" "$examples/$file" >"$data/$chip.waits" ||
+        fail "kzisp-mandated-waits failed for $chip"
 done <<'EOF'
 KZM30220 kzm30220.qfw
 KZM32640 kzm32640.bin
@@ -170,7 +177,9 @@ timeout --kill-after=10 300 "$qemu" -accel tcg -smp 1 -m 512M -nographic -no-reb
     -append "console=ttyS0 panic=-1 quiet loglevel=4" </dev/null >"$log" 2>&1
 code=$?
 elapsed=$(($(date +%s) - start))
-tr -d '\r' <"$log" >"$log.txt"
+# The console carries the firmware's terminal resets and carriage returns; keep what a
+# terminal would show.
+sed -e 's/\x1bc//g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r$//' -e 's/.*\r//' "$log" >"$log.txt"
 if grep -q '^KZISP-VM-RESULT: PASS' "$log.txt"; then
     sed -n '/^KZISP-VM: /p' "$log.txt"
     echo "guest passed in ${elapsed} s (log: $log.txt)"

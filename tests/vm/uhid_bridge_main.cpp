@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -33,8 +34,19 @@ bool writeEvent(int fd, const UhidEvent& event) {
     return n == static_cast<ssize_t>(event.size());
 }
 
+// Seconds since boot, the clock of /proc/uptime, so a script can time what followed a note.
+std::string uptime() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld.%03ld", static_cast<long>(now.tv_sec),
+                  now.tv_nsec / 1000000);
+    return text;
+}
+
 void printNotes(UhidBridge& bridge) {
-    for (const std::string& note : bridge.takeNotes()) std::cout << "bridge: " << note << '\n';
+    for (const std::string& note : bridge.takeNotes())
+        std::cout << "bridge: [" << uptime() << "] " << note << '\n';
     std::cout.flush();
 }
 
