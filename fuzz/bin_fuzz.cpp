@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KZISP_FUZZ_CHECK(std::equal(file.begin(), file.end(), image->data.begin()));
     }
     // Past the file (or everywhere, when refused) the image is blank.
-    KZISP_FUZZ_CHECK(std::all_of(image->data.begin() + static_cast<long>(copied), image->data.end(),
-                                 [blank](uint8_t b) { return b == blank; }));
+    KZISP_FUZZ_CHECK(fuzz::AllBytesAre(std::span(image->data).subspan(copied), blank));
     return 0;
 }

@@ -41,8 +41,7 @@ void loadPackage(const ResourceStore& store) {
     }
     // Past the image resource the buffer keeps what it held.
     const std::size_t copied = package.imageSize.value_or(0);
-    KZISP_FUZZ_CHECK(std::all_of(image->data.begin() + static_cast<long>(copied), image->data.end(),
-                                 [](uint8_t b) { return b == 0xC3; }));
+    KZISP_FUZZ_CHECK(fuzz::AllBytesAre(std::span(image->data).subspan(copied), 0xC3));
     for (const uint32_t id : store.ids()) {
         const std::string text = DecodeResourceText(*store.find(id));
         KZISP_FUZZ_CHECK(text.size() <= 3 * kResourceTextLimit + 3);

@@ -3,9 +3,12 @@
 // folder for targets that write files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -18,6 +21,13 @@
     } while (false)
 
 namespace kzisp::fuzz {
+
+// Whether every byte is `value`. One memcmp of the bytes against themselves shifted by one,
+// rather than a loop whose every comparison the fuzzer's instrumentation would trace.
+inline bool AllBytesAre(std::span<const uint8_t> bytes, uint8_t value) {
+    return bytes.empty() || (bytes[0] == value &&
+                             std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // the object goes. Creation failure aborts: the target could not check anything.

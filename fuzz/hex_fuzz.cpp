@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A refused file leaves the image blank, never half loaded.
         KZISP_FUZZ_CHECK(!result.reason.empty());
         const uint8_t blank = BlankFillValue(recordIndex);
-        KZISP_FUZZ_CHECK(std::all_of(image->data.begin(), image->data.end(),
-                                     [blank](uint8_t b) { return b == blank; }));
+        KZISP_FUZZ_CHECK(fuzz::AllBytesAre(image->data, blank));
     }
     return 0;
 }

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image->fill(0xA5);
     const ImageLoadResult result = ReadQfwFile(file, chipName, *image);
     const auto untouchedFrom = [](std::size_t from) {
-        return std::all_of(image->data.begin() + static_cast<long>(from), image->data.end(),
-                           [](uint8_t b) { return b == 0xA5; });
+        return fuzz::AllBytesAre(std::span(image->data).subspan(from), 0xA5);
     };
     if (result.loaded()) {
         // The image part goes to offset 0, byte for byte; nothing past it changes.
