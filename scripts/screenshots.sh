@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Pictures of the updater window on the simulated device, for the documentation.
+# Pictures of the updater window and its dialogs on simulated devices, for the documentation.
 #
 #   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]     (defaults: build/default, screenshots)
 #
 # Packs an updater from the built kzisp with examples/kzm30220.qfw and
-# examples/settings.zip, then runs it under xvfb-run with KZISP_SIMULATE and the window's
-# own grab (KZISP_SCREENSHOT) and writes:
-#   OUT_DIR/idle.png         the skinned window after start-up, device found
-#   OUT_DIR/updated.png      the same window after a whole update
-#   OUT_DIR/plain-idle.png   the plain program without a package (file mode, Load File)
+# examples/settings.zip, then runs it (or the plain kzisp) under xvfb-run with
+# KZISP_SIMULATE and the window's own scripted grab (KZISP_SCREENSHOT and
+# KZISP_SCREENSHOT_SCENE, see src/app/screenshot.h). It writes:
+#   OUT_DIR/idle.png                the skinned window after start-up, device found
+#   OUT_DIR/progress.png            an update under way: the bar part way
+#   OUT_DIR/updated.png             the same window after a whole update (success)
+#   OUT_DIR/failed.png              an update that failed part way: the red bar
+#   OUT_DIR/device-list.png         the device list with three devices attached
+#   OUT_DIR/about.png               the About box
+#   OUT_DIR/plain-idle.png          the plain program without a package (file mode, Load File)
+#   OUT_DIR/chip-list.png           the chip list of Load File, KZM30220 clicked
+#   OUT_DIR/rolling-code-family0.png  the rolling-code dialog for a KZM30220 QFW file
+#   OUT_DIR/rolling-code-family1.png  the rolling-code dialog for a KZR3011x HEX file
 # The example settings name a special device (5E1B:4600, a KZR3011x with its own
 # firmware), so the packed updater runs against a simulated KZR3011x at PID 4600.
 set -euo pipefail
@@ -27,14 +35,39 @@ trap 'rm -rf "$work"' EXIT
 "$cli" pack --chip KZM30220 --image examples/kzm30220.qfw --settings examples/settings.zip \
     --base "$kzisp" --out "$work/updater" >/dev/null
 
+# Firmware files with a rolling-code file beside each. The QFW file gets zero words where
+# its code goes (word 0x100 on), as a family-0 rolling code needs; the HEX file leaves
+# 0x3000 on blank.
+cp examples/kzm30220.qfw "$work/kzm30220.qfw"
+printf '\0\0\0\0\0\0' | dd of="$work/kzm30220.qfw" bs=1 seek=$((256 + 0x200)) conv=notrunc \
+    status=none
+printf '[Rolling Code]\r\nAddress=0x100\r\nWord_Length=3\r\nCount=0000ABCD1234\r\nStep=000000000001\r\n' \
+    >"$work/kzm30220.INI"
+cp examples/kzr3011x.hex "$work/kzr3011x.hex"
+printf '[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=0000000012345678\r\nStep=0000000000000001\r\n' \
+    >"$work/kzr3011x.INI"
+
+# shot FILE SCENE SIMULATE PROGRAM [VAR=VALUE ...]
 shot() {
-    local file=$1 simulate=$2 start=$3 program=$4
-    KZISP_SIMULATE=$simulate KZISP_SCREENSHOT=$file KZISP_SCREENSHOT_START=$start \
-        timeout 120 xvfb-run -a "$program"
+    local file=$1 scene=$2 simulate=$3 program=$4
+    shift 4
+    env "$@" KZISP_SIMULATE="$simulate" KZISP_SCREENSHOT="$file" KZISP_SCREENSHOT_SCENE="$scene" \
+        timeout 300 xvfb-run -a "$program"
     [[ -s $file ]] || { echo "no picture: $file" >&2; exit 1; }
     echo "$file"
 }
 
-shot "$out/idle.png" KZR3011x:pid=4600,fast 0 "$work/updater"
-shot "$out/updated.png" KZR3011x:pid=4600,fast 1 "$work/updater"
-shot "$out/plain-idle.png" KZM30220:fast 0 "$kzisp"
+special=KZR3011x:pid=4600
+shot "$out/idle.png" idle "$special,fast" "$work/updater"
+# Real time, so the bar can be caught part way.
+shot "$out/progress.png" progress "$special" "$work/updater"
+shot "$out/updated.png" result "$special,fast" "$work/updater"
+shot "$out/failed.png" result "$special,fast,fault=sendfail@report=150" "$work/updater"
+shot "$out/device-list.png" device-list "$special,fast;$special;$special" "$work/updater"
+shot "$out/about.png" about "$special,fast" "$work/updater"
+shot "$out/plain-idle.png" idle KZM30220:fast "$kzisp"
+shot "$out/chip-list.png" chip-list KZM30220:fast "$kzisp" KZISP_SCREENSHOT_CHIP=KZM30220
+shot "$out/rolling-code-family0.png" rolling-code KZM30220:fast "$kzisp" \
+    KZISP_SCREENSHOT_CHIP=KZM30220 KZISP_SCREENSHOT_FILE="$work/kzm30220.qfw"
+shot "$out/rolling-code-family1.png" rolling-code KZR3011x:fast "$kzisp" \
+    KZISP_SCREENSHOT_CHIP=KZR3011x KZISP_SCREENSHOT_FILE="$work/kzr3011x.hex"

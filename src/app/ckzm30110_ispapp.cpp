@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "app/screenshot.h"
 #include "hid/backends/linux_hidraw.h"
@@ -26,7 +28,7 @@ namespace kzisp {
 
 namespace {
 
-// The devices the window talks to: the kernel's hidraw nodes, or a simulated chip.
+// The devices the window talks to: the kernel's hidraw nodes, or simulated chips.
 struct DeviceSide {
     std::unique_ptr<HidBackend> backend;
     std::unique_ptr<Clock> clock;
@@ -34,22 +36,41 @@ struct DeviceSide {
     std::string dumpPath;
 };
 
+// "SPEC;SPEC;..." plugs in one simulated chip per SPEC (to try the device list); the first
+// one decides the clock and is the one whose memory a dump writes.
+std::vector<std::string> SplitDeviceSpecs(std::string_view text) {
+    std::vector<std::string> specs;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(';', from);
+        specs.emplace_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+        if (at == std::string_view::npos) return specs;
+        from = at + 1;
+    }
+}
+
 bool MakeDeviceSide(DeviceSide& side, std::string& error) {
-    const char* spec = std::getenv("KZISP_SIMULATE");
-    if (spec == nullptr || *spec == '\0') {
+    const char* text = std::getenv("KZISP_SIMULATE");
+    if (text == nullptr || *text == '\0') {
         side.backend = std::make_unique<LinuxHidrawBackend>();
         side.clock = std::make_unique<SteadyClock>();
         return true;
     }
-    SimConfig config;
-    if (!ParseSimulationSpec(spec, config, error)) return false;
-    if (config.virtualTime)
+    std::vector<SimConfig> configs;
+    for (const std::string& spec : SplitDeviceSpecs(text)) {
+        if (!ParseSimulationSpec(spec, configs.emplace_back(), error)) return false;
+    }
+    if (configs.front().virtualTime)
         side.clock = std::make_unique<VirtualClock>();
     else
         side.clock = std::make_unique<SteadyClock>();
     auto backend = std::make_unique<SimHidBackend>();
-    side.simulated = AttachSimulatedDevice(*backend, config, side.clock.get()).device;
-    side.dumpPath = config.dumpPath;
+    for (unsigned position = 0; position < configs.size(); ++position) {
+        std::shared_ptr<SimBootLoader> device =
+            AttachSimulatedDevice(*backend, configs[position], side.clock.get(), position).device;
+        if (position == 0) side.simulated = std::move(device);
+    }
+    side.dumpPath = configs.front().dumpPath;
     side.backend = std::move(backend);
     return true;
 }

@@ -1,10 +1,24 @@
 #include "app/screenshot.h"
 
-#include <QPixmap>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "ui/dialogs/c_about_dlg.h"
+#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/c_rolling_code_dlg.h"
+#include "ui/dialogs/chip_list.h"
 #include "ui/main_window/ckzm30110_ispdlg.h"
 
 namespace kzisp {
@@ -12,41 +26,260 @@ namespace kzisp {
 namespace {
 
 constexpr int kSettleMs = 400;
-constexpr int kPollMs = 100;
+constexpr int kPollMs = 20;
+constexpr int kGiveUpMs = 30000;
 
-void GrabAndEnd(CKZM30110_ISPDlg& dialog, const QString& path) {
-    dialog.grab().save(path);
-    dialog.done(0);
+// One step of a scene, asked again at every poll until it says it is done.
+struct Step {
+    std::string what;  // for the message when a scene gets stuck
+    std::function<bool()> done;
+};
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
-// Waits for the update to end, then for its result to be painted.
-void GrabWhenIdle(CKZM30110_ISPDlg& dialog, const QString& path) {
-    if (dialog.controller().updateRunning()) {
-        QTimer::singleShot(kPollMs, &dialog, [&dialog, path] { GrabWhenIdle(dialog, path); });
-        return;
+template <class T>
+T* Modal() {
+    auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+    return widget != nullptr && widget->isVisible() ? widget : nullptr;
+}
+
+bool Save(QWidget* widget, const QString& path) {
+    if (widget == nullptr || !widget->grab().save(path)) {
+        std::cerr << "kzisp: cannot write " << path.toStdString() << '\n';
+        return false;
     }
-    QTimer::singleShot(kSettleMs, &dialog, [&dialog, path] { GrabAndEnd(dialog, path); });
+    return true;
+}
+
+// A left click as the mouse makes it, so the list's own click handling runs.
+void ClickItem(QListWidget* list, QListWidgetItem* item) {
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    const QPointF global(list->viewport()->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+}
+
+class SceneRun : public QObject {
+  public:
+    SceneRun(CKZM30110_ISPDlg& dialog, QString path) : QObject(&dialog), dialog_(dialog) {
+        path_ = std::move(path);
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    }
+
+    void add(std::string what, std::function<bool()> done) {
+        steps_.push_back({std::move(what), std::move(done)});
+    }
+    void start() {
+        clock_.start();
+        timer_.start(kPollMs);
+    }
+
+    // Steps every scene is made of.
+    void wait(int ms) {
+        auto started = std::make_shared<QElapsedTimer>();
+        add("a pause", [started, ms] {
+            if (!started->isValid()) started->start();
+            return started->elapsed() >= ms;
+        });
+    }
+    // Runs `action` from the event loop, so a modal dialog it opens does not stop the scene.
+    void later(std::string what, std::function<void()> action) {
+        add(std::move(what), [this, action] {
+            QTimer::singleShot(0, &dialog_, action);
+            return true;
+        });
+    }
+    void grab(std::function<QWidget*()> widget) {
+        add("the picture", [this, widget] {
+            grabbed_ = Save(widget(), path_);
+            return true;
+        });
+    }
+    void until(std::string what, std::function<bool()> condition) {
+        add(std::move(what), std::move(condition));
+    }
+    void end() {
+        add("the end", [this] {
+            dialog_.done(0);
+            return true;
+        });
+    }
+
+    CKZM30110_ISPDlg& dialog() { return dialog_; }
+    const QString& path() const { return path_; }
+    bool grabbed() const { return grabbed_; }
+
+  private:
+    void poll() {
+        while (next_ < steps_.size() && steps_[next_].done()) ++next_;
+        if (next_ == steps_.size()) return timer_.stop();
+        if (clock_.elapsed() < kGiveUpMs) return;
+        std::cerr << "kzisp: screenshot: gave up waiting for " << steps_[next_].what << '\n';
+        timer_.stop();
+        dialog_.done(0);
+    }
+
+    CKZM30110_ISPDlg& dialog_;
+    QString path_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool grabbed_ = false;
+};
+
+bool Idle(CKZM30110_ISPDlg& dialog) {
+    return !dialog.controller().updateRunning() && !dialog.controller().busy();
+}
+
+void ResultScene(SceneRun& run) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    // A package that closes the window after its result is pictured as it closes.
+    QObject::connect(&dialog, &QDialog::finished, &run, [&run] {
+        if (!run.grabbed()) Save(&run.dialog(), run.path());
+    });
+    run.add("Start", [&dialog] {
+        dialog.controller().OnStart();
+        return true;
+    });
+    run.until("the result", [&dialog] { return Idle(dialog); });
+    run.wait(kSettleMs);
+    run.grab([&dialog] { return &dialog; });
+    run.end();
+}
+
+void ProgressScene(SceneRun& run) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    auto* bar = static_cast<QProgressBar*>(dialog.control(kIdProgress));
+    run.later("Start", [&dialog] { dialog.controller().OnStart(); });
+    run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
+    run.grab([&dialog] { return &dialog; });
+    run.until("the result", [&dialog] { return Idle(dialog); });
+    run.end();
+}
+
+void DeviceListScene(SceneRun& run) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    run.later("Start", [&dialog] { dialog.controller().OnStart(); });
+    run.until("the device list", [] { return Modal<CDevice_List>() != nullptr; });
+    run.wait(kSettleMs);
+    run.grab([] { return Modal<CDevice_List>(); });
+    run.later("Cancel", [] { Modal<CDevice_List>()->reject(); });
+    run.until("the window to be idle",
+              [&dialog] { return Modal<CDevice_List>() == nullptr && Idle(dialog); });
+    run.end();
+}
+
+// Load File up to the chip list, with `chip` clicked.
+void ChooseChip(SceneRun& run, const QString& chip) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    run.later("Load File", [&dialog] { dialog.controller().LoadFirmwareForChip(); });
+    run.until("the chip list", [] { return Modal<Chip_List>() != nullptr; });
+    run.until("chip " + chip.toStdString(), [chip] {
+        Chip_List* list = Modal<Chip_List>();
+        const QList<QListWidgetItem*> items = list->list()->findItems(chip, Qt::MatchExactly);
+        if (items.isEmpty()) return false;
+        ClickItem(list->list(), items.front());
+        return true;
+    });
+    run.wait(kSettleMs);
+}
+
+void ChipListScene(SceneRun& run, const QString& chip) {
+    ChooseChip(run, chip);
+    run.grab([] { return Modal<Chip_List>(); });
+    run.later("Cancel", [] { Modal<Chip_List>()->reject(); });
+    run.end();
+}
+
+void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    ChooseChip(run, chip);
+    run.add("OK", [] {
+        Modal<Chip_List>()->okButton()->click();
+        return true;
+    });
+    run.until("the file chooser", [] { return Modal<QFileDialog>() != nullptr; });
+    run.add("the firmware file", [file] {
+        QFileDialog* chooser = Modal<QFileDialog>();
+        chooser->selectFile(file);
+        // What the chooser's Open button does.
+        QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    run.until("Set Rolling Code enabled", [&dialog] {
+        // The window itself runs modally: it is the top one again once the chooser is gone.
+        return QApplication::activeModalWidget() == &dialog &&
+               dialog.control(kIdSetRollingCode)->isEnabled();
+    });
+    run.later("Set Rolling Code", [&dialog] { dialog.OnSetRollingCode(); });
+    run.until("the rolling-code dialog", [] { return Modal<CRollingCodeDlg>() != nullptr; });
+    run.wait(kSettleMs);
+    run.grab([] { return Modal<CRollingCodeDlg>(); });
+    run.later("Cancel", [] { Modal<CRollingCodeDlg>()->reject(); });
+    run.end();
+}
+
+void AboutScene(SceneRun& run) {
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    run.later("About", [&dialog] { dialog.showAbout(); });
+    run.until("the About box", [] { return Modal<CAboutDlg>() != nullptr; });
+    run.wait(kSettleMs);
+    run.grab([] { return Modal<CAboutDlg>(); });
+    run.later("OK", [] { Modal<CAboutDlg>()->accept(); });
+    run.end();
+}
+
+bool BuildScene(SceneRun& run, std::string scene) {
+    if (Env("KZISP_SCREENSHOT_START") == "1") scene = "result";
+    const QString chip = QString::fromStdString(Env("KZISP_SCREENSHOT_CHIP"));
+    const QString file = QString::fromLocal8Bit(Env("KZISP_SCREENSHOT_FILE"));
+    CKZM30110_ISPDlg& dialog = run.dialog();
+    run.wait(kSettleMs);
+    if (scene.empty() || scene == "idle") {
+        run.grab([&dialog] { return &dialog; });
+        run.end();
+    } else if (scene == "result") {
+        ResultScene(run);
+    } else if (scene == "progress") {
+        ProgressScene(run);
+    } else if (scene == "device-list") {
+        DeviceListScene(run);
+    } else if (scene == "chip-list") {
+        ChipListScene(run, chip);
+    } else if (scene == "rolling-code") {
+        RollingCodeScene(run, chip, file);
+    } else if (scene == "about") {
+        AboutScene(run);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void ArmScreenshot(CKZM30110_ISPDlg& dialog) {
-    const char* file = std::getenv("KZISP_SCREENSHOT");
-    if (file == nullptr || *file == '\0') return;
-    const QString path = QString::fromLocal8Bit(file);
-    const char* start = std::getenv("KZISP_SCREENSHOT_START");
-    const bool pressStart = start != nullptr && std::string(start) == "1";
-    // Boxes would wait for a user who is not there: they are answered OK and logged.
+    const std::string file = Env("KZISP_SCREENSHOT");
+    if (file.empty()) return;
+    // Boxes would wait for a user who is not there: they are answered OK.
     dialog.setBoxResponder(
         [](std::string_view, std::string_view, BoxStyle) { return BoxAnswer::Ok; });
-    QTimer::singleShot(kSettleMs, &dialog, [&dialog, path, pressStart] {
-        if (!pressStart) return GrabAndEnd(dialog, path);
-        // A package that closes the window after its result is pictured as it closes.
-        QObject::connect(&dialog, &QDialog::finished, &dialog,
-                         [&dialog, path] { dialog.grab().save(path); });
-        dialog.controller().OnStart();
-        GrabWhenIdle(dialog, path);
-    });
+    auto* run = new SceneRun(dialog, QString::fromLocal8Bit(file));
+    const std::string scene = Env("KZISP_SCREENSHOT_SCENE");
+    if (!BuildScene(*run, scene)) {
+        std::cerr << "kzisp: KZISP_SCREENSHOT_SCENE: unknown scene " << scene << '\n';
+        run->end();
+    }
+    run->start();
 }
 
 }  // namespace kzisp

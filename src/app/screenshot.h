@@ -1,6 +1,17 @@
-// Scripted pictures of the window for the documentation: KZISP_SCREENSHOT=FILE.png grabs
-// the window once it is up and ends the program; with KZISP_SCREENSHOT_START=1 it presses
-// Start first and grabs when the update has ended.
+// Scripted pictures of the window and its dialogs for the documentation (never used by a
+// person at the keyboard). KZISP_SCREENSHOT=FILE.png arms it; KZISP_SCREENSHOT_SCENE picks
+// what is pictured, driving the window the way an operator would:
+//   idle          the window once it is up (the default)
+//   progress      Start pressed, grabbed with the bar part way
+//   result        Start pressed, grabbed when the result is shown (KZISP_SCREENSHOT_START=1
+//                 means the same)
+//   device-list   Start pressed with several devices attached: the device list
+//   chip-list     Load File: the chip list with KZISP_SCREENSHOT_CHIP clicked
+//   rolling-code  Load File with KZISP_SCREENSHOT_CHIP and KZISP_SCREENSHOT_FILE, then Set
+//                 Rolling Code: the rolling-code dialog
+//   about         the About box
+// Message boxes are answered OK. The program ends after the grab; when the expected
+// window never comes it ends without a picture and says why on stderr.
 #pragma once
 
 namespace kzisp {

@@ -98,6 +98,11 @@ class UpdateController {
         ApplyUiState();
     }
     bool rollingCodeEnabled() const { return rollingCodeEnabled_; }
+    // Set Rolling Code: in file mode the chip last chosen in the chip list becomes ChipName.
+    const std::string& takeChipListChoice() {
+        if (!embeddedMode_) chipName_ = chipListSelection_;
+        return chipName_;
+    }
     const std::filesystem::path& rollingCodeFile() const { return rollingCodeFile_; }
     const std::array<uint8_t, 4>& passwordBcd() const { return passwordBcd_; }
     const UiSettings& settings() const { return settings_; }

@@ -7,6 +7,8 @@ namespace kzisp {
 CTransparentStatic::CTransparentStatic(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Like the dialog statics it stands for, a text too long for one line wraps.
+    setWordWrap(true);
 }
 
 void CTransparentStatic::setTextColor(const QColor& color) {
@@ -29,7 +31,7 @@ void CTransparentStatic::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(textColor_);
     painter.setFont(font());
-    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextWordWrap, text());
 }
 
 }  // namespace kzisp

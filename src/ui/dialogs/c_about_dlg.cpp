@@ -19,7 +19,8 @@ CAboutDlg::CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* par
     version_->setGeometry(DialogRect(40, 10, 119, 8));
     auto* line =
         new QLabel(QStringLiteral("kzisp, firmware updater for USB HID ISP boot loaders"), this);
-    line->setGeometry(DialogRect(40, 25, 150, 8));
+    line->setWordWrap(true);
+    line->setGeometry(DialogRect(40, 22, 132, 24));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setGeometry(DialogRect(178, 7, 50, 14));
     ok->setDefault(true);

@@ -15,7 +15,7 @@ namespace {
 
 // Column geometry in dialog units; family 1's columns are twice as wide for 8 digits.
 constexpr int kLeft = 7;
-constexpr int kColumnWidth = 26;
+constexpr int kColumnWidth = 34;
 constexpr int kColumnGap = 2;
 constexpr int kCaptionTop = 38;
 constexpr int kValueTop = 48;
@@ -49,11 +49,11 @@ CRollingCodeDlg::CRollingCodeDlg(RollingCodeDialogModel model, QWidget* parent)
 }
 
 void CRollingCodeDlg::buildFixedControls() {
-    addLabel(this, "Start Address :", DialogRect(kLeft, 8, 52, 10));
-    addressBox_ = addReadOnlyBox(this, DialogRect(62, 6, 50, 12));
+    addLabel(this, "Start Address :", DialogRect(kLeft, 8, 62, 10));
+    addressBox_ = addReadOnlyBox(this, DialogRect(72, 6, 50, 12));
     lengthLabel_ = new QLabel(QStringLiteral("Word Length :"), this);
-    lengthLabel_->setGeometry(DialogRect(122, 8, 50, 10));
-    lengthBox_ = addReadOnlyBox(this, DialogRect(174, 6, 30, 12));
+    lengthLabel_->setGeometry(DialogRect(134, 8, 58, 10));
+    lengthBox_ = addReadOnlyBox(this, DialogRect(194, 6, 30, 12));
     addLabel(this, "Rolling Value :", DialogRect(kLeft, 26, 60, 10));
     addLabel(this, "Step Value :", DialogRect(kLeft, kStepLabelTop, 60, 10));
 }
@@ -64,6 +64,7 @@ void CRollingCodeDlg::buildColumns() {
     for (std::size_t i = 0; i < kRollingCodeMaxBoxes; ++i) {
         const int x = kLeft + static_cast<int>(i) * pitch;
         captions_[i] = addLabel(this, "", DialogRect(x, kCaptionTop, width, 9));
+        captions_[i]->setAlignment(Qt::AlignHCenter);
         valueBoxes_[i] = new C_HexEdit(this);
         valueBoxes_[i]->setGeometry(DialogRect(x, kValueTop, width, 12));
         stepBoxes_[i] = new C_HexEdit(this);

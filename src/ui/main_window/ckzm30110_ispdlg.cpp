@@ -11,10 +11,12 @@
 #include <QProgressBar>
 #include <QWindow>
 
+#include "catalogue/chip_catalogue.h"
 #include "platform/version_text.h"
 #include "ui/controls/c_button_ex.h"
 #include "ui/dialogs/c_about_dlg.h"
 #include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/c_rolling_code_dlg.h"
 #include "ui/dialogs/chip_list.h"
 #include "ui/main_window/control_factory.h"
 
@@ -80,6 +82,7 @@ void CKZM30110_ISPDlg::connectHandlers() {
     onClick(kIdExit, [this] { controller_->OnExit(); });
     onClick(kIdClose, [this] { controller_->OnExit(); });
     onClick(kIdDeviceInfo, [this] { controller_->OnGetDeviceInfo(); });
+    onClick(kIdSetRollingCode, [this] { OnSetRollingCode(); });
     onClick(kIdIspDevice, [this] {
         setText(kIdVid, "5E1B");
         setText(kIdPid, "4537");
@@ -126,6 +129,18 @@ const QFont& CKZM30110_ISPDlg::font(FontSlot slot) const {
 void CKZM30110_ISPDlg::showAbout() {
     CAboutDlg about(ToQString(ProgramVersionText()), windowIcon(), this);
     about.exec();
+}
+
+void CKZM30110_ISPDlg::OnSetRollingCode() {
+    // The file and the chip name belong to a running worker until its result is in.
+    if (controller_->updateRunning()) return;
+    const std::string& chip = controller_->takeChipListChoice();
+    const int32_t family = ChipRecordDefaults().at(LookupChipIndex(chip)).family;
+    // A family without a rolling code gets a dialog without boxes.
+    const int32_t known = family >= 0 && family <= 2 ? family : -1;
+    CRollingCodeDlg dialog(RollingCodeDialogModel::load(known, controller_->rollingCodeFile()),
+                           this);
+    dialog.exec();
 }
 
 void CKZM30110_ISPDlg::paintEvent(QPaintEvent*) {

@@ -56,6 +56,8 @@ class CKZM30110_ISPDlg : public QDialog, public WindowPort {
     void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
     // Shows the About box.
     void showAbout();
+    // The Set Rolling Code button: the rolling-code dialog for the chosen chip's file.
+    void OnSetRollingCode();
 
     // WindowPort.
     void setText(int id, std::string_view text) override;
