@@ -16,6 +16,9 @@ struct Hint {
     std::string_view text;
 };
 
+constexpr std::string_view kStoppedAnswering =
+    "The device stopped answering during the update: was it unplugged?";
+
 constexpr Hint kHints[] = {
     {"CompareISPPassword", RETURN_ACK_FAILED,
      "The device refused the ISP password: check --password."},
@@ -27,6 +30,12 @@ constexpr Hint kHints[] = {
      "The chip's checksum does not match the image: the flash does not hold it."},
     {"boot request", std::nullopt,
      "The device did not take the request to enter its boot loader: is it still attached?"},
+    // A report that cannot be moved at all, mid-run, is most often a device pulled out.
+    {"", RETURN_OUT_FAILED, kStoppedAnswering},
+    {"", RETURN_IN_FAILED, kStoppedAnswering},
+    {"SendData", std::nullopt, kStoppedAnswering},
+    {"packet acknowledgement", std::nullopt,
+     "The device did not acknowledge a data packet: was it unplugged?"},
 };
 
 const char* outcomeName(FlashOutcome outcome) {

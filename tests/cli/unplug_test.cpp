@@ -1,0 +1,67 @@
+// kzisp-cli flash with the simulated device pulled out mid-update: the run ends as a failed
+// update (not a missing device, not a success) and says which step found the device gone
+// and that it may have been unplugged.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli_run.h"
+#include "json_check.h"
+
+namespace kzisp::cli::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::string> unpluggedFlash(const char* chip, const std::string& file, int afterReport,
+                                        std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{
+        "--simulate",
+        std::string(chip) + ":fast,fault=unplug@report=" + std::to_string(afterReport),
+        "flash",
+        "--chip",
+        chip,
+        "--file",
+        file};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+TEST(FlashUnplugged, FailsAsAnUpdateAndNamesTheStepThatFoundTheDeviceGone) {
+    const std::string qfw = ExamplePath("kzm30220.qfw");
+    const struct {
+        int afterReport;
+        const char* step;
+    } cases[] = {
+        {5, "GetCodeOption_09 returned RETURN_OUT_FAILED"},  // among the first commands
+        {6, "GetCodeOption_09 returned RETURN_IN_FAILED"},   // between a command and its reply
+        {200, "a data packet could not be sent"},            // in the data phase
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.afterReport);
+        const CliRun r = RunKzispCli(unpluggedFlash("KZM30220", qfw, c.afterReport));
+        EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(std::string("Update of KZM30220 failed: ") + c.step + "."));
+        EXPECT_THAT(r.err, HasSubstr("The device stopped answering during the update: was it "
+                                     "unplugged?"));
+        EXPECT_THAT(r.out, Not(HasSubstr("Updated")));
+    }
+}
+
+// The 64-byte family also tells the desktop: one status code, that of the data phase.
+TEST(FlashUnplugged, JsonReportCarriesTheFailedStepAndOneStatusCode) {
+    const CliRun r =
+        RunKzispCli(unpluggedFlash("KZR3011x", ExamplePath("kzr3011x.hex"), 40, {"--json"}));
+    EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
+    EXPECT_TRUE(JsonCheck::IsObject(r.out)) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\"outcome\":\"failed\""));
+    EXPECT_THAT(r.out, HasSubstr("\"failure\":{\"step\":\"SendData\""));
+    EXPECT_THAT(r.out, HasSubstr("\"status_codes\":[13]"));
+}
+
+}  // namespace
+}  // namespace kzisp::cli::test
