@@ -79,9 +79,8 @@ scenario_devices() {
 }
 
 # b), c) A whole update; the chip's memory must be what the in-process simulated chip holds
-# after the same update, and hold the image's bytes over the programmed area. For the
-# figures: the protocol's waits for this update, and the same update in-process on this
-# guest's real clock.
+# after the same update, and hold the image's bytes over the programmed area. The figures
+# put the update's wall time beside the waits the protocol prescribes for it.
 scenario_flash() {
     chip=$1 file=$2 area=$3
     start_bridge "/tmp/$chip.bridge" "$chip" --dump "/tmp/$chip.dump" || return
@@ -95,11 +94,8 @@ scenario_flash() {
     cmp -n "$area" "/tmp/$chip.dump" "$data/$chip.image" ||
         failed "$chip: the memory differs from the image"
     reports=$(sed -n 's/.* \([0-9]*\) reports,.*/\1/p' "/tmp/$chip.bridge")
-    kzisp-cli --simulate "$chip" flash --chip "$chip" --file "$data/$file" >/tmp/sim.out 2>&1 ||
-        failed "$chip: the in-process update failed"
     say "$chip: $(grep "^Updated" "/tmp/$chip.out") $reports reports;" \
-        "mandated waits $(cat "$data/$chip.waits") ms;" \
-        "in-process: $(sed -n 's/.* in \([0-9.]* s\)\./\1/p' /tmp/sim.out)"
+        "the protocol's waits: $(cat "$data/$chip.waits") ms"
 }
 
 # d) The device goes away mid-update: a prompt failure, then a new device updates fine.
