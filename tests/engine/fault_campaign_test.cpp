@@ -169,9 +169,7 @@ std::vector<FaultRule> PickFaults(const MatrixCase& c, const CleanRun& clean, Sp
 // replies adds at most N reads, however the polls cut it. Enter ISP Mode may send its
 // command once more (IspDelay 5, then a poll: three reports), and an acknowledgement read
 // of the data phase may be repeated twice for each fault. The first set neither retries
-// nor polls, so its faulted runs get nothing extra. Routine 11 pauses 3.3 s when the
-// chip's old block reads with bit 0 of its last byte clear, which a distorted read can
-// make happen although the clean run never does.
+// nor polls, so its faulted runs get nothing extra.
 struct Allowance {
     uint64_t waitUs = 0;
     std::size_t reports = 0;
@@ -181,7 +179,6 @@ constexpr uint64_t kPollReadWaitUs = 2 * 10 * 1000;
 constexpr uint64_t kEnterIspRetryWaitUs = 2 * 5 * 1000 + kPollReadWaitUs;
 constexpr std::size_t kEnterIspRetryReports = 3;
 constexpr std::size_t kAckRereadsPerFault = 2;
-constexpr uint64_t kBlockPauseUs = 3300 * 1000;
 
 Allowance AllowanceFor(const MatrixCase& c, const std::vector<FaultRule>& faults) {
     Allowance extra;
@@ -196,7 +193,6 @@ Allowance AllowanceFor(const MatrixCase& c, const std::vector<FaultRule>& faults
         extra.reports =
             busy + (echo ? kEnterIspRetryReports : 0) + kAckRereadsPerFault * faults.size();
     }
-    if (c.course == Course::Block32) extra.waitUs = kBlockPauseUs;
     return extra;
 }
 
