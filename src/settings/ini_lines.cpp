@@ -87,7 +87,11 @@ IniText SplitIniText(std::string_view bytes) {
         IniLine line;
         line.begin = begin;
         if (at + unit.size > bytes.size()) {  // last line, no line end (maybe an odd byte)
-            line.end = line.next = bytes.size();
+            // A CR left at the very end is half a line end, never part of a value: a write
+            // that completes the line end must not change what the line reads as.
+            const bool cr = at > begin && at == bytes.size() && unit.isCr(bytes, at - unit.size);
+            line.end = cr ? at - unit.size : bytes.size();
+            line.next = bytes.size();
             out.lastLineEnded = false;
         } else {
             const bool cr = at > begin && unit.isCr(bytes, at - unit.size);

@@ -85,7 +85,9 @@ class ProfileEdit {
             if (lines[i].kind == IniLineKind::Key || lines[i].kind == IniLineKind::Other) last = i;
         }
         const IniLine& after = lines[last];
-        if (after.next == after.end) return {after.end, after.end, eol() + line + eol()};
+        // The file's last line without its line end (or only its CR): complete it first.
+        if (last + 1 == lines.size() && !text_.lastLineEnded)
+            return {after.end, after.next, eol() + line + eol()};
         return {after.next, after.next, line + eol()};
     }
 
@@ -95,9 +97,10 @@ class ProfileEdit {
     }
 
     Splice appendSection(std::string_view section, const std::string& line) const {
-        std::string text = text_.lastLineEnded ? std::string() : eol();
-        text += encode("[" + std::string(section) + "]") + eol() + line + eol();
-        return {bytes_.size(), bytes_.size(), text};
+        const std::string text = encode("[" + std::string(section) + "]") + eol() + line + eol();
+        if (text_.lastLineEnded || text_.lines.empty()) return {bytes_.size(), bytes_.size(), text};
+        // Complete the last line's end first, replacing a CR it may end in.
+        return {text_.lines.back().end, bytes_.size(), eol() + text};
     }
 
     std::string_view bytes_;
