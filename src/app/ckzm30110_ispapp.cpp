@@ -1,5 +1,6 @@
 #include "app/ckzm30110_ispapp.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_icon.h"
 #include "app/screenshot.h"
 #include "hid/backends/linux_hidraw.h"
 #include "platform/atomic_file.h"
@@ -101,6 +103,8 @@ bool CKZM30110_ISPApp::InitInstance() {
         return false;
     }
     const std::unique_ptr<ResourceStore> package = ReadOwnPackage();
+    // Icon 128 of the window, its task-bar entry, the About box and every message box.
+    QApplication::setWindowIcon(appIcon());
     DbusDesktopBus bus;
     bus.openSession();
     SysfsPowerStatus power;
