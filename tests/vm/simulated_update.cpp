@@ -1,0 +1,73 @@
+#include "simulated_update.h"
+
+#include <sstream>
+
+#include "catalogue/chip_catalogue.h"
+#include "cli/firmware_file.h"
+#include "cli/terminal_host.h"
+#include "engine/password_bcd.h"
+#include "engine/target_search.h"
+#include "engine/update_job.h"
+#include "engine/update_worker.h"
+#include "hid/hid_device_table.h"
+#include "isp/isp_command.h"
+
+namespace kzisp::vm {
+
+namespace {
+
+constexpr TargetIds kUserIds{0x5E1B, 0x4537};  // kzisp-cli's default --vid/--pid
+
+}  // namespace
+
+bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, VirtualClock& clock,
+                        std::string& error) {
+    uint32_t recordIndex = 0;
+    auto image = std::make_unique<FirmwareImage>();
+    if (!FindChipName(options.chip, recordIndex) ||
+        !cli::LoadFirmwareFile(options.file, options.chip, recordIndex, *image).loaded()) {
+        error = "cannot load " + options.file + " for " + options.chip;
+        return false;
+    }
+    std::array<uint8_t, 4> bcd{};
+    if (PackPasswordBcd(options.password, bcd) != PasswordError::None) {
+        error = "not a password: " + options.password;
+        return false;
+    }
+    HidDeviceTable table(&backend);
+    const ChipRecord& defaults = ChipRecordDefaults().at(recordIndex);
+    table.setReportSize(static_cast<uint32_t>(defaults.reportSize));
+    TargetIds found{};
+    if (!FindTargetDevice(table, kUserIds, &defaults, found)) {
+        error = "no device";
+        return false;
+    }
+    ChipCatalogue catalogue;
+    std::ostringstream progress;
+    std::istringstream noInput;
+    cli::TerminalHost host(progress, noInput, {false, false, true, true});
+    ISP_Command isp(table, clock);
+    uint8_t uiState = 0xF2;
+    const UpdateJob job =
+        MakeUpdateJob(catalogue, recordIndex,
+                      {isp, host, table, clock, found.vid, found.pid, bcd.data(), &uiState, 0, {}});
+    isp.SetDeviceIds(job.vid, job.pid);
+    catalogue.record(recordIndex).image = image->bytes();
+    UpdateEngine engine;
+    StartUpdateThread(engine, job).join();
+    if (host.result().value_or(false)) return true;
+    const auto failure = host.failure();
+    error = failure ? failure->step + ": " + failure->reason : "the update failed";
+    return false;
+}
+
+int64_t WaitedMs(const std::vector<VirtualClock::Wait>& waits) {
+    int64_t total = 0;
+    for (const VirtualClock::Wait& wait : waits) {
+        const bool twice = wait.kind == VirtualClock::WaitKind::Isp && wait.ms >= 5;
+        total += twice ? 2 * wait.ms : wait.ms;
+    }
+    return total;
+}
+
+}  // namespace kzisp::vm

@@ -1,0 +1,118 @@
+#include "uhid_loopback_backend.h"
+
+#include <algorithm>
+
+#include "hid/report_descriptor.h"
+
+namespace kzisp::vm {
+
+namespace {
+
+const std::string kNode = "/dev/hidraw0";
+
+class LoopbackHandle final : public HidHandle {
+  public:
+    explicit LoopbackHandle(UhidLoopbackBackend& backend) : backend_(backend) {
+        backend_.hostOpened();
+    }
+    ~LoopbackHandle() override { backend_.hostClosed(); }
+
+    bool getAttributes(HidAttributes& out) override {
+        if (!backend_.present()) return false;
+        out.vendorId = backend_.created().identity.vendor;
+        out.productId = backend_.created().identity.product;
+        out.versionNumber = 0;  // no USB parent, no bcdDevice
+        return true;
+    }
+
+    bool getCaps(HidCaps& out) override {
+        const auto parsed = ParseReportDescriptor(backend_.created().descriptor);
+        if (parsed.ok()) out = parsed.summary->caps;
+        return parsed.ok();
+    }
+
+    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
+        const auto parsed = ParseReportDescriptor(backend_.created().descriptor);
+        if (parsed.ok()) out = parsed.summary->featureValueReportIds;
+        return parsed.ok();
+    }
+
+    bool setFeature(std::span<const uint8_t> report) override {
+        if (report.empty()) return false;
+        const auto reply = answer(MakeKernelEvent(UhidType::SetReport, ++id_, report[0], report));
+        return reply && reply->error == 0;
+    }
+
+    bool getFeature(std::span<uint8_t> report) override {
+        if (report.empty()) return false;
+        const auto reply = answer(MakeKernelEvent(UhidType::GetReport, ++id_, report[0]));
+        if (!reply || reply->error != 0 || reply->data.empty()) return false;
+        const std::size_t n = std::min(reply->data.size(), report.size());
+        std::copy_n(reply->data.begin(), n, report.begin());
+        std::fill(report.begin() + static_cast<std::ptrdiff_t>(n), report.end(), uint8_t{0});
+        return true;
+    }
+
+  private:
+    // The reply with our request's id; nothing when the device is gone or stays silent.
+    std::optional<UhidIncoming> answer(const UhidEvent& request) {
+        if (!backend_.present()) return std::nullopt;
+        for (const UhidEvent& event : backend_.exchange(request)) {
+            auto in = ParseUhidEvent(event);
+            if (in && in->id == id_ &&
+                (in->type == UhidType::SetReportReply || in->type == UhidType::GetReportReply))
+                return in;
+        }
+        return std::nullopt;
+    }
+
+    UhidLoopbackBackend& backend_;
+    uint32_t id_ = 0;
+};
+
+}  // namespace
+
+UhidLoopbackBackend::UhidLoopbackBackend(UhidBridge& bridge) : bridge_(bridge) {
+    deliver({bridge_.plugIn()});
+}
+
+std::optional<std::vector<std::string>> UhidLoopbackBackend::enumerate(HidInterfaceClass cls) {
+    if (cls != HidInterfaceClass::Hid || !present_) return std::vector<std::string>{};
+    return std::vector<std::string>{kNode};
+}
+
+HidOpenResult UhidLoopbackBackend::open(const std::string& path, HidOpenMode) {
+    if (path != kNode || !present_) return {nullptr, HidOpenError::NotFound};
+    return {std::make_unique<LoopbackHandle>(*this), HidOpenError::None};
+}
+
+void UhidLoopbackBackend::settle() {
+    deliver(bridge_.reidentify());
+}
+
+void UhidLoopbackBackend::hostOpened() {
+    if (opens_++ == 0) deliver(bridge_.onEvent(MakeKernelEvent(UhidType::Open)));
+}
+
+void UhidLoopbackBackend::hostClosed() {
+    if (--opens_ == 0 && present_) deliver(bridge_.onEvent(MakeKernelEvent(UhidType::Close)));
+}
+
+std::vector<UhidEvent> UhidLoopbackBackend::exchange(const UhidEvent& request) {
+    std::vector<UhidEvent> events = bridge_.onEvent(request);
+    deliver(events);
+    return events;
+}
+
+void UhidLoopbackBackend::deliver(const std::vector<UhidEvent>& events) {
+    for (const UhidEvent& event : events) {
+        if (const auto created = ParseCreate2(event)) {
+            created_ = *created;
+            present_ = true;
+        } else if (const auto in = ParseUhidEvent(event); in && in->type == UhidType::Destroy) {
+            present_ = false;
+        }
+    }
+}
+
+}  // namespace kzisp::vm
