@@ -4,6 +4,7 @@
 # "KZISP-VM-RESULT: PASS" or "KZISP-VM-RESULT: FAIL" on the console before powering off.
 # Lines starting "KZISP-VM: " are the results and figures the host prints.
 /bin/busybox --install -s /bin
+echo  # the firmware's last console line has no end
 export PATH=/bin:/opt/kzisp/bin
 mount -t devtmpfs dev /dev
 mount -t proc proc /proc

@@ -7,8 +7,8 @@
 # Usage: run_vm_test.sh --work DIR --cli KZISP_CLI --bridge BRIDGE --roundtrip ROUNDTRIP
 #                       --watch WATCH --waits MANDATED_WAITS --examples EXAMPLES_FOLDER
 #
-# The kernel package is fetched once with `apt-get download` and unpacked into DIR/kernel;
-# nothing is installed on this machine. Exit 0 when the guest reports success, 1 when it
+# The kernel package is fetched once with `apt-get download`, and its kernel image and HID
+# modules unpacked into DIR/kernel; nothing is installed on this machine. Exit 0 when the guest reports success, 1 when it
 # reports failure or never reports (its log is printed), 77 (skipped) when QEMU, busybox or
 # the kernel cannot be had. KZISP_QEMU names another QEMU binary.
 set -u
@@ -70,12 +70,15 @@ fetch_kernel() {
     # user cannot write there, which does not matter.
     (cd "$scratch" && apt-get download -q "$package" >download.log 2>&1) ||
         { echo "apt-get download $package failed: $(tail -1 "$scratch/download.log")"; return 1; }
-    dpkg-deb -x "$scratch"/*.deb "$scratch/root" || { echo "dpkg-deb -x failed"; return 1; }
+    # Only the kernel image and the HID modules: the whole tree is some 400 MB.
+    dpkg-deb --fsys-tarfile "$scratch"/*.deb |
+        tar -x -C "$scratch/root" --wildcards '*/vmlinuz-*' '*/kernel/drivers/hid/*' ||
+        { echo "cannot unpack $package"; return 1; }
     local target=$kernel_dir/$package
     rm -rf "$target" && mkdir -p "$target/modules"
-    cp "$scratch"/root/boot/vmlinuz-* "$target/vmlinuz" || { echo "no vmlinuz in $package"; return 1; }
-    find "$scratch/root/lib/modules" -path '*/kernel/drivers/hid/*' -name '*.ko*' \
-        -exec cp {} "$target/modules/" \;
+    find "$scratch/root" -name 'vmlinuz-*' -exec cp {} "$target/vmlinuz" \;
+    [ -f "$target/vmlinuz" ] || { echo "no vmlinuz in $package"; return 1; }
+    find "$scratch/root" -path '*/kernel/drivers/hid/*' -name '*.ko*' -exec cp {} "$target/modules/" \;
     rm -rf "$scratch"
     touch "$target/ready"
     echo "$package"
