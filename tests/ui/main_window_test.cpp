@@ -1,5 +1,7 @@
 // The main window over the controller: keys, the window after start-up, and whole updates
 // on the simulated chip in virtual time with the Qt event loop as the UI thread.
+#include <QFontMetricsF>
+
 #include "main_window_fixture.h"
 
 namespace kzisp::test {
@@ -47,6 +49,15 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
     // The colour's low bytes: 300 shows as 44.
     EXPECT_EQ(transparent(kIdMessage)->textColor(), QColor(10, 20, 44));
     EXPECT_EQ(transparent(kIdTitle)->textColor(), QColor(224, 224, 224));
+}
+
+TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
+    RecordingDlg& w = startUp("KZM30220", kSettings);
+    // Title line: font A, 9 pixels; warning line: font B, 8 pixels (the face is scaled in
+    // whole percent and its advances hinted, so a little either way).
+    const std::pair<int, qreal> widths[] = {{kIdTitle, 9.0}, {kIdWarning, 8.0}};
+    for (const auto& [id, width] : widths)
+        EXPECT_NEAR(QFontMetricsF(w.control(id)->font()).averageCharWidth(), width, 0.3) << id;
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {

@@ -1,5 +1,6 @@
 // The skin: fonts A-D, the face bitmaps with magenta shown through, colours and the
 // places of the skinned buttons.
+#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
@@ -16,12 +17,25 @@ namespace {
 // Far above anything a window of this size can show; a wild setting stays drawable.
 constexpr int kMaxFontHeight = 200;
 constexpr QRgb kMagenta = 0xFFFF00FF;
+// The range QFont takes.
+constexpr int kMinStretch = 1;
+constexpr int kMaxStretch = 4000;
 
-QFont MakeFont(int height, int weight) {
+// A nonzero width is the average character width: the face is narrowed or widened to it,
+// as the dialog fonts were, so text takes the room the layout gives it.
+void SetAverageWidth(QFont& font, int width) {
+    if (width <= 0) return;
+    const qreal natural = QFontMetricsF(font).averageCharWidth();
+    if (natural <= 0) return;
+    font.setStretch(std::clamp(qRound(100.0 * width / natural), kMinStretch, kMaxStretch));
+}
+
+QFont MakeFont(int height, int width, int weight) {
     QFont font;
     // Height 0 means the default size, a negative one the character height.
     if (height != 0) font.setPixelSize(std::min(std::abs(height), kMaxFontHeight));
     font.setWeight(static_cast<QFont::Weight>(weight));
+    SetAverageWidth(font, width);
     return font;
 }
 
@@ -34,10 +48,10 @@ QImage LoadFace(const UiSettings& settings, SkinFace face) {
 }  // namespace
 
 void CKZM30110_ISPDlg::applySkin(const UiSettings& settings) {
-    fonts_[FontSlot::A] = MakeFont(18, 400);
-    fonts_[FontSlot::B] = MakeFont(15, 700);
-    fonts_[FontSlot::C] = MakeFont(20, 700);
-    fonts_[FontSlot::D] = MakeFont(settings.messageFontHeight(), 700);
+    fonts_[FontSlot::A] = MakeFont(18, 9, 400);
+    fonts_[FontSlot::B] = MakeFont(15, 8, 700);
+    fonts_[FontSlot::C] = MakeFont(20, 0, 700);
+    fonts_[FontSlot::D] = MakeFont(settings.messageFontHeight(), 0, 700);
     for (const ControlSpec& spec : MainWindowControls()) {
         QWidget* widget = control(spec.id);
         if (spec.font != FontSlot::None) widget->setFont(fonts_[spec.font]);
