@@ -57,9 +57,10 @@ stop_bridge() {
     wait_node /dev/hidraw0 gone || failed "/dev/hidraw0 stayed after the bridge ended"
 }
 
-# flash CHIP FILE LOG: an update through the real backend; its exit code.
+# flash CHIP FILE LOG: an update through the real backend; its exit code (143 when it
+# hung and was ended after a minute).
 flash() {
-    kzisp-cli flash --chip "$1" --file "$data/$2" >"$3" 2>&1
+    timeout 60 kzisp-cli flash --chip "$1" --file "$data/$2" >"$3" 2>&1
     code=$?
     cat "$3"
     return $code
