@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     app.add_option("--unplug-after", unplugAfter, "Destroy the device after N reports")
         ->check(CLI::PositiveNumber);
     app.add_option("--reidentify-after", reidentifyAfterMs,
-                   "Show a changed identity after the device has been closed this many ms");
+                   "Show a changed identity after the device has been closed this many ms")
+        ->check(CLI::Range(0u, 3600000u));
     app.add_option("--dump", dump, "Write the chip's memory to FILE at exit");
     app.add_option("--uhid", uhidPath, "The uhid device node");
     CLI11_PARSE(app, argc, argv);
