@@ -64,6 +64,40 @@ TEST(CButtonEx, MagentaOfTheFaceShowsTheBackground) {
     EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::green));  // a magenta pixel of the face
 }
 
+TEST(CButtonEx, WithoutAFaceDrawsAPlainButtonWithItsLabel) {
+    CButtonEx button;
+    button.resize(80, 30);
+    // As the skin sets it: nothing behind the face.
+    for (int slot : {kColorBkIn, kColorBkOut, kColorBkFocus})
+        button.setColor(slot, QColor(Qt::transparent));
+    QPalette palette = button.palette();
+    const QColor fill(200, 220, 255);  // unlike the window behind
+    palette.setColor(QPalette::Button, fill);
+    button.setPalette(palette);
+    const auto darkPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        return count;
+    };
+
+    button.setPlainLabel("Start");
+    QImage shot = button.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(40, 3), fill);
+    EXPECT_GT(darkPixels(shot), 20);  // the label
+
+    // A face takes over: no plain fill and no label around or over it.
+    QImage face(10, 10, QImage::Format_RGB32);
+    face.fill(Qt::blue);
+    button.setBitmaps(face, qRgb(255, 0, 255));
+    shot = button.grab().toImage();
+    EXPECT_NE(shot.pixelColor(40, 3), fill);
+    EXPECT_EQ(shot.pixelColor(40, 15), QColor(Qt::blue));
+    button.setPlainLabel("");
+    EXPECT_EQ(button.grab().toImage(), shot);
+}
+
 TEST(CButtonST, ClickComesOnRelease) {
     CButtonST button;
     button.resize(40, 20);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include "main_window_fixture.h"
+#include "ui/controls/c_button_ex.h"
 
 namespace kzisp::test {
 namespace {
@@ -71,6 +72,12 @@ TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
     EXPECT_TRUE(w.control(kIdLoadFile)->isVisible());
     EXPECT_EQ(w.control(kIdLoadFile)->font().pixelSize(), 18);
     EXPECT_EQ(labelText(kIdMessage), "ISP Program");
+    // Without a skin Start and Exit still show as plain labelled buttons.
+    const std::pair<int, const char*> plain[] = {{kIdStart, "Start"}, {kIdExit, "Exit"}};
+    for (const auto& [id, label] : plain) {
+        EXPECT_TRUE(w.control(id)->isVisible()) << id;
+        EXPECT_EQ(static_cast<CButtonEx*>(w.control(id))->plainLabel(), label);
+    }
 }
 
 TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot) {

@@ -15,6 +15,10 @@ class CButtonEx : public SkinnedButton {
 
     // The face drawn while the button is disabled; without one the face is drawn greyed.
     void setDisabledBitmap(const QImage& face, QRgb transparent);
+    // Without a face bitmap (no skin) the button draws itself as a plain flat button with
+    // this label (its own text when it has one), so the program stays usable unskinned.
+    void setPlainLabel(const QString& label);
+    const QString& plainLabel() const { return plainLabel_; }
 
   signals:
     // The button's command: on the left press, or on a keyboard click.
@@ -24,9 +28,13 @@ class CButtonEx : public SkinnedButton {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QPixmap currentFace() const override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    void paintPlainFace();
+
     QPixmap disabledFace_;
+    QString plainLabel_;
 };
 
 }  // namespace kzisp

@@ -62,6 +62,7 @@ class SkinnedButton : public QPushButton {
     const QPixmap& hoverFace() const { return hoverFace_; }
     const QPixmap& normalFace() const { return normalFace_; }
     QSize faceSize() const;
+    bool hasFace() const { return !hoverFace_.isNull() || !normalFace_.isNull(); }
 
   private:
     void paintFaceAndText(QPainter& painter, const QPixmap& face, const QColor& text);

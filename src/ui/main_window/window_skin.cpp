@@ -74,11 +74,13 @@ void CKZM30110_ISPDlg::applySkinFaces(const UiSettings& settings) {
     const QImage startFace = LoadFace(settings, SkinFace::Start);
     start->setBitmaps(startFace, kMagenta, startFace, kMagenta);
     start->setDisabledBitmap(LoadFace(settings, SkinFace::StartDisabled), kMagenta);
+    start->setPlainLabel(ToQString(settings.textOf(UiKey::StartButtonString)));
 
     auto* exit = static_cast<CButtonEx*>(control(kIdExit));
     const QImage exitFace = LoadFace(settings, SkinFace::ExitButton);
     exit->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
     exit->setDisabledBitmap(exitFace, kMagenta);
+    exit->setPlainLabel(QStringLiteral("Exit"));
 
     auto* close = static_cast<CButtonST*>(control(kIdClose));
     close->setBitmaps(LoadFace(settings, SkinFace::ExitMouseOver), kMagenta,
