@@ -167,5 +167,29 @@ TEST(CTransparentStatic, ShorterTextLeavesNothingOfTheLongerOne) {
     EXPECT_EQ(after, expected);
 }
 
+TEST(CTransparentStatic, TextTooLongForOneLineWrapsOntoTheNext) {
+    QWidget window;
+    window.setFixedSize(120, 80);
+    auto* label = new CTransparentStatic(&window);
+    label->setGeometry(0, 0, 120, 80);
+    label->setTextColor(Qt::red);
+    label->setText(QStringLiteral("Updating the firmware, keep the gadget plugged in"));
+    window.show();
+    const QImage shot = screenShot(window);
+    const auto redRows = [&shot] {
+        int rows = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool red = false;
+            for (int x = 0; x < shot.width() && !red; ++x)
+                red = shot.pixelColor(x, y).red() > shot.pixelColor(x, y).green() + 60;
+            rows += red ? 1 : 0;
+        }
+        return rows;
+    };
+    const int lineHeight = label->fontMetrics().height();
+    // One line of text covers fewer rows than its height.
+    EXPECT_GT(redRows(), lineHeight);
+}
+
 }  // namespace
 }  // namespace kzisp
