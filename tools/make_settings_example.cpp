@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using kzisp::tools::StoredZipEntry;
 
+// No ISPWarningMSG2: the window places its line over the message line, so a skin that
+// uses it must leave room for it in its own artwork.
 constexpr const char* kSettingsIni =
     "[UISettings]\n"
     "ISPTitle=Example Gadget Firmware Update\n"
@@ -32,7 +34,6 @@ constexpr const char* kSettingsIni =
     "ISPMSGFontColorB=215\n"
     "ISPMSGFontColorSize=20\n"
     "ISPWarningMSG=Do not unplug the gadget during the update.\n"
-    "ISPWarningMSG2=Close other programs that use the gadget.\n"
     "ISPFWUpdatedMsg=The gadget already has the current firmware.\n"
     "ISPProgramText=Press Start to update the firmware.\n"
     "DeviceConnectText=Gadget found. Press Start.\n"
