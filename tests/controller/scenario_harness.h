@@ -19,26 +19,11 @@
 #include "image/embedded_package.h"
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
+#include "support/recording_broadcaster.h"
 
 namespace kzisp::test {
 
 namespace fs = std::filesystem;
-
-class RecordingBroadcaster final : public StatusBroadcaster {
-  public:
-    void broadcast(uint32_t wParam, uint32_t lParam) override {
-        std::lock_guard lock(mutex_);
-        calls_.emplace_back(wParam, lParam);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<uint32_t, uint32_t>> calls_;
-};
 
 // Answers from the script, then keeps giving its last answer.
 class ScriptedPower final : public PowerStatus {

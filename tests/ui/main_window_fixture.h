@@ -21,6 +21,7 @@
 #include "platform/desktop_services.h"
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
+#include "support/recording_broadcaster.h"
 #include "ui/controls/c_transparent_static.h"
 #include "ui/main_window/ckzm30110_ispdlg.h"
 
@@ -28,15 +29,6 @@ namespace kzisp::test {
 
 namespace fs = std::filesystem;
 
-class RecordingBroadcaster final : public StatusBroadcaster {
-  public:
-    void broadcast(uint32_t wParam, uint32_t lParam) override {
-        std::lock_guard lock(mutex);
-        calls.emplace_back(wParam, lParam);
-    }
-    std::mutex mutex;
-    std::vector<std::pair<uint32_t, uint32_t>> calls;
-};
 class MainsPower final : public PowerStatus {
   public:
     int acLineStatus() override { return 1; }

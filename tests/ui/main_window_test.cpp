@@ -129,10 +129,10 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
 TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
     for (int id : {kIdExit, kIdClose}) {
         SCOPED_TRACE(id);
-        broadcaster_.calls.clear();
+        broadcaster_.clear();
         RecordingDlg& w = startUp("KZM30220", kSettings);
         button(id)->click();
-        EXPECT_EQ(broadcaster_.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+        EXPECT_EQ(broadcaster_.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(w.result(), 1);
     }
