@@ -85,10 +85,8 @@ class ProfileEdit {
             if (lines[i].kind == IniLineKind::Key || lines[i].kind == IniLineKind::Other) last = i;
         }
         const IniLine& after = lines[last];
-        // The file's last line without its line end (or only its CR): complete it first.
-        if (last + 1 == lines.size() && !text_.lastLineEnded)
-            return {after.end, after.next, eol() + line + eol()};
-        return {after.next, after.next, line + eol()};
+        const std::string lead = last + 1 == lines.size() ? completion() : std::string();
+        return {after.next, after.next, lead + line + eol()};
     }
 
   private:
@@ -97,10 +95,18 @@ class ProfileEdit {
     }
 
     Splice appendSection(std::string_view section, const std::string& line) const {
-        const std::string text = encode("[" + std::string(section) + "]") + eol() + line + eol();
-        if (text_.lastLineEnded || text_.lines.empty()) return {bytes_.size(), bytes_.size(), text};
-        // Complete the last line's end first, replacing a CR it may end in.
-        return {text_.lines.back().end, bytes_.size(), eol() + text};
+        std::string text = completion();
+        text += encode("[" + std::string(section) + "]") + eol() + line + eol();
+        return {bytes_.size(), bytes_.size(), text};
+    }
+
+    // What ends the file's last line before a line is added after it: nothing when it has
+    // its line end; an LF after the CR it stops at, so the pair is read as its line end and
+    // its content stays as it was; otherwise a whole line end.
+    std::string completion() const {
+        if (text_.lastLineEnded || text_.lines.empty()) return {};
+        const IniLine& last = text_.lines.back();
+        return last.end < last.next ? encode("\n") : eol();
     }
 
     std::string_view bytes_;
