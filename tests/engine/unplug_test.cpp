@@ -66,7 +66,7 @@ bool RunOnWorker(EngineHarness& h) {
     return true;
 }
 
-TEST(UnplugDuringUpdate, WorkerGivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
+TEST(WorkerUnplug, GivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
     for (const char* name : {"Routine0_Record0_Rev0_A", "Routine6_Record6_G", "Routine9_Record9_H",
                              "Routine10_Record12_F", "Routine11_Record16_I"}) {
         const MatrixCase& c = CaseNamed(name);
