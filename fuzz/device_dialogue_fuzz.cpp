@@ -1,11 +1,11 @@
 // A whole update against a device whose every reply comes from the input. The first byte
-// picks the chip record, the second the run's options, the next two are the image's version
-// bytes 2 and 3 (its first two name the chip, so a device may match it); then each report
-// the engine reads
-// takes one control byte and the report's payload bytes. Control bits help the search
-// past the reply checks: 0x01 echoes the last report sent, 0x20 the one before it, 0x02
-// and 0x04 put the ACK status into bytes 4-5 and 6-7, 0x10 the busy status; 0x08 makes
-// the read fail. When the input runs out every call fails, as after an unplug.
+// picks the chip record, the second the run's options, the next two are the image's
+// version bytes 2 and 3 (its first two name the chip, so a device may match it); then each
+// report the engine reads takes one control byte and the report's payload bytes. Control
+// bits help the search past the reply checks: 0x01 echoes the last report sent, 0x20 the
+// one before it, 0x02 and 0x04 put the ACK status into bytes 4-5 and 6-7, 0x10 the busy
+// status; 0x08 makes the read fail. When the input runs out every call fails, as after an
+// unplug.
 //
 // Asserted: no crash; no hang (a bounded number of reports); the completion notice comes
 // once and last; and a run reported as successful was shown a checksum of the image.
@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <set>
 #include <span>
