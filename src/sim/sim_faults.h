@@ -98,7 +98,6 @@ class FaultInjector {
     std::vector<FaultRule> fired_;
     std::vector<uint32_t> occurrences_ = std::vector<uint32_t>(256, 0);
     uint32_t report_ = 0;
-    bool sendArmedByCommand_ = false;
 };
 
 }  // namespace kzisp
