@@ -8,22 +8,37 @@
 
 #include "ui/main_window/ckzm30110_ispdlg.h"
 #include "ui/main_window/control_factory.h"
+#include "ui/main_window/thread_handoff.h"
 
 namespace kzisp {
 
+namespace {
+
+// Posts `task` to run on `window`'s thread, ordered after everything the caller did before.
+template <typename Task>
+void Post(CKZM30110_ISPDlg* window, void* token, Task task) {
+    HandOffRelease(token);
+    QMetaObject::invokeMethod(
+        window,
+        [token, task = std::move(task)]() mutable {
+            HandOffAcquire(token);
+            task();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void CKZM30110_ISPDlg::postToWindow(std::function<void()> task) {
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    Post(this, this, std::move(task));
 }
 
 void CKZM30110_ISPDlg::workerProgress(int position) {
-    QMetaObject::invokeMethod(
-        this, [this, position] { progress_->setValue(position); }, Qt::QueuedConnection);
+    Post(this, this, [this, position] { progress_->setValue(position); });
 }
 
 void CKZM30110_ISPDlg::workerStage(int, std::string_view text) {
-    QMetaObject::invokeMethod(
-        this, [this, value = std::string(text)] { setText(kIdStage, value); },
-        Qt::QueuedConnection);
+    Post(this, this, [this, value = std::string(text)] { setText(kIdStage, value); });
 }
 
 MessageBoxAnswer CKZM30110_ISPDlg::workerMessageBox(std::string_view text, std::string_view caption,
@@ -42,8 +57,16 @@ MessageBoxAnswer CKZM30110_ISPDlg::workerMessageBox(std::string_view text, std::
     };
     if (QThread::currentThread() == thread()) return ask();
     MessageBoxAnswer answer = MessageBoxAnswer::No;
+    HandOffRelease(&answer);
     QMetaObject::invokeMethod(
-        this, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+        this,
+        [&] {
+            HandOffAcquire(&answer);
+            answer = ask();
+            HandOffRelease(&answer);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOffAcquire(&answer);
     return answer;
 }
 
