@@ -42,8 +42,6 @@ inline void PrepareDialogueImage(FirmwareImage& image, uint32_t recordIndex,
         x = x * 1664525u + 1013904223u;
         b = static_cast<uint8_t>(x >> 24);
     }
-    const std::vector<uint8_t>& reserved = SimReservedBytes(recordIndex);
-    std::copy_n(reserved.begin(), std::min(reserved.size(), image.data.size()), image.data.begin());
     const uint8_t version[4] = {record.familyByte, record.chipByte, byte2, byte3};
     for (const FlashLayout& layout : kFlashLayouts) {
         for (const uint64_t at :
@@ -52,6 +50,10 @@ inline void PrepareDialogueImage(FirmwareImage& image, uint32_t recordIndex,
                 std::copy_n(version, 4, image.data.begin() + static_cast<long>(at));
         }
     }
+    // Last: another layout's version address may be 0, inside the reserved bytes, and the
+    // chip never writes those, so the verify sum holds only with the chip's own values.
+    const std::vector<uint8_t>& reserved = SimReservedBytes(recordIndex);
+    std::copy_n(reserved.begin(), std::min(reserved.size(), image.data.size()), image.data.begin());
 }
 
 }  // namespace kzisp::fuzz
