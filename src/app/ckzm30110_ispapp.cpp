@@ -38,7 +38,7 @@ struct DeviceSide {
     std::string dumpPath;
 };
 
-// "SPEC;SPEC;..." plugs in one simulated chip per SPEC (to try the device list); the first
+// "SPEC;SPEC;..." plugs in one simulated chip for each SPEC (to try the device list); the first
 // one decides the clock and is the one whose memory a dump writes.
 std::vector<std::string> SplitDeviceSpecs(std::string_view text) {
     std::vector<std::string> specs;

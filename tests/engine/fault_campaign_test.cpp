@@ -12,7 +12,7 @@
 //   retries may add, and no more reports than those allow.
 //
 // Every run's faults come from the campaign seed and the run's index alone, so a failure
-// names its seed, run and simulator spec; the spec by itself reproduces the run.
+// names its seed, run and simulator text; that text by itself reproduces the run.
 // Environment: KZISP_FAULT_CAMPAIGN_RUNS (default 540, thirty per record),
 // KZISP_FAULT_CAMPAIGN_SEED and KZISP_FAULT_CAMPAIGN_FIRST (the first run's index).
 #include <gtest/gtest.h>
