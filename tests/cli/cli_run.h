@@ -12,6 +12,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_environment.h"
+#include "support/scratch_folder.h"
 
 namespace kzisp::cli::test {
 
@@ -51,33 +52,6 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// A fresh folder for one test, removed with everything in it at the end.
-class ScratchFolder {
-  public:
-    explicit ScratchFolder(const std::string& tag)
-        : path_(std::filesystem::temp_directory_path() /
-                ("kzisp-" + tag + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const char* name) const { return (path_ / name).string(); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            out.push_back(entry.path().filename().string());
-        return out;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
+using kzisp::test::ScratchFolder;
 
 }  // namespace kzisp::cli::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/message_sink.h"
+#include "support/scratch_folder.h"
 
 namespace kzisp::test {
 
@@ -33,37 +34,5 @@ class RecordingMessageSink : public MessageSink {
     std::vector<ShownMessage> shown;
 };
 
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("kzisp-settings-") + info->test_suite_name() + "-" +
-                           info->name() + "-" + std::to_string(::getpid());
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) {
-        const std::filesystem::path file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
-        return file;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 }  // namespace kzisp::test
