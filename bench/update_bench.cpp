@@ -59,8 +59,10 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     if (!ParseSimulationSpec(example.chip, config, error)) return false;
     SimHidBackend backend;
     AttachSimulatedDevice(backend, config);
+    uint32_t recordIndex = 0;
+    if (!FindChipName(example.chip, recordIndex)) return false;
     ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(config.recordIndex);
+    ChipRecord& record = catalogue.record(recordIndex);
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found;
@@ -74,7 +76,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
-    job.chipIndex = static_cast<int32_t>(config.recordIndex);
+    job.chipIndex = static_cast<int32_t>(recordIndex);
     job.eraseStepDelay = timing.eraseStepDelay;
     job.packetDelay = timing.packetDelay;
     job.isp = &isp;

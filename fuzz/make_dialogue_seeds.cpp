@@ -77,19 +77,20 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     VirtualClock clock;
     SimHidBackend unused;
-    auto proxy =
-        std::make_shared<RecordingProxy>(AttachSimulatedDevice(unused, config, &clock).device);
+    const std::shared_ptr<SimBootLoader> chip = AttachSimulatedDevice(unused, config, &clock).device;
+    auto proxy = std::make_shared<RecordingProxy>(chip);
+    uint32_t recordIndex = 0;
+    FindChipName(chipName, recordIndex);
     ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(config.recordIndex);
+    ChipRecord& record = catalogue.record(recordIndex);
     SimHidBackend backend;
     char path[96];
     std::snprintf(path, sizeof path, "sim/hid#vid_%04x&pid_%04x#1&5eed&0&0000#seed", record.vid,
                   record.pid);
     backend.attach(path, proxy);
-    const ChipRecord chip = SimChipRecord(config);
     auto image = std::make_unique<FirmwareImage>();
-    fuzz::PrepareDialogueImage(*image, config.recordIndex, record, chip.versionByte2,
-                               chip.revision);
+    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2,
+                               chip->revision());
 
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
@@ -102,17 +103,17 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
     uint8_t uiState = 0xF2;
     const UpdateJob job =
-        MakeUpdateJob(catalogue, config.recordIndex,
+        MakeUpdateJob(catalogue, recordIndex,
                       {isp, host, table, clock, record.vid, record.pid, password, &uiState, 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.RunUpdateJob(job);
-    std::printf("%-10s record %2u: %s %s\n", chipName.c_str(), config.recordIndex,
+    std::printf("%-10s record %2u: %s %s\n", chipName.c_str(), recordIndex,
                 ok ? "success" : "failure", host.reason.c_str());
 
     // Options 0x08: the target answers Yes to questions, as this host does.
-    std::vector<uint8_t> seed{static_cast<uint8_t>(config.recordIndex), 0x08, chip.versionByte2,
-                              chip.revision};
+    std::vector<uint8_t> seed{static_cast<uint8_t>(recordIndex), 0x08, config.versionByte2,
+                              chip->revision()};
     seed.insert(seed.end(), proxy->replies.begin(), proxy->replies.end());
     seed.push_back(0x00);  // sends after the last reply still reach the device
     std::ofstream(folder / ("sim_" + chipName), std::ios::binary)

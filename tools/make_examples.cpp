@@ -38,9 +38,7 @@ void putReserved(const char* chip, Bytes& image) {
     kzisp::SimConfig config;
     std::string error;
     kzisp::ParseSimulationSpec(chip, config, error);
-    const kzisp::ChipRecord record = kzisp::SimChipRecord(config);
-    const Bytes reserved =
-        kzisp::ReservedBytes(kzisp::PlanSimFlash(record, kzisp::SimChipLayout(record)));
+    const Bytes reserved = kzisp::SimBootLoader(config).reservedBytes();
     std::copy(reserved.begin(), reserved.end(), image.begin());
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
-#include "sim/sim_config.h"
+#include "catalogue/close_names.h"
 
 namespace kzisp::cli {
 

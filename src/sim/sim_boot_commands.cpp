@@ -82,7 +82,7 @@ void SimBootProtocol::enableErase(std::span<const uint8_t> p) {
     const uint8_t value = forms64_ ? p.size() > 8 ? p[8] : 0 : p[6];
     bool ok = true;
     if (address == 0) {
-        const uint8_t expected = static_cast<uint8_t>(layout_.eraseCount);
+        const uint8_t expected = static_cast<uint8_t>(memory_.eraseCount);
         ok = value == expected;
         if (ok) flash_.eraseMain();
         if (!ok) error("Enable Erase value " + hex(value) + ", expected " + hex(expected));
@@ -92,7 +92,7 @@ void SimBootProtocol::enableErase(std::span<const uint8_t> p) {
               (chipProtected() ? ", chip protected)" : ")"));
     }
     if (forms64_) {
-        reply(withSum(statusReply(p, ok ? kAck : kSimNak), 8, flash_.wordSum(layout_.imageLength)),
+        reply(withSum(statusReply(p, ok ? kAck : kSimNak), 8, flash_.wordSum(memory_.size)),
               false);
         return;
     }
@@ -134,7 +134,7 @@ void SimBootProtocol::takeData(std::span<const uint8_t> p) {
         ack.statusLength = 8;
         reply(std::move(ack), false);
     } else if (forms64_ && packetsLeft_ == 0) {
-        const uint16_t sum = flash_.wordSum(layout_.imageLength);
+        const uint16_t sum = flash_.wordSum(memory_.size);
         reply(withSum(statusReply(programHeader_, kAck), 8, sum), false);
     } else {
         pending_.reset();

@@ -10,7 +10,6 @@ namespace kzisp {
 namespace {
 
 constexpr std::array<uint8_t, 8> kDeviceInfoRequest{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0x01};
-constexpr int32_t kRoutine64ByteFamily = 9;
 
 bool startsWith(std::span<const uint8_t> payload, std::span<const uint8_t> prefix) {
     return payload.size() >= prefix.size() &&
@@ -19,38 +18,23 @@ bool startsWith(std::span<const uint8_t> payload, std::span<const uint8_t> prefi
 
 }  // namespace
 
-ChipRecord SimChipRecord(const SimConfig& config) {
-    const auto& defaults = ChipRecordDefaults();
-    ChipRecord record = defaults[config.recordIndex < defaults.size() ? config.recordIndex : 0];
-    record.versionByte2 = config.versionByte2;
-    record.revision = config.revision.value_or(record.revision);
-    const unsigned step =
-        record.routineIndex == kRoutine64ByteFamily ? record.versionByte2 : record.revision;
-    const unsigned index = record.baseLayoutIndex + step;
-    record.layoutIndex =
-        static_cast<uint8_t>(index < kFlashLayoutCount ? index : record.baseLayoutIndex);
-    record.layout = &kFlashLayouts[record.layoutIndex];
-    return record;
-}
-
-const FlashLayout& SimChipLayout(const ChipRecord& record) {
-    return kFlashLayouts[record.layoutIndex];
-}
-
 SimBootLoader::SimBootLoader(const SimConfig& config, Clock* clock)
     : config_(config),
-      record_(SimChipRecord(config)),
-      layout_(SimChipLayout(record_)),
+      chip_(SimChips()[config.chipIndex < SimChips().size() ? config.chipIndex : 0]),
+      revision_(config.revision.value_or(chip_.revision)),
+      memoryIndex_(SimMemoryIndex(chip_, config.versionByte2, revision_)),
       clock_(clock),
-      protocol_(config_, record_, layout_),
+      protocol_(config_, chip_, memory(),
+                uint32_t{chip_.familyByte} | uint32_t{chip_.chipByte} << 8 |
+                    uint32_t{config.versionByte2} << 16 | uint32_t{revision_} << 24),
       faults_(config.faults),
       boot_(config.startInBootLoader) {}
 
 HidAttributes SimBootLoader::attributes() const {
     std::lock_guard lock(mutex_);
     HidAttributes a;
-    a.vendorId = boot_ ? record_.vid : config_.userVid;
-    a.productId = boot_ ? record_.pid : config_.userPid;
+    a.vendorId = boot_ ? chip_.bootVid : config_.userVid;
+    a.productId = boot_ ? chip_.bootPid : config_.userPid;
     a.versionNumber = boot_ ? config_.bootVersion : config_.userVersion;
     return a;
 }
@@ -59,7 +43,7 @@ HidCaps SimBootLoader::caps() const {
     HidCaps c;
     c.usagePage = 0xFF00;
     c.usage = 0x01;
-    c.featureReportByteLength = static_cast<uint16_t>(record_.reportSize + 1);
+    c.featureReportByteLength = static_cast<uint16_t>(chip_.reportSize + 1);
     c.numberFeatureValueCaps = 1;
     return c;
 }
@@ -123,8 +107,7 @@ bool SimBootLoader::onSetFeature(std::span<const uint8_t> report) {
 }
 
 void SimBootLoader::handleUserSet(std::span<const uint8_t> payload) {
-    const std::array<uint8_t, 8> boot =
-        config_.bootRequest.value_or(DefaultBootRequest(record_.id));
+    const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(SimBootRequest(chip_));
     if (startsWith(payload, boot)) {
         enterBootLoader();
         return;

@@ -7,7 +7,7 @@
 // switches to the boot loader; the device-info request (AA 55 A5 5A FF 00 33 01, then
 // zeros) makes the next read return the configured revision pair, low byte first, in
 // payload bytes 0..1. Anything else is ignored and reads return zeros.
-// Boot-loader mode: the record's VID/PID and the boot-loader version number; Return User
+// Boot-loader mode: the chip's boot-loader VID/PID and the boot-loader version number; Return User
 // Mode goes back to user mode.
 //
 // Every report in and out is logged with its time (from the clock given, else the steady
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/chip_catalogue.h"
 #include "sim/sim_boot_protocol.h"
+#include "sim/sim_chip_facts.h"
 #include "sim/sim_config.h"
 #include "sim/sim_exchange_log.h"
 #include "sim/sim_faults.h"
@@ -32,12 +32,6 @@
 namespace kzisp {
 
 class Clock;
-
-// The record as the simulated chip reports it: version byte 2 and revision from `config`.
-ChipRecord SimChipRecord(const SimConfig& config);
-// The layout the chip's revision (and byte 2 for the 64-byte family) selects; the base
-// layout when that index lies beyond the table.
-const FlashLayout& SimChipLayout(const ChipRecord& record);
 
 class SimBootLoader final : public VirtualHidDevice {
   public:
@@ -55,8 +49,11 @@ class SimBootLoader final : public VirtualHidDevice {
     void replug();
 
     bool inBootLoader() const;
-    const ChipRecord& record() const { return record_; }
-    const FlashLayout& layout() const { return layout_; }
+    const SimChipFacts& chip() const { return chip_; }
+    // The memory the chip's version bytes select, and its index in SimMemories().
+    const SimMemoryFacts& memory() const { return SimMemories()[memoryIndex_]; }
+    std::size_t memoryIndex() const { return memoryIndex_; }
+    uint8_t revision() const { return revision_; }
     std::vector<std::string> protocolErrors() const;
     std::vector<ExchangeRecord> exchangeLog() const;
     std::vector<std::string> exchangeLines() const;
@@ -77,8 +74,9 @@ class SimBootLoader final : public VirtualHidDevice {
     void finishReport();
 
     const SimConfig config_;
-    const ChipRecord record_;
-    const FlashLayout& layout_;
+    const SimChipFacts& chip_;
+    const uint8_t revision_;
+    const std::size_t memoryIndex_;
     Clock* clock_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 

@@ -24,29 +24,30 @@ std::string SimBootProtocol::hex(uint32_t value, int digits) {
     return text;
 }
 
-SimBootProtocol::SimBootProtocol(const SimConfig& config, const ChipRecord& record,
-                                 const FlashLayout& layout)
+SimBootProtocol::SimBootProtocol(const SimConfig& config, const SimChipFacts& chip,
+                                 const SimMemoryFacts& memory, uint32_t versionWord)
     : config_(config),
-      record_(record),
-      layout_(layout),
-      flash_(PlanSimFlash(record, layout)),
-      secondSet_(record.routineIndex == 6),
-      forms64_(record.routineIndex == 9),
-      block32_(record.routineIndex == 11),
-      codeOption16_(record.routineIndex == 8 || record.routineIndex == 10),
-      unit_(record.family == 0 ? 2 : 1),
-      packetSize_(static_cast<uint32_t>(record.reportSize)),
+      chip_(chip),
+      memory_(memory),
+      versionWord_(versionWord),
+      flash_(PlanSimFlash(chip, memory)),
+      secondSet_(chip.commandSet == SimCommandSet::Second),
+      forms64_(chip.commandSet == SimCommandSet::Family64),
+      block32_(chip.codeOption == SimCodeOption::Block32),
+      codeOption16_(chip.codeOption == SimCodeOption::Page16),
+      unit_(chip.family == 0 ? 2 : 1),
+      packetSize_(chip.reportSize),
       security_(config.securityGroup) {
     if (!config.blank) flash_.fillOldFirmware();
-    hasCodeOption_ = record.family == 0;
-    codeOptionOffset_ = 2 * layout.codeOptionAddress;
+    hasCodeOption_ = chip.codeOption == SimCodeOption::Words8 || codeOption16_;
+    codeOptionOffset_ = 2 * memory.codeOptionAddress;
     std::vector<uint8_t> initial(8, 0xFF);
     if (config.codeOption) initial = *config.codeOption;
     // Byte 6 of the 8-byte code option holds the oscillator bits; flipping them makes the
     // chip disagree with any image built for its configured setting.
     const std::size_t byte6 = initial.size() == 16 ? 14 : 6;
     if (config.xtalMismatch && byte6 < initial.size()) {
-        initial[byte6] = static_cast<uint8_t>(initial[byte6] ^ (layout.xtalMask & 0xFF));
+        initial[byte6] = static_cast<uint8_t>(initial[byte6] ^ (memory.xtalMask & 0xFF));
     }
     if (hasCodeOption_ && initial.size() == 8) flash_.write(codeOptionOffset_, initial);
     if (hasCodeOption_ && initial.size() == 16) flash_.write(codeOptionOffset_ - 8, initial);
@@ -106,8 +107,7 @@ bool SimBootProtocol::onPayload(std::span<const uint8_t> p) {
     const std::optional<uint8_t> code = commandOf(p);
     if (!code) {
         // A boot request reaching the boot loader again (a retry after a failed run) is harmless.
-        const std::array<uint8_t, 8> boot =
-            config_.bootRequest.value_or(DefaultBootRequest(record_.id));
+        const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(SimBootRequest(chip_));
         if (p.size() < 8 || !std::equal(boot.begin(), boot.end(), p.begin())) {
             error("data without Enable Program");
         }
@@ -158,12 +158,7 @@ bool SimBootProtocol::needsUnlock(std::span<const uint8_t> p) {
 bool SimBootProtocol::chipProtected() const {
     const std::vector<uint8_t> co = codeOption();
     if (co.size() < 8) return false;
-    return (co[6] & (layout_.securityMask & 0xFF)) != layout_.securityMask;
-}
-
-uint32_t SimBootProtocol::versionWord() const {
-    return uint32_t{record_.familyByte} | uint32_t{record_.chipByte} << 8 |
-           uint32_t{record_.versionByte2} << 16 | uint32_t{record_.revision} << 24;
+    return (co[6] & (memory_.securityMask & 0xFF)) != memory_.securityMask;
 }
 
 std::vector<uint8_t> SimBootProtocol::codeOption() const {

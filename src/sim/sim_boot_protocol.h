@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/chip_catalogue.h"
+#include "sim/sim_chip_facts.h"
 #include "sim/sim_config.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_flash.h"
@@ -28,7 +28,9 @@ inline constexpr uint32_t kSimNak = 0xEEEEEEEE;  // the status word of a refused
 
 class SimBootProtocol {
   public:
-    SimBootProtocol(const SimConfig& config, const ChipRecord& record, const FlashLayout& layout);
+    // `versionWord`: what Get Firmware Version reports (family, chip, byte 2, revision).
+    SimBootProtocol(const SimConfig& config, const SimChipFacts& chip,
+                    const SimMemoryFacts& memory, uint32_t versionWord);
 
     // The command code of `payload` if it would be taken as a command now.
     std::optional<uint8_t> commandOf(std::span<const uint8_t> payload) const;
@@ -40,12 +42,12 @@ class SimBootProtocol {
     void restart();
 
     const SimFlash& flash() const { return flash_; }
-    const FlashLayout& layout() const { return layout_; }
+    const SimMemoryFacts& memory() const { return memory_; }
     std::vector<std::string> protocolErrors() const { return errors_; }
     std::array<uint8_t, 4> securityGroup() const { return security_; }
     // The 8 code option bytes (family 0), or empty.
     std::vector<uint8_t> codeOption() const;
-    uint32_t versionWord() const;
+    uint32_t versionWord() const { return versionWord_; }
     uint32_t codeOptionOffset() const { return codeOptionOffset_; }
 
   private:
@@ -90,12 +92,13 @@ class SimBootProtocol {
     }
 
     const SimConfig config_;
-    const ChipRecord record_;
-    const FlashLayout layout_;
+    const SimChipFacts& chip_;
+    const SimMemoryFacts memory_;
+    const uint32_t versionWord_;
     SimFlash flash_;
     bool secondSet_;
-    bool forms64_;         // 64-byte forms of 01..05 (routine 9)
-    bool block32_;         // 64-byte forms of 03 and 09 with the 32-byte block (routine 11)
+    bool forms64_;         // 64-byte forms of 01..05
+    bool block32_;         // 64-byte forms of 03 and 09 with the 32-byte block
     bool codeOption16_;    // Get Code Option answers four parts (the page's last 16 bytes)
     uint32_t unit_;        // bytes per address unit
     uint32_t packetSize_;  // bytes per data packet

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "catalogue/chip_catalogue.h"
+#include "catalogue/close_names.h"
+#include "sim/sim_chip_facts.h"
 
 namespace kzisp {
 
@@ -245,64 +246,26 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     return false;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 }  // namespace
-
-std::vector<std::string> CloseChipNames(std::string_view name) {
-    const std::string wanted = lower(name);
-    std::vector<std::pair<std::size_t, std::string>> scored;
-    for (const ChipNameEntry& entry : kChipNames) {
-        const std::string candidate = lower(entry.name);
-        std::size_t score = editDistance(wanted, candidate);
-        if (!wanted.empty() && candidate.starts_with(wanted))
-            score = std::min<std::size_t>(score, 1);
-        if (score <= 2) scored.emplace_back(score, entry.name);
-    }
-    std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    for (auto& s : scored) out.push_back(std::move(s.second));
-    return out;
-}
-
-std::array<uint8_t, 8> DefaultBootRequest(uint32_t recordIndex) {
-    return {0xAA, 0x55, 0xA5, 0x5A,
-            0xFF, 0x00, 0x33, recordIndex == 6 ? uint8_t{0x81} : uint8_t{0xCC}};
-}
 
 bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error) {
     config = SimConfig{};
     const std::size_t colon = text.find(':');
     const std::string_view chip = text.substr(0, colon);
-    if (!FindChipName(chip, config.recordIndex)) {
+    const std::optional<std::size_t> found = FindSimChip(chip);
+    if (!found) {
         error = "unknown chip " + quoted(chip);
-        const std::vector<std::string> close = CloseChipNames(chip);
+        std::vector<std::string_view> known;
+        for (const SimChipFacts& facts : SimChips())
+            known.insert(known.end(), facts.names.begin(), facts.names.end());
+        const std::vector<std::string> close = CloseNames(chip, known);
         for (std::size_t i = 0; i < close.size() && i < 5; ++i) {
             error += (i == 0 ? "; did you mean " : ", ") + close[i];
         }
         error += close.empty() ? "" : "?";
         return false;
     }
+    config.chipIndex = *found;
     config.chipName = std::string(chip);
     if (colon == std::string_view::npos) return true;
     std::string_view rest = text.substr(colon + 1);

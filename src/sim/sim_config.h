@@ -45,6 +45,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ namespace kzisp {
 
 struct SimConfig {
     std::string chipName = "KZM30220";
-    uint32_t recordIndex = 0;
+    std::size_t chipIndex = 0;  // in SimChips()
     bool startInBootLoader = false;
     bool blank = false;
     bool xtalMismatch = false;
@@ -84,10 +85,5 @@ struct SimConfig {
 // readable `error`; `config` is then unspecified.
 bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
 
-// Chip names close to `name` (case-insensitive prefix, or edit distance up to 2), best first.
-std::vector<std::string> CloseChipNames(std::string_view name);
-
-// The boot request of a record: AA 55 A5 5A FF 00 33 CC, last byte 0x81 for record 6.
-std::array<uint8_t, 8> DefaultBootRequest(uint32_t recordIndex);
 
 }  // namespace kzisp

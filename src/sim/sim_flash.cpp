@@ -2,44 +2,28 @@
 
 #include <algorithm>
 
-#include "image/firmware_image.h"
-
 namespace kzisp {
 
 namespace {
-
-// Where the first set's data phase starts (offset 16) or the second set's (offset 8); the
-// bytes before are the boot loader's own.
-uint32_t reservedCountOf(int32_t routine) {
-    constexpr int32_t kFromOffset16[] = {0, 1, 2, 3, 4, 5, 7, 8};
-    if (routine == 6) return 8;
-    return std::find(std::begin(kFromOffset16), std::end(kFromOffset16), routine) !=
-                   std::end(kFromOffset16)
-               ? 16
-               : 0;
-}
 
 uint32_t roundUpToPage(uint64_t n) {
     return static_cast<uint32_t>((n + kSimPageSize - 1) / kSimPageSize * kSimPageSize);
 }
 
-constexpr int32_t kRoutine64ByteFamily = 9;
-constexpr int32_t kRoutineFromOffset0 = 10;
-
 }  // namespace
 
-SimFlashPlan PlanSimFlash(const ChipRecord& record, const FlashLayout& layout) {
+SimFlashPlan PlanSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory) {
     SimFlashPlan plan;
-    uint64_t size = std::max(layout.imageLength, layout.checksumLength);
-    if (record.family == 0) size = std::max<uint64_t>(size, 2ull * layout.codeOptionAddress + 8);
+    uint64_t size = std::max(memory.size, memory.checksumLength);
+    if (chip.family == 0) size = std::max<uint64_t>(size, 2ull * memory.codeOptionAddress + 8);
     plan.size = roundUpToPage(size);
-    plan.mainEnd =
-        record.routineIndex == kRoutine64ByteFamily ? layout.imageLength : layout.checksumLength;
-    plan.reservedCount = reservedCountOf(record.routineIndex);
-    plan.erasedValue = BlankFillValue(record.id);
-    plan.blankReport = record.routineIndex == kRoutineFromOffset0;
-    plan.checksumLength = layout.checksumLength;
-    plan.blankChecksum = layout.blankChecksum;
+    // The 64-byte family erases and sums its whole memory; the others their summed range.
+    plan.mainEnd = chip.commandSet == SimCommandSet::Family64 ? memory.size : memory.checksumLength;
+    plan.reservedCount = chip.reservedBytes;
+    plan.erasedValue = chip.erasedValue;
+    plan.blankReport = chip.blankReport;
+    plan.checksumLength = memory.checksumLength;
+    plan.blankChecksum = memory.blankChecksum;
     return plan;
 }
 
@@ -94,8 +78,9 @@ bool SimFlash::write(uint32_t offset, std::span<const uint8_t> data) {
 
 uint32_t SimFlash::byteSum(uint32_t begin, uint32_t end) const {
     end = std::min<uint32_t>(end, static_cast<uint32_t>(bytes_.size()));
-    if (begin >= end) return 0;
-    return ImageByteSum(std::span(bytes_).subspan(begin, end - begin));
+    uint32_t sum = 0;
+    for (uint32_t i = begin; i < end; ++i) sum += bytes_[i];
+    return sum;
 }
 
 uint16_t SimFlash::area0Sum(uint32_t offset) const {
@@ -116,8 +101,13 @@ uint16_t SimFlash::area1Sum(uint32_t offset) const {
 }
 
 uint16_t SimFlash::wordSum(uint32_t length) const {
+    // Little-endian 16-bit words; a lone last byte counts as a word with a zero high byte.
     length = std::min<uint32_t>(length, static_cast<uint32_t>(bytes_.size()));
-    return ImageWordSum(std::span(bytes_).first(length));
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < length; i += 2) {
+        sum += bytes_[i] + (i + 1 < length ? uint32_t{bytes_[i + 1]} << 8 : 0);
+    }
+    return static_cast<uint16_t>(sum);
 }
 
 }  // namespace kzisp

@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "catalogue/chip_catalogue.h"
+#include "sim/sim_chip_facts.h"
 
 namespace kzisp {
 
@@ -39,8 +39,8 @@ struct SimFlashPlan {
     uint16_t blankChecksum = 0;
 };
 
-// How the flash of `record` at `layout` is modelled.
-SimFlashPlan PlanSimFlash(const ChipRecord& record, const FlashLayout& layout);
+// How the flash of `chip` with `memory` is modelled.
+SimFlashPlan PlanSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory);
 
 // The reserved first bytes of a plan: their byte sum makes the area-0 blank sum come out.
 std::vector<uint8_t> ReservedBytes(const SimFlashPlan& plan);

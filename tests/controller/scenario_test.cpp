@@ -33,7 +33,7 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     EXPECT_EQ(h.window.text(kIdMessage), "Done");
     EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{{0, 255, 0}}));
     EXPECT_EQ(h.window.progress().back(), 100);
-    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipLayout().checksumLength));
+    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
     EXPECT_TRUE(h.window.endCodes.empty());
     EXPECT_EQ(h.window.focusCount, 1);
     // The controls come back as they were before Start.
@@ -53,7 +53,7 @@ TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
     EXPECT_FALSE(h.window.isEnabled(kIdStart));
     EXPECT_EQ(h.window.text(kIdMessage), "Done");
     EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
-    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipLayout().checksumLength));
+    EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
         SCOPED_TRACE(embedded ? "embedded" : "file");
         ScenarioHarness h("KZR3055x");
         constexpr std::size_t at = 0x2000;
-        std::fill_n(h.chip.image.data.begin() + at, 4, BlankFillValue(h.chip.config.recordIndex));
+        std::fill_n(h.chip.image.data.begin() + at, 4, BlankFillValue(h.chip.recordIndex));
         const fs::path bin = h.base / "fw" / "board.bin";
         fs::create_directories(bin.parent_path());
         std::ofstream(bin, std::ios::binary)

@@ -93,7 +93,7 @@ struct CheckCase {
 };
 
 void Apply(EngineHarness& h, Tweak tweak) {
-    const uint32_t at = 2 * h.chipLayout().versionAddress;
+    const uint32_t at = 2 * h.chipMemory().versionAddress;
     switch (tweak) {
         case Tweak::None:
             break;
@@ -158,7 +158,7 @@ TEST(DeviceCheck, LayoutBeyondTheTableLeavesTheRecordsLayoutAlone) {
 
 TEST(DeviceCheck, PrefixRuleIgnoresBytesTwoAndThree) {
     EngineHarness h("KZM30880D:byte2=7");
-    const uint32_t at = 2 * h.chipLayout().versionAddress;
+    const uint32_t at = 2 * h.chipMemory().versionAddress;
     h.image.data[at + 2] = 0x33;
     h.image.data[at + 3] = 0x44;
     EXPECT_TRUE(h.run());
@@ -170,7 +170,7 @@ TEST(DeviceCheck, PrefixRuleIgnoresBytesTwoAndThree) {
 TEST(DeviceCheck, RoutineElevenReadsTheVersionAtAByteOffset) {
     EngineHarness h("KZM32640");
     h.run();  // whatever sequence I makes of it
-    const uint32_t at = h.chipLayout().versionAddress;
+    const uint32_t at = h.chipMemory().versionAddress;
     EXPECT_EQ(h.engine.state().imageVersion,
               (std::array<uint8_t, 4>{h.image.data[at], h.image.data[at + 1], h.image.data[at + 2],
                                       h.image.data[at + 3]}));

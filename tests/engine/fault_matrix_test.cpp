@@ -219,7 +219,7 @@ TEST_P(FaultMatrix, EveryFaultAtEveryExchangeEndsAsPrescribed) {
 TEST(FaultMatrixSecondSet, CodeOptionReadStillBusyAfterThePollFails) {
     EngineHarness h("KZM325300:fault=busy:50@cmd=29#3");
     const std::vector<uint8_t> before = h.device->codeOption();
-    h.image.data[2ull * h.chipLayout().codeOptionAddress] ^= 0x01;
+    h.image.data[2ull * h.chipMemory().codeOptionAddress] ^= 0x01;
     EXPECT_FALSE(h.run());
     ASSERT_EQ(h.host.failures().size(), 1u);
     EXPECT_EQ(h.host.failures()[0].step, "GetCodeOption_29");

@@ -50,14 +50,14 @@ TEST(Routine9, SecurityLevels) {
         EngineHarness h(c.spec);
         h.job.codeSecurity = c.level;
         EXPECT_EQ(h.run(), c.ok);
-        const FlashLayout& layout = h.chipLayout();
-        EXPECT_EQ(CommandTrace(*h.device, layout.packetCount), c.trace);
+        const SimMemoryFacts& memory = h.chipMemory();
+        EXPECT_EQ(CommandTrace(*h.device, memory.packetCount), c.trace);
         EXPECT_EQ(h.host.broadcasts(), std::vector<int>{c.status});
         const auto s = h.device->securityGroup();
         EXPECT_EQ(s[2], c.security[0]);
         EXPECT_EQ(s[3], c.security[1]);
         if (c.ok) {
-            EXPECT_TRUE(h.flashHolds(0, layout.imageLength));
+            EXPECT_TRUE(h.flashHolds(0, memory.size));
         }
         EXPECT_EQ(h.protocolErrors(), "");
     }
@@ -109,7 +109,7 @@ TEST(Routine9, EachFailurePostsItsOneStatusCode) {
         EXPECT_EQ(h.host.broadcasts(), c.status ? std::vector<int>{*c.status} : std::vector<int>{});
         ASSERT_EQ(h.host.failures().size(), 1u);
         EXPECT_EQ(h.host.failures()[0].step, c.step);
-        EXPECT_EQ(CommandTrace(*h.device, h.chipLayout().packetCount), c.trace);
+        EXPECT_EQ(CommandTrace(*h.device, h.chipMemory().packetCount), c.trace);
         EXPECT_EQ(ReportsSent(*h.device), c.sent);
         EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
         const auto boxes = h.host.boxes();

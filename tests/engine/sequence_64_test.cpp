@@ -66,7 +66,7 @@ TEST(SequenceH, ProgramsEveryRecordOfTheFamily) {
         EngineHarness h(c.spec);
         ASSERT_TRUE(h.run());
         const FlashLayout& layout = *h.record().layout;
-        EXPECT_EQ(&layout, &h.chipLayout());
+        EXPECT_EQ(layout.index, h.device->memoryIndex());
         EXPECT_TRUE(h.flashHolds(0, layout.imageLength));
         EXPECT_EQ(h.protocolErrors(), "");
         EXPECT_EQ(CommandTrace(*h.device, layout.packetCount), c.trace);

@@ -49,7 +49,7 @@ std::vector<int> ExpectedProgress(uint32_t packets) {
 
 // An image without a version: bytes 0..2 of the version word zero.
 void BlankVersion(EngineHarness& h) {
-    const uint32_t at = 2 * h.chipLayout().versionAddress;
+    const uint32_t at = 2 * h.chipMemory().versionAddress;
     for (uint32_t k = 0; k < 3; ++k) h.image.data[at + k] = 0;
 }
 
@@ -69,7 +69,7 @@ TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     const SuccessCase& c = GetParam();
     EngineHarness h(c.spec);
     if (c.blankVersion) BlankVersion(h);
-    const FlashLayout& layout = h.chipLayout();
+    const SimMemoryFacts& layout = h.chipMemory();
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(h.record().timingIndex));
 
     ASSERT_TRUE(h.run()) << (h.host.failures().empty() ? "" : h.host.failures()[0].reason);
@@ -84,7 +84,7 @@ TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
     // The record keeps the layout of the device it checked last.
-    EXPECT_EQ(h.record().layout, &layout);
+    EXPECT_EQ(h.record().layoutIndex, h.device->memoryIndex());
     EXPECT_EQ(h.host.events().back(), "finished ok");
 }
 
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The image asks for another oscillator than the chip has.
 void MismatchXtal(EngineHarness& h) {
-    const uint32_t at = 2 * h.chipLayout().codeOptionAddress + 6;
-    h.image.data[at] = static_cast<uint8_t>(h.image.data[at] ^ h.chipLayout().xtalMask);
+    const uint32_t at = 2 * h.chipMemory().codeOptionAddress + 6;
+    h.image.data[at] = static_cast<uint8_t>(h.image.data[at] ^ h.chipMemory().xtalMask);
 }
 
 TEST(XtalCheck, NoLeavesTheChipUntouched) {
@@ -131,7 +131,7 @@ TEST(XtalCheck, YesGoesOnAndWritesTheImagesCodeOption) {
     EXPECT_TRUE(h.run());
     EXPECT_EQ(h.host.boxes().size(), 1u);
     const std::vector<uint8_t> option = h.device->codeOption();
-    const uint32_t at = 2 * h.chipLayout().codeOptionAddress;
+    const uint32_t at = 2 * h.chipMemory().codeOptionAddress;
     EXPECT_TRUE(std::equal(option.begin(), option.end(), h.image.data.begin() + at));
     EXPECT_EQ(h.protocolErrors(), "");
 }
@@ -148,8 +148,8 @@ TEST(XtalCheck, SequencesWithoutTheCheckNeverAsk) {
 
 TEST(XtalCheck, OnlyTheMaskedBitsCount) {
     EngineHarness h("KZM30220");
-    const uint32_t at = 2 * h.chipLayout().codeOptionAddress + 6;
-    h.image.data[at] = static_cast<uint8_t>(h.image.data[at] ^ ~h.chipLayout().xtalMask);
+    const uint32_t at = 2 * h.chipMemory().codeOptionAddress + 6;
+    h.image.data[at] = static_cast<uint8_t>(h.image.data[at] ^ ~h.chipMemory().xtalMask);
     // The security bits differ too; on this unprotected chip that is the image's choice.
     EXPECT_TRUE(h.run());
     EXPECT_TRUE(h.host.boxes().empty());
@@ -159,7 +159,7 @@ TEST(CodeOptionUpdate, ProtectedChipKeepsItsCodeOption) {
     // Byte 6 = 0xBD: the security bits 0x42 read 0, the chip is protected.
     EngineHarness h("KZM30220:codeoption=FFFFFFFFFFFFBDFF");
     ASSERT_TRUE(h.run());
-    EXPECT_EQ(CommandTrace(*h.device, h.chipLayout().packetCount),
+    EXPECT_EQ(CommandTrace(*h.device, h.chipMemory().packetCount),
               "boot 01 02 09 09 03 04 06 05 data 09 09 06 07");
     EXPECT_EQ(h.device->codeOption(),
               (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xBD, 0xFF}));
@@ -172,7 +172,7 @@ TEST(FirstSetFailures, WrongBlankChecksumStopsBeforeData) {
     EXPECT_EQ(CommandTrace(*h.device, 0), "boot 01 02 09 09 03 04 06");
     ASSERT_EQ(h.host.failures().size(), 1u);
     EXPECT_EQ(h.host.failures()[0].step, "blank check");
-    EXPECT_EQ(h.host.failures()[0].expected, h.chipLayout().blankChecksum);
+    EXPECT_EQ(h.host.failures()[0].expected, h.chipMemory().blankChecksum);
     EXPECT_TRUE(h.device->inBootLoader());
 }
 
@@ -180,7 +180,7 @@ TEST(FirstSetFailures, WrongVerifyChecksumFailsWithoutReturnUserMode) {
     EngineHarness h("KZM31100:rev=1,fault=checksum@cmd=06#2");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(h.host.failures().at(0).step, "verify");
-    const std::string trace = CommandTrace(*h.device, h.chipLayout().packetCount);
+    const std::string trace = CommandTrace(*h.device, h.chipMemory().packetCount);
     EXPECT_EQ(trace.substr(trace.size() - 5), "09 06");
     EXPECT_TRUE(h.device->inBootLoader());
 }
@@ -191,7 +191,7 @@ TEST(FirstSetFailures, DataPacketNotSentEndsTheRun) {
     EngineHarness h("KZM31100:rev=1,fault=sendfail@report=14");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(h.host.failures().at(0).step, "SendData");
-    EXPECT_EQ(h.host.progress().back(), 1 + 100 * 1 / h.chipLayout().packetCount);
+    EXPECT_EQ(h.host.progress().back(), 1 + 100 * 1 / h.chipMemory().packetCount);
     EXPECT_TRUE(h.device->inBootLoader());
 }
 
@@ -200,7 +200,7 @@ TEST(FirstSetFailures, DataPacketNotSentEndsTheRun) {
 class PacketCount : public ::testing::Test {
   protected:
     bool runWithPackets(uint16_t packets) {
-        layout = h.chipLayout();
+        layout = kFlashLayouts[h.device->memoryIndex()];
         layout.packetCount = packets;
         // Beyond the packets the chip stays erased, and so must the image for the verify.
         const auto end = h.image.data.begin() + layout.checksumLength;

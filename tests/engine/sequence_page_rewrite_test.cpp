@@ -67,7 +67,7 @@ TEST_P(SequenceERun, ProgramsVerifiesAndSettlesTheCodeOption) {
     EngineHarness h(c.spec);
     PutImage(h, 0x1FF8, kImageOption);
     const bool chipErase = h.record().id == 8;
-    const uint32_t n = h.chipLayout().packetCount;
+    const uint32_t n = h.chipMemory().packetCount;
 
     ASSERT_TRUE(h.run()) << FailedStep(h);
 
@@ -75,7 +75,7 @@ TEST_P(SequenceERun, ProgramsVerifiesAndSettlesTheCodeOption) {
     EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
     EXPECT_EQ(h.host.progress(), ProgressE(chipErase, n));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(FlashRange(h, 0x1FF0, 16), c.tailAfter);
     EXPECT_EQ(ImageRange(h, 0x1FF8, 8), kImageOption);  // sequence E leaves the image alone
     EXPECT_EQ(h.protocolErrors(), "");
@@ -199,7 +199,7 @@ const Bytes kImageTail{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
 TEST(SequenceF, OpenChipGetsThePageFromTheMergedImage) {
     EngineHarness h(std::string("KZM323100B:codeoption=") + kOpenTail);
     PutImage(h, 0x7FF0, kImageTail);
-    const uint32_t n = h.chipLayout().packetCount;
+    const uint32_t n = h.chipMemory().packetCount;
     ASSERT_TRUE(h.run()) << FailedStep(h);
 
     EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
@@ -214,7 +214,7 @@ TEST(SequenceF, OpenChipGetsThePageFromTheMergedImage) {
     const Bytes merged{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                        0x20, 0x21, 0xA5, 0xF3, 0x24, 0x25, 0x0E, 0x57};
     EXPECT_EQ(ImageRange(h, 0x7FF0, 16), merged);
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_TRUE(h.flashHolds(0x7E00, 512));
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
@@ -229,10 +229,10 @@ TEST(SequenceF, ProtectedChipKeepsPageAndImage) {
     EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 07");
     EXPECT_EQ(WaitSummary(h.clock.waits()), "D10 I5x2 D17x100 I150 I5 D2x472 I150");
-    EXPECT_EQ(h.host.progress(), ProgressF(h.chipLayout().packetCount));
+    EXPECT_EQ(h.host.progress(), ProgressF(h.chipMemory().packetCount));
     EXPECT_EQ(ImageRange(h, 0x7FF0, 16), kImageTail);
     EXPECT_EQ(FlashRange(h, 0x7E00, 512), pageBefore);
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(h.protocolErrors(), "");
 }
 

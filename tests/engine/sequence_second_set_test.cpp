@@ -44,7 +44,7 @@ bool Sent(const std::vector<ExchangeRecord>& log, uint8_t command) {
 
 TEST(SequenceG, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
     EngineHarness h(kChip);
-    const FlashLayout& layout = h.chipLayout();
+    const SimMemoryFacts& layout = h.chipMemory();
     const uint32_t n = layout.packetCount;
     ASSERT_TRUE(h.run()) << FailedStep(h);
 
@@ -72,7 +72,7 @@ TEST(SequenceG, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
 TEST(SequenceG, BusyRepliesToEveryPollAreWaitedOut) {
     EngineHarness h(std::string(kChip) + ":busy=3");
     ASSERT_TRUE(h.run()) << FailedStep(h);
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
 }
@@ -102,7 +102,7 @@ TEST(SequenceG, BusyFirstAcknowledgementThenAckedCountsAsAccepted) {
     ASSERT_TRUE(h.run()) << FailedStep(h);
     EXPECT_EQ(AckReadsAfter(h.device->exchangeLog(), k), 2);
     EXPECT_EQ(AckReadsAfter(h.device->exchangeLog(), k + 1), 1);
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(h.protocolErrors(), "");
 }
 
@@ -143,7 +143,7 @@ TEST(SequenceG, FailedReturnUserModeFailsACorrectlyWrittenChip) {
     EngineHarness h(std::string(kChip) + ":fault=sendfail@cmd=27");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(FailedStep(h), "ReturnUserMode_27");
-    EXPECT_TRUE(h.flashHolds(0, h.chipLayout().checksumLength));
+    EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(h.host.finished(), (std::vector<bool>{false}));
     EXPECT_EQ(h.protocolErrors(), "");
 }

@@ -21,7 +21,7 @@ TEST(UpdateWorker, ThreadRunsTheJobAndFinishesLast) {
         const bool expected = std::string(spec) == "KZM30220";
         EXPECT_EQ(h.host.finished(), std::vector<bool>{expected});
         EXPECT_EQ(h.host.events().back(), expected ? "finished ok" : "finished fail");
-        EXPECT_EQ(h.flashHolds(0, h.chipLayout().checksumLength), expected);
+        EXPECT_EQ(h.flashHolds(0, h.chipMemory().checksumLength), expected);
     }
 }
 

@@ -10,14 +10,14 @@ class BlankChecksum : public SimTest {
     // Password, erase with the layout's value, then the blank sum as the chip's sequence
     // reads it. False when a step fails.
     bool eraseAndReadBlank(uint16_t& sum, uint8_t eraseValue) {
-        switch (device->record().routineIndex) {
-            case 6:
+        switch (device->chip().commandSet) {
+            case SimCommandSet::Second:
                 return isp.EnterISPMode_20() == RETURN_OK &&
                        isp.CompareISPPassword_22(kPassword) == RETURN_OK &&
                        isp.EnableErase_24(0, eraseValue) == RETURN_OK &&
                        isp.GetEraseResult_24() == RETURN_OK &&
                        isp.GetCheckSum_26(0, sum) == RETURN_OK;
-            case 9: {
+            case SimCommandSet::Family64: {
                 std::array<uint8_t, 64> reply{};
                 if (isp.CompareISPPassword64_02() != RETURN_OK ||
                     isp.EnableErase64_04(0, eraseValue) != RETURN_OK || !isp.ReceiveData(reply)) {
@@ -26,14 +26,15 @@ class BlankChecksum : public SimTest {
                 sum = static_cast<uint16_t>(reply[8] | reply[9] << 8);
                 return true;
             }
-            default:
+            case SimCommandSet::First:
                 return isp.CompareISPPassword_02(kPassword) == RETURN_OK &&
                        isp.EnableErase_04(0, eraseValue) == RETURN_OK &&
                        isp.GetEraseResult_04() == RETURN_OK &&
                        isp.GetCheckSum_06(0, 0, sum) == RETURN_OK;
         }
+        return false;
     }
-    uint8_t eraseValue() const { return static_cast<uint8_t>(device->layout().eraseCount); }
+    uint8_t eraseValue() const { return static_cast<uint8_t>(device->memory().eraseCount); }
 };
 
 // Every layout a programming sequence blank-checks, by the chip name and revision that
@@ -52,7 +53,7 @@ TEST_F(BlankChecksum, FreshlyErasedChipReportsItsLayoutsBlankChecksum) {
              "boot");
         uint16_t sum = 0;
         ASSERT_TRUE(eraseAndReadBlank(sum, eraseValue()));
-        EXPECT_EQ(sum, device->layout().blankChecksum) << "layout " << int(device->layout().index);
+        EXPECT_EQ(sum, device->memory().blankChecksum) << "memory " << device->memoryIndex();
         expectNoProtocolErrors();
     }
 }
@@ -64,14 +65,14 @@ TEST_F(BlankChecksum, OldFirmwareIsNotBlankUntilErasedWithTheLayoutsValue) {
         plug(spec);
         uint16_t sum = 0;
         eraseAndReadBlank(sum, static_cast<uint8_t>(eraseValue() + 1));
-        const int routine = device->record().routineIndex;
-        if (routine == 6) {
+        const SimCommandSet set = device->chip().commandSet;
+        if (set == SimCommandSet::Second) {
             ASSERT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);
         }
-        if (routine != 6 && routine != 9) {
+        if (set == SimCommandSet::First) {
             ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
         }
-        EXPECT_NE(sum, device->layout().blankChecksum);
+        EXPECT_NE(sum, device->memory().blankChecksum);
         EXPECT_FALSE(device->protocolErrors().empty());
     }
 }
@@ -85,8 +86,8 @@ TEST_F(BlankChecksum, ReservedBytesSurviveTheEraseAndSumToTheBlankChecksum) {
     ASSERT_EQ(reserved.size(), 16u);
     EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), before.begin()));
     EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), device->flash().begin()));
-    const uint32_t rest = (device->layout().checksumLength - 16) * 0xFF;
-    EXPECT_EQ(static_cast<uint16_t>(ImageByteSum(reserved) + rest), device->layout().blankChecksum);
+    const uint32_t rest = (device->memory().checksumLength - 16) * 0xFF;
+    EXPECT_EQ(static_cast<uint16_t>(ImageByteSum(reserved) + rest), device->memory().blankChecksum);
 }
 
 TEST_F(BlankChecksum, BlankReportGivesWayToTheHonestSumOnceWritten) {
@@ -108,7 +109,7 @@ TEST_F(BlankChecksum, PageEraseBlanksOneCodeOptionPage) {
     for (const char* spec : {"KZM30880D:boot,rev=1", "KZM323100B:boot"}) {
         SCOPED_TRACE(spec);
         plug(spec);
-        const uint16_t page = device->record().id == 8 ? 0x0F00 : 0x3F00;
+        const uint16_t page = device->chip().reportSize == 8 ? 0x0F00 : 0x3F00;
         ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
         ASSERT_EQ(isp.EnableErase_04(page, 1), RETURN_OK);
         uint16_t sum = 0;

@@ -1,3 +1,5 @@
+#include "catalogue/close_names.h"
+#include "sim/sim_chip_facts.h"
 #include "sim/sim_config.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,7 @@ TEST(SimulationSpec, DefaultsForABareChipName) {
     SimConfig c;
     std::string error;
     ASSERT_TRUE(ParseSimulationSpec("KZR3033x", c, error)) << error;
-    EXPECT_EQ(c.recordIndex, 10u);
+    EXPECT_STREQ(SimChips()[c.chipIndex].chip, "KZR30440");
     EXPECT_FALSE(c.startInBootLoader);
     EXPECT_FALSE(c.revision.has_value());
     EXPECT_EQ(c.userVid, 0x5E1B);

@@ -103,7 +103,7 @@ TEST_F(SimTest, BusyFaultByReportDelaysAPacketAcknowledgement) {
 
 TEST_F(SimTest, ChecksumFaultReachesTheRawSumReplyOfTheSixtyFourByteFamily) {
     plug("KZR3055x:boot,blank,fault=checksum@cmd=04");
-    ASSERT_EQ(isp.EnableErase64_04(0, static_cast<uint8_t>(device->layout().eraseCount)),
+    ASSERT_EQ(isp.EnableErase64_04(0, static_cast<uint8_t>(device->memory().eraseCount)),
               RETURN_OK);
     std::array<uint8_t, 64> reply{};
     ASSERT_TRUE(isp.ReceiveData(reply));

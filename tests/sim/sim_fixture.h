@@ -35,7 +35,7 @@ class SimTest : public ::testing::Test {
         SimAttachment a = AttachSimulatedDevice(backend, config, &clock);
         device = a.device;
         path = a.path;
-        table.setReportSize(static_cast<uint32_t>(device->record().reportSize));
+        table.setReportSize(static_cast<uint32_t>(device->chip().reportSize));
         ASSERT_TRUE(find());
     }
 
@@ -44,7 +44,7 @@ class SimTest : public ::testing::Test {
         return table.findHid(ids.vendorId, ids.productId) == 0;
     }
 
-    uint32_t payloadSize() const { return static_cast<uint32_t>(device->record().reportSize); }
+    uint32_t payloadSize() const { return static_cast<uint32_t>(device->chip().reportSize); }
 
     bool send(const Bytes& payload) { return table.setFeature(0, payload); }
     Bytes read() {
@@ -54,7 +54,7 @@ class SimTest : public ::testing::Test {
     }
 
     void enterBootLoader() {
-        const std::array<uint8_t, 8> boot = DefaultBootRequest(config.recordIndex);
+        const std::array<uint8_t, 8> boot = SimBootRequest(device->chip());
         ASSERT_TRUE(send(Bytes(boot.begin(), boot.end())));
         ASSERT_TRUE(device->inBootLoader());
     }

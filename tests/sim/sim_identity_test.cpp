@@ -101,14 +101,14 @@ TEST_F(SimTest, VersionWordCarriesIdentityRevisionAndSecurityGroup) {
     uint32_t version = 0;
     ASSERT_EQ(isp.GetFirmwareVersion_01(version), RETURN_OK);
     EXPECT_EQ(version, 0x01330100u);
-    EXPECT_EQ(device->layout().index, 1);
+    EXPECT_EQ(device->memoryIndex(), 1u);
 
     plug("KZR3033x:boot,secure=5A5A");  // record 10 starts at revision 2
     uint32_t second = 0;
     ASSERT_EQ(isp.GetFirmwareVersion64_01(version, second), RETURN_OK);
     EXPECT_EQ(version, 0x02000120u);
     EXPECT_EQ(second, 0x5A5AFFFFu);
-    EXPECT_EQ(device->layout().index, 13);
+    EXPECT_EQ(device->memoryIndex(), 13u);
     expectNoProtocolErrors();
 }
 

@@ -13,7 +13,7 @@ uint32_t Word(const FirmwareImage& image, uint32_t offset) {
 TEST_F(SimTest, FirstSetRunProgramsVerifiesAndReturnsToUserMode) {
     plug("KZM30220:codeoption=FFFFFFFFFFFFFFFF");
     enterBootLoader();
-    const FlashLayout& layout = device->layout();
+    const SimMemoryFacts& layout = device->memory();
     FirmwareImage image = makeImage(layout.checksumLength);
     const uint32_t co = 2 * layout.codeOptionAddress;
     for (uint32_t i = 0; i < 8; ++i) image.data[co + i] = static_cast<uint8_t>(0xF0 + i);
@@ -52,7 +52,7 @@ TEST_F(SimTest, FirstSetRunProgramsVerifiesAndReturnsToUserMode) {
 
 TEST_F(SimTest, FirstSetRefusesWhatAWrongHostWouldDo) {
     plug("KZM30220:boot");
-    const uint8_t ec = static_cast<uint8_t>(device->layout().eraseCount);
+    const uint8_t ec = static_cast<uint8_t>(device->memory().eraseCount);
     // Wrong password: refused, and nothing that needs it is accepted afterwards.
     const std::array<uint8_t, 4> wrong{0x53, 0x19, 0x07, 0x25};
     EXPECT_EQ(isp.CompareISPPassword_02(wrong), RETURN_ACK_FAILED);
@@ -79,7 +79,7 @@ TEST_F(SimTest, FirstSetRefusesWhatAWrongHostWouldDo) {
 TEST_F(SimTest, SecondSetRunPollsThroughBusyAndAcknowledgesEachPacket) {
     plug("KZM325300:busy=2,blank");
     enterBootLoader();
-    const FlashLayout& layout = device->layout();
+    const SimMemoryFacts& layout = device->memory();
     FirmwareImage image = makeImage(layout.checksumLength);
     ASSERT_EQ(isp.EnterISPMode_20(), RETURN_OK);
     EXPECT_EQ(isp.busyCount(), 2);
@@ -126,9 +126,9 @@ TEST_F(SimTest, SecondSetNeedsEnterIspModeAndThePoll) {
 TEST_F(SimTest, SixtyFourByteFamilyRunReportsWordSumsAndTakesTheSecurityGroup) {
     plug("KZR3011x");
     enterBootLoader();
-    const FlashLayout& layout = device->layout();
-    EXPECT_EQ(layout.index, 14);
-    FirmwareImage image = makeImage(layout.imageLength);
+    const SimMemoryFacts& layout = device->memory();
+    EXPECT_EQ(device->memoryIndex(), 14u);
+    FirmwareImage image = makeImage(layout.size);
     uint32_t version = 0, group = 0;
     ASSERT_EQ(isp.GetFirmwareVersion64_01(version, group), RETURN_OK);
     EXPECT_EQ(version, 0x01000120u);
@@ -144,7 +144,7 @@ TEST_F(SimTest, SixtyFourByteFamilyRunReportsWordSumsAndTakesTheSecurityGroup) {
     }
     ASSERT_TRUE(isp.ReceiveData(reply));
     EXPECT_EQ(reply[8] | reply[9] << 8,
-              ImageWordSum(std::span(image.data).first(layout.imageLength)));
+              ImageWordSum(std::span(image.data).first(layout.size)));
     const std::array<uint8_t, 4> secured{0xFF, 0xFF, 0x5A, 0x5A};
     ASSERT_EQ(isp.SetEncryptionAlgorithm64_03(secured), RETURN_OK);
     EXPECT_EQ(device->securityGroup(), secured);

@@ -31,12 +31,14 @@ class EngineHarness {
     explicit EngineHarness(const std::string& spec) {
         std::string error;
         EXPECT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+        EXPECT_TRUE(FindChipName(config.chipName, recordIndex)) << config.chipName;
         device = AttachSimulatedDevice(backend, config, &clock).device;
         prepareImage();
     }
 
-    ChipRecord& record() { return catalogue.record(config.recordIndex); }
-    const FlashLayout& chipLayout() const { return SimChipLayout(SimChipRecord(config)); }
+    // The programmer's record of the chip, and the simulated chip's own memory facts.
+    ChipRecord& record() { return catalogue.record(recordIndex); }
+    const SimMemoryFacts& chipMemory() const { return device->memory(); }
 
     // Pseudo-random content, the chip's reserved first bytes, the chip's version word at
     // the layout's version address, and the chip's own code option, so a correct run
@@ -49,15 +51,16 @@ class EngineHarness {
         }
         const std::vector<uint8_t> reserved = device->reservedBytes();
         std::copy(reserved.begin(), reserved.end(), image.data.begin());
-        const ChipRecord chip = SimChipRecord(config);
-        const FlashLayout& layout = chipLayout();
+        const SimChipFacts& chip = device->chip();
+        const SimMemoryFacts& layout = chipMemory();
+        // Program-word addresses on family 0; the 64-byte family keeps no version in the image.
         const uint64_t versionAt =
-            chip.routineIndex == 11 ? layout.versionAddress : 2ull * layout.versionAddress;
-        if (chip.routineIndex != 9 && versionAt + 4 <= kFirmwareImageSize) {
+            chip.family == 0 ? 2ull * layout.versionAddress : layout.versionAddress;
+        if (chip.commandSet != SimCommandSet::Family64 && versionAt + 4 <= kFirmwareImageSize) {
             image.data[versionAt] = chip.familyByte;
             image.data[versionAt + 1] = chip.chipByte;
-            image.data[versionAt + 2] = chip.versionByte2;
-            image.data[versionAt + 3] = chip.revision;
+            image.data[versionAt + 2] = config.versionByte2;
+            image.data[versionAt + 3] = device->revision();
         }
         const std::vector<uint8_t> co = device->codeOption();
         const uint64_t coAt = 2ull * layout.codeOptionAddress;
@@ -93,7 +96,7 @@ class EngineHarness {
             return false;
         }
         // Tests set the security level and boot command on `job` before running it.
-        job = MakeUpdateJob(catalogue, config.recordIndex,
+        job = MakeUpdateJob(catalogue, recordIndex,
                             {isp, host, table, clock, foundVid, foundPid, password.data(),
                              &savedUiState, job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
@@ -115,6 +118,7 @@ class EngineHarness {
     }
 
     SimConfig config;
+    uint32_t recordIndex = 0;  // the programmer's record for the chip name
     SimHidBackend backend;
     HidDeviceTable table{&backend};
     VirtualClock clock;

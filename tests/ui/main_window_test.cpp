@@ -152,7 +152,7 @@ TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
     EXPECT_EQ(labelText(kIdStage).toStdString(), w.stages.back());
     EXPECT_EQ(labelText(kIdMessage), "Done");
     EXPECT_TRUE(button(kIdStart)->isEnabled());
-    EXPECT_TRUE(chip_->flashHolds(0, chip_->chipLayout().checksumLength));
+    EXPECT_TRUE(chip_->flashHolds(0, chip_->chipMemory().checksumLength));
 }
 
 TEST_F(MainWindow, AFailureTurnsTheBarRedAndTheNextStartGreenAgain) {

@@ -29,7 +29,7 @@ TEST_F(UnplugDuringUpdate, FailsPromptlyReturnsToIdleAndUpdatesOnceTheDeviceIsBa
     EXPECT_EQ(labelText(kIdMessage), "Done");
     EXPECT_EQ(bar()->value(), 100);
     EXPECT_EQ(w.progressColor(), (Rgb{0, 255, 0}));
-    EXPECT_TRUE(chip_->flashHolds(0, chip_->chipLayout().checksumLength));
+    EXPECT_TRUE(chip_->flashHolds(0, chip_->chipMemory().checksumLength));
     // Promptly: giving up on the missing device took less (virtual) time than a whole
     // update, so nothing waited on it or retried it for long.
     EXPECT_LT(failedRunUs, wholeRunUs);

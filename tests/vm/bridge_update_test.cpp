@@ -72,7 +72,7 @@ TEST(BridgeUpdate, AnUnplugFailsTheRunAndANewDeviceUpdates) {
 TEST(BridgeUpdate, AChipLeftInItsBootLoaderIsFoundByItsIdsAndUpdated) {
     UhidBridge bridge(configFor("KZM30220"));
     UhidLoopbackBackend loopback(bridge);
-    const uint16_t bootPid = bridge.device().record().pid;
+    const uint16_t bootPid = bridge.device().chip().bootPid;
     UpdateOptions options{"KZM30220", example("kzm30220.qfw"), "11111111"};
     VirtualClock clock;
     std::string error;

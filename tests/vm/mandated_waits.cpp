@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     kzisp::SimConfig config;
-    config.chipName = argv[1];
-    if (!kzisp::FindChipName(config.chipName, config.recordIndex)) {
-        std::cerr << "kzisp-mandated-waits: unknown chip " << config.chipName << '\n';
+    std::string specError;
+    if (!kzisp::ParseSimulationSpec(argv[1], config, specError)) {
+        std::cerr << "kzisp-mandated-waits: " << specError << '\n';
         return 2;
     }
     kzisp::SimHidBackend backend;

@@ -43,7 +43,7 @@ UhidEvent UhidBridge::plugIn() {
     present_ = true;
     open_ = false;
     notes_.push_back("created " + IdentityText(created_));
-    const uint8_t size = static_cast<uint8_t>(device_.record().reportSize);
+    const uint8_t size = static_cast<uint8_t>(device_.chip().reportSize);
     return MakeCreate2(created_, FeatureReportDescriptor(size));
 }
 

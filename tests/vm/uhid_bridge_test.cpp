@@ -102,7 +102,7 @@ TEST_F(BridgeTest, RefusesWhatIsNotAFeatureReport) {
 
 TEST_F(BridgeTest, KeepsTheDeviceThroughTheSwitchAndReidentifiesOnceLeftAlone) {
     start("KZM32640");
-    const uint16_t bootPid = bridge->device().record().pid;
+    const uint16_t bootPid = bridge->device().chip().bootPid;
     ASSERT_NE(bootPid, identity.product);
     EXPECT_EQ(only(send(kBootRequest)).error, 0);
     EXPECT_TRUE(bridge->device().inBootLoader());
