@@ -9,6 +9,7 @@
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
 #include "engine/job_run.h"
+#include "engine/routine_table.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_command.h"
@@ -16,66 +17,6 @@
 namespace kzisp {
 
 namespace {
-
-enum class VersionRead { Command01, Command20And21, Routine9 };
-enum class VersionRule { Equal, EqualOrBlank, Prefix };
-
-struct RoutineSpec {
-    VersionRead read;
-    VersionRule rule;
-    bool byteOffsetVersion;  // the version address counts bytes, not program words
-    bool progressFirst;      // the progress bar goes to 0 before anything else
-    bool guardsVidPid;       // refuses a foreign VID with the PID 0x7509
-};
-
-constexpr std::array<RoutineSpec, kDeviceRoutineCount> kRoutines{{
-    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 0
-    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 1
-    {VersionRead::Command01, VersionRule::Equal, false, false, false},         // 2
-    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 3
-    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 4
-    {VersionRead::Command01, VersionRule::Equal, false, false, false},         // 5
-    {VersionRead::Command20And21, VersionRule::Equal, false, false, true},     // 6
-    {VersionRead::Command01, VersionRule::EqualOrBlank, false, false, false},  // 7
-    {VersionRead::Command01, VersionRule::Prefix, false, false, false},        // 8
-    {VersionRead::Routine9, VersionRule::Equal, false, false, false},          // 9
-    {VersionRead::Command01, VersionRule::Prefix, false, true, false},         // 10
-    {VersionRead::Command01, VersionRule::Prefix, true, false, false},         // 11
-}};
-
-// Which versions a revision entry accepts: any that passed the rule, only an exact match,
-// or only the blank (version-less) image.
-enum class Match { Any, Equal, Blank };
-
-constexpr int kAnyRecord = -1;
-
-struct RevisionEntry {
-    int routine;
-    int record;
-    uint8_t revision;
-    Match match;
-    SequenceFn sequence;
-};
-
-constexpr RevisionEntry kRevisions[] = {
-    {0, kAnyRecord, 0, Match::Any, RunSequenceA},
-    {0, kAnyRecord, 1, Match::Equal, RunSequenceA},
-    {1, kAnyRecord, 0, Match::Any, RunSequenceB},
-    {1, kAnyRecord, 1, Match::Equal, RunSequenceC},
-    {2, kAnyRecord, 0, Match::Any, RunSequenceA},
-    {3, kAnyRecord, 0, Match::Any, RunSequenceA},
-    {4, kAnyRecord, 0, Match::Equal, RunSequenceC},
-    {4, kAnyRecord, 0, Match::Blank, RunSequenceB},
-    {5, kAnyRecord, 0, Match::Any, RunSequenceA},
-    {6, kAnyRecord, 0, Match::Any, RunSequenceG},
-    {7, kAnyRecord, 0, Match::Equal, RunSequenceC},
-    {7, kAnyRecord, 0, Match::Blank, RunSequenceB},
-    {8, 8, 0, Match::Any, RunSequenceD},
-    {8, 15, 0, Match::Any, RunSequenceE},
-    {8, 8, 1, Match::Any, RunSequenceE},
-    {10, kAnyRecord, 0, Match::Any, RunSequenceF},
-    {11, kAnyRecord, 0, Match::Any, RunSequenceI},
-};
 
 constexpr std::array<uint8_t, 8> kDefaultBootRequest{0xAA, 0x55, 0xA5, 0x5A,
                                                      0xFF, 0x00, 0x33, 0xCC};
@@ -160,14 +101,14 @@ bool entryApplies(const RevisionEntry& entry, int routine, JobRun& run) {
 }
 
 bool runRevisionSequence(int routine, JobRun& run) {
-    for (const RevisionEntry& entry : kRevisions) {
+    for (const RevisionEntry& entry : RevisionTable()) {
         if (entryApplies(entry, routine, run)) return entry.sequence(run);
     }
     return run.Fail("revision", "the device's revision is not supported");
 }
 
 bool runCommonChecks(int routine, JobRun& run) {
-    const RoutineSpec& spec = kRoutines[static_cast<std::size_t>(routine)];
+    const RoutineSpec& spec = RoutineSpecs()[static_cast<std::size_t>(routine)];
     if (spec.progressFirst) run.SetProgress(0);
     if (spec.guardsVidPid && run.job().vid != kBootLoaderVid && run.job().pid == kRefusedPid)
         return run.Fail("device IDs", "this VID/PID pair is refused");
@@ -226,7 +167,7 @@ std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view c
 bool DeviceRoutine(int index, JobRun& run) {
     if (index < 0 || index >= kDeviceRoutineCount)
         return run.Fail("device routine", "the chip record names no device routine");
-    if (kRoutines[static_cast<std::size_t>(index)].read == VersionRead::Routine9)
+    if (RoutineSpecs()[static_cast<std::size_t>(index)].read == VersionRead::Routine9)
         return RunRoutine9(run);
     return runCommonChecks(index, run);
 }

@@ -1,0 +1,202 @@
+// Every value of the programmer's chip tables against what the simulated chips say they are
+// (typed in separately), and against the timing and routine facts typed in below. A wrong
+// digit on either side shows up here by chip, field and both values.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "catalogue/chip_catalogue.h"
+#include "engine/device_routines.h"
+#include "engine/routine_table.h"
+#include "engine/sequences.h"
+#include "image/firmware_image.h"
+#include "sim/sim_chip_facts.h"
+
+namespace kzisp {
+namespace {
+
+// Reports "CHIP FIELD: catalogue X, chip Y" when the two differ.
+template <typename A, typename B>
+void expectSame(const std::string& where, const char* field, const A& catalogue, const B& chip) {
+    if constexpr (std::is_same_v<A, bool> || std::is_same_v<B, bool>) {
+        if (catalogue == chip) return;
+    } else if (std::cmp_equal(catalogue, chip)) {
+        return;
+    }
+    std::ostringstream text;
+    text << where << ' ' << field << ": catalogue " << std::hex << std::showbase << +catalogue
+         << ", chip " << +chip;
+    ADD_FAILURE() << text.str();
+}
+
+void expectSameText(const std::string& where, const char* field, const char* catalogue,
+                    const char* chip) {
+    const std::string a = catalogue ? catalogue : "(null)";
+    const std::string b = chip ? chip : "(null)";
+    if (a != b) ADD_FAILURE() << where << ' ' << field << ": catalogue " << a << ", chip " << b;
+}
+
+TEST(CatalogueGolden, ChipNamesSelectTheChipsThatAnswerToThem) {
+    std::vector<std::pair<std::string, std::size_t>> expected;
+    for (std::size_t chip = 0; chip < SimChips().size(); ++chip) {
+        for (const char* name : SimChips()[chip].names) expected.emplace_back(name, chip);
+    }
+    ASSERT_EQ(kChipNames.size(), expected.size());
+    for (std::size_t i = 0; i < kChipNames.size(); ++i) {
+        const std::string where = "chip list entry " + std::to_string(i);
+        expectSameText(where, "name", kChipNames[i].name, expected[i].first.c_str());
+        expectSame(where + " (" + expected[i].first + ")", "record", kChipNames[i].recordIndex,
+                   expected[i].second);
+    }
+}
+
+// Timing entries as the chips need them; entry 1 serves no chip today.
+constexpr std::array<std::pair<int, int>, kChipTimingCount> kTimings{
+    {{17, 1}, {50, 1}, {11, 1}, {30, 1}, {38, 1}, {11, 8}, {11, 2}}};
+
+// Which timing entry and device routine each record names.
+constexpr std::array<std::pair<int, int>, kChipRecordCount> kTimingAndRoutine{{
+    {0, 0}, {2, 1}, {3, 2},  {0, 3}, {2, 4}, {3, 5}, {4, 6},  {2, 7}, {2, 8}, {2, 9},
+    {2, 9}, {2, 9}, {0, 10}, {5, 9}, {5, 9}, {2, 8}, {6, 11}, {5, 9}, {5, 9},
+}};
+
+TEST(CatalogueGolden, TimingTable) {
+    for (std::size_t i = 0; i < kChipTimingCount; ++i) {
+        const std::string where = "timing entry " + std::to_string(i);
+        expectSame(where, "erase step delay", kChipTimings[i].eraseStepDelay, kTimings[i].first);
+        expectSame(where, "packet delay", kChipTimings[i].packetDelay, kTimings[i].second);
+    }
+}
+
+TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
+    const auto& records = ChipRecordDefaults();
+    ASSERT_EQ(records.size(), SimChips().size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const ChipRecord& r = records[i];
+        const SimChipFacts& chip = SimChips()[i];
+        const std::string where = std::string("record ") + std::to_string(i) + " " + chip.chip;
+        expectSameText(where, "name", r.name, chip.chip);
+        expectSame(where, "id", r.id, i);
+        expectSame(where, "family", r.family, chip.family);
+        expectSame(where, "VID", r.vid, chip.bootVid);
+        expectSame(where, "PID", r.pid, chip.bootPid);
+        expectSame(where, "family byte", r.familyByte, chip.familyByte);
+        expectSame(where, "chip byte", r.chipByte, chip.chipByte);
+        expectSame(where, "version byte 2", r.versionByte2, 0);
+        expectSame(where, "revision", r.revision, chip.revision);
+        expectSame(where, "base layout", r.baseLayoutIndex, chip.firstMemory);
+        expectSame(where, "layout index", r.layoutIndex, 0);
+        expectSame(where, "report size", r.reportSize, chip.reportSize);
+        expectSame(where, "timing index", r.timingIndex, kTimingAndRoutine[i].first);
+        expectSame(where, "routine", r.routineIndex, kTimingAndRoutine[i].second);
+        expectSame(where, "layout pointer", r.layout == &kFlashLayouts[r.baseLayoutIndex], true);
+        expectSame(where, "image pointer", r.image == nullptr, true);
+        if (r.timingIndex >= 0 && static_cast<std::size_t>(r.timingIndex) < kChipTimingCount) {
+            const ChipTiming& t = kChipTimings[static_cast<std::size_t>(r.timingIndex)];
+            expectSame(where, "erase step delay", t.eraseStepDelay, chip.eraseStepMs);
+            expectSame(where, "packet delay", t.packetDelay, chip.packetMs);
+        }
+        // The chip facts the engine keeps outside the record table.
+        expectSame(where, "blank fill value", BlankFillValue(r.id), chip.erasedValue);
+        expectSame(where, "boot request", BootRequestBytes(r.id, "") == SimBootRequest(chip), true);
+    }
+}
+
+TEST(CatalogueGolden, EveryLayoutIsTheMemoryOfItsChip) {
+    ASSERT_EQ(kFlashLayouts.size(), SimMemories().size());
+    for (std::size_t i = 0; i < kFlashLayouts.size(); ++i) {
+        const FlashLayout& l = kFlashLayouts[i];
+        const SimMemoryFacts& m = SimMemories()[i];
+        const std::string where = std::string("layout ") + std::to_string(i) + " " + m.chip;
+        expectSameText(where, "name", l.name, m.chip);
+        expectSame(where, "index", l.index, i);
+        expectSame(where, "version address", l.versionAddress, m.versionAddress);
+        expectSame(where, "image length", l.imageLength, m.size);
+        expectSame(where, "checksum length", l.checksumLength, m.checksumLength);
+        expectSame(where, "code option address", l.codeOptionAddress, m.codeOptionAddress);
+        expectSame(where, "security mask", l.securityMask, m.securityMask);
+        expectSame(where, "erase-wait factor", l.eraseWaitFactor, m.eraseWaitFactor);
+        expectSame(where, "X'tal mask", l.xtalMask, m.xtalMask);
+        expectSame(where, "blank checksum", l.blankChecksum, m.blankChecksum);
+        expectSame(where, "erase count", l.eraseCount, m.eraseCount);
+        expectSame(where, "packet count", l.packetCount, m.packetCount);
+        expectSame(where, "erase address", l.eraseAddress, 0);
+    }
+}
+
+TEST(CatalogueGolden, RoutineTable) {
+    using R = VersionRead;
+    using V = VersionRule;
+    struct Expected {
+        VersionRead read;
+        VersionRule rule;
+        bool byteOffsetVersion, progressFirst, guardsVidPid;
+    };
+    constexpr Expected kExpected[kDeviceRoutineCount] = {
+        {R::Command01, V::EqualOrBlank, false, false, false},
+        {R::Command01, V::EqualOrBlank, false, false, false},
+        {R::Command01, V::Equal, false, false, false},
+        {R::Command01, V::EqualOrBlank, false, false, false},
+        {R::Command01, V::EqualOrBlank, false, false, false},
+        {R::Command01, V::Equal, false, false, false},
+        {R::Command20And21, V::Equal, false, false, true},
+        {R::Command01, V::EqualOrBlank, false, false, false},
+        {R::Command01, V::Prefix, false, false, false},
+        {R::Routine9, V::Equal, false, false, false},
+        {R::Command01, V::Prefix, false, true, false},
+        {R::Command01, V::Prefix, true, false, false},
+    };
+    for (std::size_t i = 0; i < kDeviceRoutineCount; ++i) {
+        const RoutineSpec& s = RoutineSpecs()[i];
+        const std::string where = "routine " + std::to_string(i);
+        expectSame(where, "version read", static_cast<int>(s.read),
+                   static_cast<int>(kExpected[i].read));
+        expectSame(where, "version rule", static_cast<int>(s.rule),
+                   static_cast<int>(kExpected[i].rule));
+        expectSame(where, "byte-offset version", s.byteOffsetVersion,
+                   kExpected[i].byteOffsetVersion);
+        expectSame(where, "progress first", s.progressFirst, kExpected[i].progressFirst);
+        expectSame(where, "VID/PID guard", s.guardsVidPid, kExpected[i].guardsVidPid);
+    }
+}
+
+TEST(CatalogueGolden, RevisionTable) {
+    const RevisionEntry kExpected[] = {
+        {0, kAnyRecord, 0, Match::Any, RunSequenceA},
+        {0, kAnyRecord, 1, Match::Equal, RunSequenceA},
+        {1, kAnyRecord, 0, Match::Any, RunSequenceB},
+        {1, kAnyRecord, 1, Match::Equal, RunSequenceC},
+        {2, kAnyRecord, 0, Match::Any, RunSequenceA},
+        {3, kAnyRecord, 0, Match::Any, RunSequenceA},
+        {4, kAnyRecord, 0, Match::Equal, RunSequenceC},
+        {4, kAnyRecord, 0, Match::Blank, RunSequenceB},
+        {5, kAnyRecord, 0, Match::Any, RunSequenceA},
+        {6, kAnyRecord, 0, Match::Any, RunSequenceG},
+        {7, kAnyRecord, 0, Match::Equal, RunSequenceC},
+        {7, kAnyRecord, 0, Match::Blank, RunSequenceB},
+        {8, 8, 0, Match::Any, RunSequenceD},
+        {8, 15, 0, Match::Any, RunSequenceE},
+        {8, 8, 1, Match::Any, RunSequenceE},
+        {10, kAnyRecord, 0, Match::Any, RunSequenceF},
+        {11, kAnyRecord, 0, Match::Any, RunSequenceI},
+    };
+    const auto table = RevisionTable();
+    ASSERT_EQ(table.size(), std::size(kExpected));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::string where = "revision entry " + std::to_string(i);
+        expectSame(where, "routine", table[i].routine, kExpected[i].routine);
+        expectSame(where, "record", table[i].record, kExpected[i].record);
+        expectSame(where, "revision", table[i].revision, kExpected[i].revision);
+        expectSame(where, "match", static_cast<int>(table[i].match),
+                   static_cast<int>(kExpected[i].match));
+        expectSame(where, "sequence", table[i].sequence == kExpected[i].sequence, true);
+    }
+}
+
+}  // namespace
+}  // namespace kzisp
