@@ -8,11 +8,14 @@
 // unplug.
 //
 // Asserted: no crash; no hang (a bounded number of reports); the completion notice comes
-// once and last; and a run reported as successful was shown a checksum of the image.
+// once and last; and a run reported as successful was shown a checksum of the image. With
+// KZISP_DIALOGUE_EXPECT_SUCCESS set, every input must also end in success: the recorded
+// dialogues of whole correct updates are replayed that way.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <span>
@@ -197,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UpdateEngine engine;
     const bool success = engine.RunUpdateJob(job);
     KZISP_FUZZ_CHECK(host.finished && host.succeeded == success);
+    static const bool expectSuccess = std::getenv("KZISP_DIALOGUE_EXPECT_SUCCESS") != nullptr;
+    KZISP_FUZZ_CHECK(success || !expectSuccess);
     if (!success) return 0;
     KZISP_FUZZ_CHECK(!host.failed);
     const FlashLayout* layout =

@@ -57,6 +57,7 @@ void SimHidBackend::detachAll() {
 
 std::optional<std::vector<std::string>> SimHidBackend::enumerate(HidInterfaceClass cls) {
     std::lock_guard lock(mutex_);
+    ++enumerateCount_;
     std::vector<std::string> paths;
     for (const Interface& i : interfaces_) {
         const bool listed =
@@ -90,6 +91,11 @@ std::optional<HidAttributes> SimHidBackend::peekAttributes(const std::string& pa
 int SimHidBackend::openCount() const {
     std::lock_guard lock(mutex_);
     return openCount_;
+}
+
+int SimHidBackend::enumerateCount() const {
+    std::lock_guard lock(mutex_);
+    return enumerateCount_;
 }
 
 }  // namespace kzisp

@@ -42,6 +42,8 @@ public:
 
     // How many opens succeeded (each feature report opens once).
     int openCount() const;
+    // How many enumerations were asked for: every device search walks at least one.
+    int enumerateCount() const;
 
 private:
     struct Interface {
@@ -53,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Interface> interfaces_;
     int openCount_ = 0;
+    int enumerateCount_ = 0;
 };
 
 }  // namespace kzisp

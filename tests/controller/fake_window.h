@@ -94,8 +94,13 @@ class FakeWindow final : public WindowPort {
         cv_.notify_all();
     }
     void workerProgress(int position) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         progress_.push_back(position);
+        if (!holdWorker_) return;
+        workerHeld_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [this] { return !holdWorker_; });
+        workerHeld_ = false;
     }
     void workerStage(int stage, std::string_view text) override {
         std::lock_guard lock(mutex_);
@@ -121,6 +126,23 @@ class FakeWindow final : public WindowPort {
         }
         task();
         return true;
+    }
+    // Stops the worker in its next progress report until releaseWorker(), so that a test
+    // can act on the UI thread while an update is known to be under way and the worker
+    // touches neither the device nor the clock.
+    void holdWorker() {
+        std::lock_guard lock(mutex_);
+        holdWorker_ = true;
+    }
+    // False when the worker never reached a progress report within the bound.
+    bool waitUntilWorkerHeld() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::seconds(120), [this] { return workerHeld_; });
+    }
+    void releaseWorker() {
+        std::lock_guard lock(mutex_);
+        holdWorker_ = false;
+        cv_.notify_all();
     }
     std::size_t pendingPosts() const {
         std::lock_guard lock(mutex_);
@@ -159,6 +181,8 @@ class FakeWindow final : public WindowPort {
     std::vector<int> progress_;
     std::vector<std::string> stages_;
     std::vector<std::string> workerBoxes_;
+    bool holdWorker_ = false;
+    bool workerHeld_ = false;
 };
 
 }  // namespace kzisp::test

@@ -53,6 +53,8 @@ class ScenarioHarness {
         fs::create_directories(base);
     }
     ~ScenarioHarness() {
+        // A test that failed while holding the worker must not leave the join waiting.
+        window.releaseWorker();
         controller.reset();
         std::error_code ec;
         fs::remove_all(base, ec);

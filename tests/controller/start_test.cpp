@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "controller/scenario_harness.h"
 #include "sim/sim_attach.h"
@@ -91,23 +94,97 @@ TEST(ControllerStart, OneDeviceRunsWithoutTheDeviceList) {
     EXPECT_EQ(h.window.log.back(), "Program successfully");
 }
 
-// A second Start while the worker runs does nothing at all, ProgramOneTime included.
+// What the user and the device could tell of the controller at one moment.
+struct Observed {
+    std::map<int, std::string> texts;
+    std::map<int, bool> enabled;
+    std::vector<std::string> log;
+    std::vector<Rgb> progressColors;
+    std::vector<RecordedBox> boxes;
+    int deviceListRuns;
+    uint8_t uiState;
+    bool busy;
+    bool programmedOnce;
+    int searches;  // enumerations of the backend: every device search makes at least one
+    int opens;
+    std::size_t waits;
+};
+
+Observed observe(ScenarioHarness& h) {
+    const UpdateController& c = *h.controller;
+    return {h.window.texts,
+            h.window.enabled,
+            h.window.log,
+            h.window.progressColors,
+            h.window.boxes,
+            h.window.deviceListRuns,
+            c.uiState(),
+            c.busy(),
+            c.programmedOnce(),
+            h.chip.backend.enumerateCount(),
+            h.chip.backend.openCount(),
+            h.chip.clock.waits().size()};
+}
+
+void expectUnchanged(const Observed& before, const Observed& after) {
+    EXPECT_EQ(after.texts, before.texts);
+    EXPECT_EQ(after.enabled, before.enabled);
+    EXPECT_EQ(after.log, before.log);
+    EXPECT_EQ(after.progressColors, before.progressColors);
+    EXPECT_EQ(after.boxes, before.boxes);
+    EXPECT_EQ(after.deviceListRuns, before.deviceListRuns);
+    EXPECT_EQ(after.uiState, before.uiState);
+    EXPECT_EQ(after.busy, before.busy);
+    EXPECT_EQ(after.programmedOnce, before.programmedOnce);
+    EXPECT_EQ(after.searches, before.searches) << "a device search ran during the update";
+    EXPECT_EQ(after.opens, before.opens);
+    EXPECT_EQ(after.waits, before.waits) << "a settle or Start delay ran during the update";
+}
+
+// A second Start or a device change while the worker runs does nothing at all, ProgramOneTime
+// included: no search of the table the worker owns, no wait, no text, no second worker. The
+// worker is held mid-update so that everything it does not do can be counted.
 TEST(ControllerStart, StartWhileAnUpdateRunsIsIgnoredInEveryMode) {
-    for (const char* settings : {"", "ProgramOneTime=1\r\nCloseSetting=3\r\n"}) {
+    const std::string watch =
+        "DeviceChangeCheck=1\r\nDeviceConnectText=C\r\nDeviceDisconnectText=D\r\n"
+        "ISPStartMSG=Updating\r\n";
+    const std::string oneTime = "ProgramOneTime=1\r\nCloseSetting=3\r\n";
+    for (const std::string& settings : {std::string(), oneTime, watch, watch + oneTime}) {
         SCOPED_TRACE(settings);
+        // One undisturbed update, to hold the disturbed one against.
+        ScenarioHarness plain;
+        plain.embed(settings);
+        plain.startUp();
+        ASSERT_TRUE(plain.runUpdate());
+
         ScenarioHarness h;
         h.embed(settings);
         UpdateController& c = h.startUp();
+        h.window.holdWorker();
         c.OnStart();
         ASSERT_TRUE(c.updateRunning());
+        ASSERT_TRUE(h.window.waitUntilWorkerHeld());
+        const Observed before = observe(h);
         c.OnStart();
-        c.OnDeviceChange(kDeviceArrival);
+        EXPECT_EQ(c.OnDeviceChange(kDeviceArrival), 1);
+        EXPECT_EQ(c.OnDeviceChange(kDeviceRemoval), 1);
+        expectUnchanged(before, observe(h));
+        EXPECT_TRUE(c.updateRunning());
         EXPECT_EQ(h.window.progressColors.size(), 1u);
-        EXPECT_EQ(h.window.log.size(), 1u);
+        ASSERT_EQ(h.window.log.size(), 1u);
+        EXPECT_EQ(h.window.text(kIdMessage), h.window.log.front());  // still the start message
         EXPECT_TRUE(h.window.boxes.empty());
+
+        h.window.releaseWorker();
         ASSERT_TRUE(h.window.pumpOne());
         EXPECT_FALSE(c.updateRunning());
         EXPECT_EQ(h.window.pendingPosts(), 0u);
+        // Exactly one run talked to the device and reported, as the undisturbed one did.
+        EXPECT_EQ(h.window.stages(), plain.window.stages());
+        EXPECT_EQ(h.window.progress(), plain.window.progress());
+        EXPECT_EQ(h.chip.device->exchangeLog().size(), plain.chip.device->exchangeLog().size());
+        EXPECT_EQ(h.chip.backend.enumerateCount(), plain.chip.backend.enumerateCount());
+        EXPECT_EQ(h.window.log, plain.window.log);
     }
 }
 

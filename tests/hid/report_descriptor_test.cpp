@@ -104,6 +104,51 @@ TEST(ReportDescriptorTest, FeatureButtonsStayOutOfTheValueReportIds) {
     EXPECT_EQ(result.summary->caps.featureReportByteLength, 2);
 }
 
+// A report's bits are padded up to whole bytes on the wire; a length rounded down would
+// cut the last byte off every feature report the device search hands on.
+TEST(ReportDescriptorTest, FeatureLengthRoundsPartialBytesUp) {
+    struct Item {
+        uint8_t reportId;  // 0: no report ID item
+        uint8_t reportSize;
+        uint8_t reportCount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        uint16_t featureLength;  // data bytes + the report ID byte
+    };
+    const Case cases[] = {
+        {"1 bit", {{0, 1, 1}}, 2},
+        {"7 bits", {{0, 7, 1}}, 2},
+        {"12 bits", {{0, 12, 1}}, 3},
+        {"12 bits as 3 x 4", {{0, 4, 3}}, 3},
+        {"65 bits", {{0, 13, 5}}, 10},
+        {"1 bit, ID 1", {{1, 1, 1}}, 2},
+        {"12 bits, ID 2", {{2, 12, 1}}, 3},
+        {"65 bits, ID 3", {{3, 5, 13}}, 10},
+        // Two items of one report add their bits before rounding: 4 + 9 = 13 bits.
+        {"4 + 9 bits in one report", {{0, 4, 1}, {0, 9, 1}}, 3},
+        // The longest report wins: 17 bits (3 bytes) against 16 bits (2 bytes).
+        {"17 bits beside 16", {{4, 16, 1}, {5, 17, 1}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Vendor page, Application, logical 0..255 so no 1-bit field counts as a button.
+        Bytes descriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00};
+        for (const Item& item : c.items) {
+            if (item.reportId != 0) descriptor.insert(descriptor.end(), {0x85, item.reportId});
+            descriptor.insert(descriptor.end(), {0x75, item.reportSize, 0x95, item.reportCount,
+                                                 0x09, 0x02, 0xB1, 0x02});
+        }
+        descriptor.push_back(0xC0);
+        const auto result = ParseReportDescriptor(descriptor);
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(result.summary->caps.featureReportByteLength, c.featureLength);
+        EXPECT_EQ(result.summary->caps.inputReportByteLength, 0);
+        EXPECT_EQ(result.summary->caps.outputReportByteLength, 0);
+    }
+}
+
 TEST(ReportDescriptorTest, VariableItemsGetOneCapPerUsedUsage) {
     struct Case {
         const char* name;
