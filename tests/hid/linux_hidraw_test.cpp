@@ -317,7 +317,8 @@ TEST_F(LinuxHidrawTest, OpenErrorsAreMapped) {
 }
 
 TEST_F(LinuxHidrawTest, OpenWithoutPermissionIsPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root opens files regardless of their mode";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens files regardless of their mode (ctest runs it as nobody)";
     ::chmod(node(0).c_str(), 0);
     EXPECT_EQ(backend.open(node(0), HidOpenMode::ReadWrite).error, HidOpenError::PermissionDenied);
     EXPECT_EQ(backend.open(node(0), HidOpenMode::NoAccess).error, HidOpenError::PermissionDenied);

@@ -121,7 +121,7 @@ TEST_F(SysfsPowerStatusTest, MissingClassFolderCountsAsMains) {
 }
 
 TEST_F(SysfsPowerStatusTest, UnlistableClassFolderIsUnknown) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder";
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any folder (ctest runs it as nobody)";
     build(root_ / "locked", {{"AC", "Mains\n", "1\n", "", ""}});
     fs::permissions(root_ / "locked", fs::perms::none);
     SysfsPowerStatus power(root_ / "locked");

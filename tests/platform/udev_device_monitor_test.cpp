@@ -1,11 +1,16 @@
 #include "platform/udev_device_monitor.h"
 
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kzisp {
@@ -18,6 +23,22 @@ TEST(UdevDeviceMonitorActions, MapsAddAndRemoveOnly) {
     EXPECT_EQ(DeviceEventForAction("remove"), kDeviceRemoval);
     for (const char* other : {"bind", "unbind", "change", "move", "online", "", "Add", "add "})
         EXPECT_FALSE(DeviceEventForAction(other).has_value()) << '"' << other << '"';
+}
+
+// Whether this machine lets us listen to udev's netlink group, found out without the
+// monitor so that a monitor which fails to start where it could is a failure, not a skip.
+// Returns why not, or nothing when it can.
+std::optional<std::string> WhyNoUdevNetlink() {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    if (fd < 0) return std::string("no uevent netlink socket: ") + std::strerror(errno);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 2;  // udev's group, the one libudev joins for "udev" events
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!bound) return std::string("cannot join udev's netlink group: ") + std::strerror(error);
+    return std::nullopt;
 }
 
 // The udev daemon rarely runs where tests do, so a file of ours stands for its control
@@ -40,6 +61,15 @@ class UdevDeviceMonitorTest : public ::testing::Test {
     fs::path folder_;
 };
 
+// Where udev's netlink group can be joined, the monitor must start.
+class UdevDeviceMonitorOnNetlinkTest : public UdevDeviceMonitorTest {
+  protected:
+    void SetUp() override {
+        if (const auto why = WhyNoUdevNetlink()) GTEST_SKIP() << *why;
+        UdevDeviceMonitorTest::SetUp();
+    }
+};
+
 TEST_F(UdevDeviceMonitorTest, DoesNotStartWithoutTheUdevDaemon) {
     auto token = std::make_shared<int>(0);
     UdevDeviceMonitor monitor(folder_ / "absent");
@@ -49,9 +79,9 @@ TEST_F(UdevDeviceMonitorTest, DoesNotStartWithoutTheUdevDaemon) {
     monitor.stop();
 }
 
-TEST_F(UdevDeviceMonitorTest, StartsAndStopsCleanlyAgainAndAgain) {
+TEST_F(UdevDeviceMonitorOnNetlinkTest, StartsAndStopsCleanlyAgainAndAgain) {
     UdevDeviceMonitor monitor(control());
-    if (!monitor.start([](uint32_t) {})) GTEST_SKIP() << "no netlink socket for udev here";
+    ASSERT_TRUE(monitor.start([](uint32_t) {}));
     EXPECT_TRUE(monitor.running());
     monitor.stop();
     EXPECT_FALSE(monitor.running());
@@ -66,12 +96,11 @@ TEST_F(UdevDeviceMonitorTest, StartsAndStopsCleanlyAgainAndAgain) {
 
 // A callback the monitor no longer holds can never run: stop releases it, and a restart
 // with a new callback releases the old one.
-TEST_F(UdevDeviceMonitorTest, ReleasesItsCallbackOnStopAndRestart) {
+TEST_F(UdevDeviceMonitorOnNetlinkTest, ReleasesItsCallbackOnStopAndRestart) {
     auto first = std::make_shared<int>(0);
     auto second = std::make_shared<int>(0);
     UdevDeviceMonitor monitor(control());
-    if (!monitor.start([first](uint32_t) { ++*first; }))
-        GTEST_SKIP() << "no netlink socket for udev here";
+    ASSERT_TRUE(monitor.start([first](uint32_t) { ++*first; }));
     EXPECT_GT(first.use_count(), 1);
     ASSERT_TRUE(monitor.start([second](uint32_t) { ++*second; }));
     EXPECT_EQ(first.use_count(), 1);
@@ -80,19 +109,23 @@ TEST_F(UdevDeviceMonitorTest, ReleasesItsCallbackOnStopAndRestart) {
     EXPECT_EQ(second.use_count(), 1);
 }
 
-TEST_F(UdevDeviceMonitorTest, DestructionStopsARunningMonitor) {
+TEST_F(UdevDeviceMonitorOnNetlinkTest, DestructionStopsARunningMonitor) {
     auto token = std::make_shared<int>(0);
     {
         UdevDeviceMonitor monitor(control());
-        if (!monitor.start([token](uint32_t) { ++*token; }))
-            GTEST_SKIP() << "no netlink socket for udev here";
+        ASSERT_TRUE(monitor.start([token](uint32_t) { ++*token; }));
+        ASSERT_GT(token.use_count(), 1);
     }
     EXPECT_EQ(token.use_count(), 1);
 }
 
 TEST(UdevDeviceMonitorSystem, StartsWhereTheUdevDaemonRuns) {
+    std::error_code ec;
+    if (!fs::exists("/run/udev/control", ec))
+        GTEST_SKIP() << "the udev daemon does not run here (no /run/udev/control)";
+    if (const auto why = WhyNoUdevNetlink()) GTEST_SKIP() << *why;
     UdevDeviceMonitor monitor;
-    if (!monitor.start([](uint32_t) {})) GTEST_SKIP() << "the udev daemon does not run here";
+    ASSERT_TRUE(monitor.start([](uint32_t) {}));
     EXPECT_TRUE(monitor.running());
     monitor.stop();
     EXPECT_FALSE(monitor.running());

@@ -8,9 +8,12 @@
 #                       --watch WATCH --waits MANDATED_WAITS --examples EXAMPLES_FOLDER
 #
 # The kernel package is fetched once with `apt-get download`, and its kernel image and HID
-# modules unpacked into DIR/kernel; nothing is installed on this machine. Exit 0 when the guest reports success, 1 when it
-# reports failure or never reports (its log is printed), 77 (skipped) when QEMU, busybox or
-# the kernel cannot be had. KZISP_QEMU names another QEMU binary.
+# modules unpacked into DIR/kernel; nothing is installed on this machine.
+# Exit 0 when the guest reports success; 77 (skipped) only when QEMU, busybox, cpio or the
+# kernel package cannot be had; 1 for everything else once they are at hand: a step here
+# that fails, a kernel package without what the guest needs, QEMU failing to run, a guest
+# that reports failure or never reports (its log is printed). KZISP_QEMU names another QEMU
+# binary.
 set -u
 
 skip() {
@@ -55,6 +58,8 @@ fi
 mkdir -p "$work" || fail "cannot create $work"
 
 # --- The kernel: vmlinuz and the HID modules of the package linux-image-amd64 depends on.
+# fetch_kernel prints the package name, or why it has none: returns 1 when the package
+# cannot be had (no apt, offline), 2 when it came but does not unpack as expected.
 kernel_dir=$work/kernel
 fetch_kernel() {
     command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null ||
@@ -73,17 +78,20 @@ fetch_kernel() {
     # Only the kernel image and the HID modules: the whole tree is some 400 MB.
     dpkg-deb --fsys-tarfile "$scratch"/*.deb |
         tar -x -C "$scratch/root" --wildcards '*/vmlinuz-*' '*/kernel/drivers/hid/*' ||
-        { echo "cannot unpack $package"; return 1; }
+        { echo "cannot unpack $package"; return 2; }
     local target=$kernel_dir/$package
     rm -rf "$target" && mkdir -p "$target/modules"
     find "$scratch/root" -name 'vmlinuz-*' -exec cp {} "$target/vmlinuz" \;
-    [ -f "$target/vmlinuz" ] || { echo "no vmlinuz in $package"; return 1; }
+    [ -f "$target/vmlinuz" ] || { echo "no vmlinuz in $package"; return 2; }
     find "$scratch/root" -path '*/kernel/drivers/hid/*' -name '*.ko*' -exec cp {} "$target/modules/" \;
     rm -rf "$scratch"
     touch "$target/ready"
     echo "$package"
 }
-if ! package=$(fetch_kernel); then
+package=$(fetch_kernel)
+fetched=$?
+[ "$fetched" -eq 2 ] && fail "$package"
+if [ "$fetched" -ne 0 ]; then
     # Offline: a kernel fetched before still serves.
     cached=$(ls -d "$kernel_dir"/*/ready 2>/dev/null | head -1)
     [ -n "$cached" ] || skip "no kernel: $package"
@@ -113,7 +121,7 @@ load_order=()
 add_module() {
     local name=$1 dep f loaded
     for loaded in "${load_order[@]}"; do [ "$loaded" = "$name" ] && return 0; done
-    f=$(module_file "$name") || skip "the kernel package has no $name module"
+    f=$(module_file "$name") || fail "the kernel package has no $name module"
     for dep in $(module_depends "$f"); do add_module "${dep//_/-}"; done
     load_order+=("$name")
 }
@@ -122,8 +130,9 @@ echo "modules: ${load_order[*]}"
 
 # --- The initramfs.
 root=$work/initramfs
-rm -rf "$root" && mkdir -p "$root"/{bin,sbin,dev,proc,sys,tmp,opt/kzisp/bin,opt/kzisp/data,lib/modules}
-cp "$busybox" "$root/bin/busybox" && ln -s busybox "$root/bin/sh"
+rm -rf "$root" && mkdir -p "$root"/{bin,sbin,dev,proc,sys,tmp,opt/kzisp/bin,opt/kzisp/data,lib/modules} ||
+    fail "cannot create $root"
+cp "$busybox" "$root/bin/busybox" && ln -s busybox "$root/bin/sh" || fail "cannot copy $busybox"
 for m in "${load_order[@]}"; do
     f=$(module_file "$m")
     case $f in
@@ -132,7 +141,7 @@ for m in "${load_order[@]}"; do
         *) cp "$f" "$root/lib/modules/$m.ko" ;;
     esac || fail "cannot unpack $f"
 done
-echo "${load_order[*]}" >"$root/lib/modules/order"
+echo "${load_order[*]}" >"$root/lib/modules/order" || fail "cannot write the module order"
 
 copy_program() {
     local program=$1 lib
@@ -148,7 +157,7 @@ copy_program() {
     done
 }
 for p in "$cli" "$bridge" "$roundtrip" "$watch"; do copy_program "$p"; done
-cp "$here/guest_init.sh" "$root/init" && chmod 755 "$root/init"
+cp "$here/guest_init.sh" "$root/init" && chmod 755 "$root/init" || fail "cannot copy guest_init.sh"
 
 # The data: the example firmware, what the same updates leave in the in-process simulated
 # chip (virtual time, so this takes a moment; the guest's chip must end the same) and the
@@ -188,11 +197,11 @@ if grep -q '^KZISP-VM-RESULT: PASS' "$log.txt"; then
     echo "guest passed in ${elapsed} s (log: $log.txt)"
     exit 0
 fi
+cat "$log.txt"
 if [ "$code" -ne 0 ] && [ "$code" -ne 124 ] && [ "$code" -ne 137 ] &&
     ! grep -q '^KZISP-VM: ' "$log.txt"; then
-    skip "QEMU could not run the guest (exit $code): $(tail -3 "$log.txt")"
+    fail "QEMU could not run the guest (exit $code)"
 fi
-cat "$log.txt"
 if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
     fail "the guest did not finish within 300 s"
 fi
