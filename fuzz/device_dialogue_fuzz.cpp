@@ -30,7 +30,7 @@
 #include "fuzz_check.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_backend.h"
 #include "sim/virtual_hid_device.h"
 #include "timing/clock.h"
@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZISP_FUZZ_CHECK(table.findHid(record.vid, record.pid) == 0);
 
     VirtualClock clock;
-    ISP_Command isp(table, clock);
+    IspClient isp(table, clock);
     CheckingHost host((options & 0x08) != 0);
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
     uint8_t uiState = 0xF2;

@@ -18,7 +18,7 @@
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -77,7 +77,8 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     VirtualClock clock;
     SimHidBackend unused;
-    const std::shared_ptr<SimBootLoader> chip = AttachSimulatedDevice(unused, config, &clock).device;
+    const std::shared_ptr<SimBootLoader> chip =
+        AttachSimulatedDevice(unused, config, &clock).device;
     auto proxy = std::make_shared<RecordingProxy>(chip);
     uint32_t recordIndex = 0;
     FindChipName(chipName, recordIndex);
@@ -89,8 +90,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
                   record.pid);
     backend.attach(path, proxy);
     auto image = std::make_unique<FirmwareImage>();
-    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2,
-                               chip->revision());
+    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2, chip->revision());
 
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
@@ -98,7 +98,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
         std::fprintf(stderr, "%s: the simulated boot loader was not found\n", chipName.c_str());
         return false;
     }
-    ISP_Command isp(table, clock);
+    IspClient isp(table, clock);
     QuietHost host;
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
     uint8_t uiState = 0xF2;

@@ -75,7 +75,7 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {
-    isp_.SetDeviceIds(foundVid_, foundPid_);
+    isp_.setDeviceIds(foundVid_, foundPid_);
     job_ = MakeUpdateJob(catalogue_, recordIndex,
                          {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
                           &savedUiState_, codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});

@@ -24,7 +24,7 @@
 #include "hid/hid_device_table.h"
 #include "hid/locked_interfaces.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "platform/desktop_services.h"
 #include "platform/private_temp_folder.h"
 #include "platform/resource_store.h"
@@ -170,7 +170,7 @@ class UpdateController {
 
     HidDeviceTable table_;
     ChipCatalogue catalogue_;
-    ISP_Command isp_;
+    IspClient isp_;
     UpdateEngine engine_;
     UpdateJob job_;
     std::unique_ptr<FirmwareImage> image_;

@@ -12,7 +12,7 @@
 #include "engine/routine_table.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -35,10 +35,12 @@ int hexDigit(char c) {
 bool readVersion(JobRun& run, VersionRead read) {
     uint32_t version = 0;
     if (read == VersionRead::Command20And21) {
-        if (!run.CheckStep(run.isp().EnterISPMode_20(), "EnterISPMode_20")) return false;
-        if (!run.CheckStep(run.isp().GetFirmwareVersion_21(version), "GetFirmwareVersion_21"))
+        if (!run.CheckStep(run.isp().enterIspMode(), "EnterISPMode_20")) return false;
+        if (!run.CheckStep(run.isp().getFirmwareVersion(kSecondCommandSet, version),
+                           "GetFirmwareVersion_21"))
             return false;
-    } else if (!run.CheckStep(run.isp().GetFirmwareVersion_01(version), "GetFirmwareVersion_01")) {
+    } else if (!run.CheckStep(run.isp().getFirmwareVersion(kFirstCommandSet, version),
+                              "GetFirmwareVersion_01")) {
         return false;
     }
     storeLe32(run.state().deviceVersion, 0, version);
@@ -114,7 +116,7 @@ bool runCommonChecks(int routine, JobRun& run) {
         return run.Fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
-    run.isp().SetDeviceIds(run.job().vid, run.job().pid);
+    run.isp().setDeviceIds(run.job().vid, run.job().pid);
     if (!SendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
         !SelectLayout(run, run.state().deviceVersion[3]) ||
         !readImageVersion(run, spec.byteOffsetVersion) || !checkVersionRule(run, spec.rule))

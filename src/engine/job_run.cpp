@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "timing/clock.h"
 
 namespace kzisp {
@@ -36,8 +36,8 @@ void JobRun::SetStage(int stage) {
     if (index == 1) *job_.uiState = static_cast<uint8_t>((*job_.uiState & ~kStageMask) | 0x01);
 }
 
-bool JobRun::CheckStep(int result, std::string_view step) {
-    if (result == RETURN_OK) return true;
+bool JobRun::CheckStep(IspResult result, std::string_view step) {
+    if (result == IspResult::Ok) return true;
     FailureDetail detail;
     detail.step = step;
     detail.result = result;

@@ -9,7 +9,7 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -24,14 +24,14 @@ bool post(JobRun& run, Family64Status status) {
 }
 
 bool sendBootRequest(JobRun& run) {
-    run.isp().SetDeviceIds(run.job().vid, run.job().pid);
+    run.isp().setDeviceIds(run.job().vid, run.job().pid);
     return SendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
 }
 
 bool readVersionAndSecurity(JobRun& run) {
     uint32_t version = 0;
     uint32_t security = 0;
-    const int result = run.isp().GetFirmwareVersion64_01(version, security);
+    const IspResult result = run.isp().getFirmwareVersionLong(version, security);
     if (!run.CheckStep(result, "GetFirmwareVersion64_01"))
         return post(run, Family64Status::VersionReadFailed);
     storeLe32(run.state().deviceVersion, 0, version);
@@ -78,7 +78,7 @@ bool checkChosenLevel(JobRun& run) {
     if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
     run.Fail("security level", "the chip is secured at a level other than the one chosen");
     post(run, Family64Status::OtherSecurityLevel);
-    (void)run.isp().ReturnUserMode_07();
+    (void)run.isp().returnUserMode(kFirstCommandSet);
     return false;
 }
 
@@ -88,7 +88,7 @@ bool writeEarlySecurity(JobRun& run) {
     EngineState& state = run.state();
     state.securityWord = SecurityWordFor(run.record().id, run.job().codeSecurity);
     PutSecurityWord(state.securityGroup, state.securityWord);
-    return run.CheckStep(run.isp().SetEncryptionAlgorithm64_03(state.securityGroup),
+    return run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                          "SetEncryptionAlgorithm64_03");
 }
 

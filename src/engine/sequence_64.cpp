@@ -11,14 +11,15 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
 namespace {
 
 constexpr std::size_t kPacketSize = 64;
-constexpr std::size_t kReplySumAt = 8;  // where a raw 64-byte reply carries its 16-bit sum
+constexpr std::array<uint8_t, 4> kNoPassword{};  // the 64-byte form carries none
+constexpr std::size_t kReplySumAt = 8;           // where a raw 64-byte reply carries its 16-bit sum
 constexpr int kEraseSteps = 100;
 constexpr int kProgramStage = 1;
 constexpr int kEraseStage = 0;
@@ -52,7 +53,7 @@ bool post(JobRun& run, Family64Status status) {
 // largest layouts, so it fails here instead.
 bool receiveSum(JobRun& run, std::string_view step, uint16_t& sum) {
     std::array<uint8_t, kPacketSize> reply{};
-    if (!run.isp().ReceiveData(reply))
+    if (!run.isp().receiveData(reply))
         return run.Fail(step, std::string(step) + ": the device's reply could not be read");
     sum = loadLe16(reply, kReplySumAt);
     return true;
@@ -66,7 +67,7 @@ bool sendPackets(JobRun& run, int scale) {
     if (uint64_t{n} * kPacketSize > image.size())
         return run.Fail("SendData", "the layout's packets run past the image");
     for (uint32_t i = 0; i < n; ++i) {
-        if (!run.isp().SendData(image.subspan(i * kPacketSize, kPacketSize)))
+        if (!run.isp().sendData(image.subspan(i * kPacketSize, kPacketSize)))
             return run.Fail("SendData", "data packet " + std::to_string(i) + " of " +
                                             std::to_string(n) + " could not be sent");
         run.SetProgress(static_cast<int>(uint64_t{static_cast<uint32_t>(scale)} * i / n + 1));
@@ -85,12 +86,14 @@ bool imagePrefix(JobRun& run, uint32_t length, std::span<const uint8_t>& prefix)
 
 bool eraseAndBlankCheck(JobRun& run) {
     const FlashLayout& layout = run.layout();
-    if (!run.CheckStep(run.isp().CompareISPPassword64_02(), "CompareISPPassword64_02"))
+    if (!run.CheckStep(run.isp().comparePassword(kLongCommandSet, kNoPassword),
+                       "CompareISPPassword64_02"))
         return post(run, Family64Status::PasswordNotSent);
     run.SetStage(kEraseStage);
     run.SetProgress(0);
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase64_04(layout.eraseAddress, value), "EnableErase64_04"))
+    if (!run.CheckStep(run.isp().enableErase(kLongCommandSet, layout.eraseAddress, value),
+                       "EnableErase64_04"))
         return post(run, Family64Status::EraseNotSent);
     for (int position = 1; position <= kEraseSteps; ++position) {
         run.SetProgress(position);
@@ -105,7 +108,8 @@ bool eraseAndBlankCheck(JobRun& run) {
 
 bool programAndVerify(JobRun& run, const VariantH& variant) {
     const FlashLayout& layout = run.layout();
-    if (!run.CheckStep(run.isp().EnableProgram64_05(0, layout.packetCount), "EnableProgram64_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kLongCommandSet, 0, layout.packetCount),
+                       "EnableProgram64_05"))
         return post(run, Family64Status::ProgramFailed);
     if (variant.settleMs > 0) run.DelayMs(variant.settleMs);
     if (!sendPackets(run, 100)) return post(run, Family64Status::ProgramFailed);
@@ -131,16 +135,16 @@ constexpr int kSequenceIProgressScale = 95;
 // Writes the image's code option block and reads it back. Setting bit 0 of the last byte
 // on a chip that has it clear takes the device a long time before the block reads back.
 bool writeCodeBlock(JobRun& run) {
-    ISP_Command& isp = run.isp();
+    IspClient& isp = run.isp();
     std::array<uint8_t, kCodeBlockSize> old{};
-    if (!run.CheckStep(isp.GetCodeOption64_09(old), "GetCodeOption64_09")) return false;
+    if (!run.CheckStep(isp.getCodeOptionLong(old), "GetCodeOption64_09")) return false;
     const auto block = run.image().subspan<kCodeBlockAt, kCodeBlockSize>();
-    if (!run.CheckStep(isp.SetEncryptionAlgorithm64_03(block), "SetEncryptionAlgorithm64_03"))
+    if (!run.CheckStep(isp.setEncryptionAlgorithmLong(block), "SetEncryptionAlgorithm64_03"))
         return false;
     if ((block[kCodeBlockSize - 1] & 0x01) != 0 && (old[kCodeBlockSize - 1] & 0x01) == 0)
         run.DelayMs(kCodeBlockCommitMs);
     std::array<uint8_t, kCodeBlockSize> now{};
-    if (!run.CheckStep(isp.GetCodeOption64_09(now), "GetCodeOption64_09")) return false;
+    if (!run.CheckStep(isp.getCodeOptionLong(now), "GetCodeOption64_09")) return false;
     if (std::equal(now.begin(), now.end(), block.begin())) return true;
     return run.Fail("code option block", "the chip's code option block differs from the image's");
 }
@@ -157,25 +161,25 @@ bool RunSequenceH(JobRun& run) {
     if (!programAndVerify(run, variant)) return false;
     PutSecurityWord(state.securityGroup, state.securityWord);
     if (writesSecurity(variant, state) &&
-        !run.CheckStep(run.isp().SetEncryptionAlgorithm64_03(state.securityGroup),
+        !run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        "SetEncryptionAlgorithm64_03"))
         return post(run, Family64Status::SecurityWriteFailed);
-    (void)run.isp().ReturnUserMode_07();
+    (void)run.isp().returnUserMode(kFirstCommandSet);
     return true;
 }
 
 bool RunSequenceI(JobRun& run) {
-    ISP_Command& isp = run.isp();
+    IspClient& isp = run.isp();
     if (run.job().password == nullptr) return run.Fail("CompareISPPassword_02", "no password");
     const std::span<const uint8_t, 4> password(run.job().password, 4);
-    if (!run.CheckStep(isp.CompareISPPassword_02(password), "CompareISPPassword_02") ||
+    if (!run.CheckStep(isp.comparePassword(kFirstCommandSet, password), "CompareISPPassword_02") ||
         !writeCodeBlock(run))
         return false;
     run.SetStage(kProgramStage);
     run.SetProgress(0);
     const FlashLayout& layout = run.layout();
-    const int program = isp.EnableProgram_05(0, layout.packetCount);
-    if (program != RETURN_OK) {
+    const IspResult program = isp.enableProgram(kFirstCommandSet, 0, layout.packetCount);
+    if (program != IspResult::Ok) {
         run.MessageBox("Program Failed!!", "error", MessageBoxButtons::Ok);
         return run.CheckStep(program, "EnableProgram_05");
     }
@@ -183,11 +187,11 @@ bool RunSequenceI(JobRun& run) {
     std::span<const uint8_t> summed;
     uint16_t deviceSum = 0;
     if (!imagePrefix(run, layout.checksumLength, summed) ||
-        !run.CheckStep(isp.GetCheckSum_06(0, 0, deviceSum), "GetCheckSum_06") ||
+        !run.CheckStep(isp.getCheckSum(kFirstCommandSet, 0, 0, deviceSum), "GetCheckSum_06") ||
         !run.CheckSum("verify", ImageByteSum(summed) & 0xFFFF, deviceSum))
         return false;
     run.SetProgress(100);
-    (void)isp.ReturnUserMode_07();
+    (void)isp.returnUserMode(kFirstCommandSet);
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -92,36 +92,40 @@ bool layoutFitsImage(JobRun& run, const DataPhase& phase) {
 bool comparePassword(JobRun& run) {
     const uint8_t* password = run.job().password;
     if (password == nullptr) return run.Fail("CompareISPPassword_02", "no ISP password given");
-    return run.CheckStep(run.isp().CompareISPPassword_02(std::span<const uint8_t, 4>(password, 4)),
-                         "CompareISPPassword_02");
+    return run.CheckStep(
+        run.isp().comparePassword(kFirstCommandSet, std::span<const uint8_t, 4>(password, 4)),
+        "CompareISPPassword_02");
 }
 
 bool eraseAndBlankCheck(JobRun& run, uint32_t progressDivisor) {
     const FlashLayout& layout = run.layout();
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase_04(layout.eraseAddress, value), "EnableErase_04"))
+    if (!run.CheckStep(run.isp().enableErase(kFirstCommandSet, layout.eraseAddress, value),
+                       "EnableErase_04"))
         return false;
     for (int position = 1; position <= kEraseSteps; ++position) {
         run.SetProgress(position / static_cast<int>(progressDivisor));
         run.DelayMs(run.job().eraseStepDelay);
     }
-    if (!run.CheckStep(run.isp().GetEraseResult_04(), "GetEraseResult_04")) return false;
+    if (!run.CheckStep(run.isp().getEraseResult(kFirstCommandSet), "GetEraseResult_04"))
+        return false;
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, kArea0, sum), "GetCheckSum_06")) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, 0, kArea0, sum), "GetCheckSum_06"))
+        return false;
     return run.CheckSum("blank check", layout.blankChecksum, sum);
 }
 
 bool programMain(JobRun& run, const DataPhase& phase) {
     const uint32_t packets = run.layout().packetCount;
-    if (!run.CheckStep(
-            run.isp().EnableProgram_05(phase.wordAddress, static_cast<uint16_t>(packets)),
-            "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, phase.wordAddress,
+                                               static_cast<uint16_t>(packets)),
+                       "EnableProgram_05"))
         return false;
     const auto image = run.image();
     for (uint32_t i = 0; i < packets; ++i) {
         const auto packet =
             image.subspan(phase.imageOffset + phase.packetSize * i, phase.packetSize);
-        if (!run.isp().SendData(packet))
+        if (!run.isp().sendData(packet))
             return run.Fail("SendData", "a data packet could not be sent");
         run.SetProgress(
             static_cast<int>(95 * i / packets / phase.progressDivisor + phase.progressBase));
@@ -132,7 +136,8 @@ bool programMain(JobRun& run, const DataPhase& phase) {
 
 bool verify(JobRun& run) {
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, kArea0, sum), "GetCheckSum_06")) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, 0, kArea0, sum), "GetCheckSum_06"))
+        return false;
     const auto expected =
         static_cast<uint16_t>(ImageByteSum(run.image().first(run.layout().checksumLength)));
     return run.CheckSum("verify", expected, sum);
@@ -140,7 +145,8 @@ bool verify(JobRun& run) {
 
 bool readCodeOptionTail(JobRun& run, CodeOptionTail& tail) {
     std::array<uint32_t, 4> words{};
-    if (!run.CheckStep(run.isp().GetCodeOption_09(words), "GetCodeOption_09")) return false;
+    if (!run.CheckStep(run.isp().getCodeOption(kFirstCommandSet, words), "GetCodeOption_09"))
+        return false;
     for (std::size_t k = 0; k < words.size(); ++k) storeLe32(tail, 4 * k, words[k]);
     return true;
 }
@@ -150,11 +156,13 @@ bool chipProtected(JobRun& run, const CodeOptionTail& chip) {
 }
 
 bool erasePage(JobRun& run, uint16_t pageWord) {
-    if (!run.CheckStep(run.isp().EnableErase_04(pageWord, kPageEraseValue), "EnableErase_04"))
+    if (!run.CheckStep(run.isp().enableErase(kFirstCommandSet, pageWord, kPageEraseValue),
+                       "EnableErase_04"))
         return false;
     for (int i = 0; i < kPageEraseWaits; ++i) run.DelayMs(run.job().eraseStepDelay);
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(pageWord, kArea1, sum), "GetCheckSum_06"))
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, pageWord, kArea1, sum),
+                       "GetCheckSum_06"))
         return false;
     return run.CheckSum("code option page erase", kErasedPageSum, sum);
 }
@@ -166,7 +174,7 @@ bool erasePage(JobRun& run, uint16_t pageWord) {
 // code option erased rather than garbage, and the chip open to another run.
 bool sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t packetSize) {
     for (std::size_t at = 0; at + packetSize <= bytes.size(); at += packetSize) {
-        if (!run.isp().SendData(bytes.subspan(at, packetSize)))
+        if (!run.isp().sendData(bytes.subspan(at, packetSize)))
             return run.Fail("SendData", "a code option page packet could not be sent");
         run.DelayMs(run.job().packetDelay);
     }
@@ -175,7 +183,8 @@ bool sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t pa
 
 bool checkPage(JobRun& run, uint16_t fromWord, std::span<const uint8_t> written) {
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(fromWord, kArea1, sum), "GetCheckSum_06"))
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, fromWord, kArea1, sum),
+                       "GetCheckSum_06"))
         return false;
     return run.CheckSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
 }
@@ -189,13 +198,15 @@ bool rewriteTemplatePage(JobRun& run, const SequenceEVariant& variant, const Cod
     std::copy(tail.begin(), tail.end(), page.begin() + kTemplateTail);
     const std::span<const uint8_t> whole(page);
     const auto option = whole.subspan(kTemplateCodeOption, kCodeOptionSize);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kECodeOptionWord, 1), "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kECodeOptionWord, 1),
+                       "EnableProgram_05"))
         return false;
     if (!sendPagePackets(run, option, kCodeOptionSize)) return false;
     if (!variant.wholePage) return checkPage(run, kECodeOptionWord, option);
     const auto rest = whole.first(kTemplateCodeOption);
     const auto count = static_cast<uint16_t>(rest.size() / kTemplatePacket);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kEPageWord, count), "EnableProgram_05") ||
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kEPageWord, count),
+                       "EnableProgram_05") ||
         !sendPagePackets(run, rest, kTemplatePacket))
         return false;
     return checkPage(run, kEPageWord, whole);
@@ -208,14 +219,15 @@ bool rewriteImagePage(JobRun& run, const CodeOptionTail& chip) {
     MergeImageTail(chip, image.subspan<kFTailImageOffset, kCodeOptionTailSize>());
     const auto page = image.subspan<kFPageImageOffset, kFPageSize>();
     constexpr auto count = static_cast<uint16_t>(kFPageSize / kFPagePacket);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kFPageWord, count), "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kFPageWord, count),
+                       "EnableProgram_05"))
         return false;
     return sendPagePackets(run, page, kFPagePacket) && checkPage(run, kFPageWord, page);
 }
 
 bool finish(JobRun& run) {
     run.SetProgress(100);
-    (void)run.isp().ReturnUserMode_07();  // send-only; the chip leaves its boot loader
+    (void)run.isp().returnUserMode(kFirstCommandSet);  // send-only; the chip leaves its boot loader
     return true;
 }
 

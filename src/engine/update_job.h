@@ -10,7 +10,7 @@ namespace kzisp {
 class ChipCatalogue;
 class Clock;
 class HidDeviceTable;
-class ISP_Command;
+class IspClient;
 class JobHost;
 
 struct UpdateJob {
@@ -20,7 +20,7 @@ struct UpdateJob {
     int32_t progressCtrlId = 1008;
     int32_t listCtrlId = 1009;
     int32_t statusCtrlId = 1010;
-    ISP_Command* isp = nullptr;
+    IspClient* isp = nullptr;
     JobHost* owner = nullptr;  // receives progress, stage, messages and the completion notice
     uint16_t vid = 0;
     uint16_t pid = 0;
@@ -38,7 +38,7 @@ struct UpdateJob {
 
 // What Start knows besides the chip when it fills the job.
 struct UpdateJobParts {
-    ISP_Command& isp;
+    IspClient& isp;
     JobHost& owner;
     HidDeviceTable& table;
     Clock& clock;

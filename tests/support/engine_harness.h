@@ -15,7 +15,7 @@
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -122,7 +122,7 @@ class EngineHarness {
     SimHidBackend backend;
     HidDeviceTable table{&backend};
     VirtualClock clock;
-    ISP_Command isp{table, clock};
+    IspClient isp{table, clock};
     ChipCatalogue catalogue;
     FirmwareImage image;
     UpdateEngine engine;
