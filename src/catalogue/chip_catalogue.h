@@ -37,6 +37,39 @@ struct ChipTiming {
     int32_t packetDelay;     // ms
 };
 
+// When the 64-byte family writes the chip's security group (its code security level).
+enum class SecurityWrite : uint8_t {
+    None,              // the chip has no security group (not the 64-byte family)
+    AfterProgramming,  // once the data verified
+    // After programming, and only while the chip is at no level yet: such a chip cannot move
+    // from one level to another, so one at the chosen level is programmed without the write
+    // and one at the other level is refused.
+    AfterProgrammingUnlessSecured,
+    BeforeProgramming,  // before anything is programmed (and never after)
+};
+
+// How the sequence of the 64-byte family treats one chip.
+struct Family64Traits {
+    bool erasesBeforeProgramming;  // without: the chip erases while it programs
+    uint8_t programSettleMs;       // wait after Enable Program, before the first packet
+    SecurityWrite securityWrite;
+    uint16_t openSecurityWord;  // the security word for code security level 0
+};
+
+// How a chip whose code option shares its last flash page with the boot loader's own data
+// takes a new code option: the page's last 16 bytes are rebuilt from the chip's and the
+// image's and written back from the program's page template. The merge keeps the bits each
+// boot loader owns: tail[11] = (chip | chipOr11) & (image | imageOr11),
+// tail[14] = (image | imageOr14) & (chip | chipOr14).
+struct TemplatePageRewrite {
+    bool erasesMainFlash;    // chip erase and blank check before programming
+    bool rewritesWholePage;  // erase the page and write all of it, not only the code option
+    uint8_t chipOr11;
+    uint8_t imageOr11;
+    uint8_t imageOr14;
+    uint8_t chipOr14;
+};
+
 struct ChipRecord {
     const char* name;
     uint32_t id;
@@ -51,9 +84,14 @@ struct ChipRecord {
     uint8_t layoutIndex;  // run-time
     int32_t timingIndex;
     int32_t routineIndex;
-    int32_t reportSize;          // payload bytes: 8 or 64
-    const FlashLayout* layout;   // run-time
-    uint8_t* image;              // run-time: the FirmwareImage data, set at Start
+    int32_t reportSize;         // payload bytes: 8 or 64
+    const FlashLayout* layout;  // run-time
+    uint8_t* image;             // run-time: the FirmwareImage data, set at Start
+    // What sets the chip's boot loader apart from the others:
+    uint8_t bootRequestLastByte;  // of the request AA 55 A5 5A FF 00 33 xx
+    uint8_t blankFill;            // erased flash reads this; image bytes no file sets get it
+    Family64Traits family64;      // the 64-byte family only
+    const TemplatePageRewrite* templatePageRewrite;  // null: no code option page rewrite
 };
 
 inline constexpr std::size_t kChipNameCount = 39;
@@ -74,7 +112,7 @@ bool FindChipName(std::string_view name, uint32_t& recordIndex);
 
 // The ChipRecord table with its run-time fields at their start values.
 class ChipCatalogue {
-public:
+  public:
     ChipCatalogue();
 
     ChipRecord& record(std::size_t index) { return records_.at(index); }
@@ -84,7 +122,7 @@ public:
     // Puts every run-time field back to its start value.
     void reset();
 
-private:
+  private:
     std::array<ChipRecord, kChipRecordCount> records_;
 };
 

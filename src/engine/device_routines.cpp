@@ -18,10 +18,8 @@ namespace kzisp {
 
 namespace {
 
-constexpr std::array<uint8_t, 8> kDefaultBootRequest{0xAA, 0x55, 0xA5, 0x5A,
-                                                     0xFF, 0x00, 0x33, 0xCC};
-constexpr uint32_t kRecordWithOwnBootByte = 6;
-constexpr uint8_t kRecord6LastByte = 0x81;
+// The last byte differs between boot loaders; the record has it.
+constexpr std::array<uint8_t, 7> kBootRequestStart{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33};
 constexpr uint16_t kBootLoaderVid = 0x5E1B;
 constexpr uint16_t kRefusedPid = 0x7509;
 
@@ -141,7 +139,7 @@ bool SelectLayout(JobRun& run, uint8_t layoutOffset) {
 
 bool SendBootRequest(JobRun& run) {
     constexpr int kBootRequestSettleMs = 10;
-    const auto bytes = BootRequestBytes(run.record().id, run.job().checkDeviceCmd);
+    const auto bytes = BootRequestBytes(run.record(), run.job().checkDeviceCmd);
     HidDeviceTable* table = run.job().table;
     if (table != nullptr && table->setFeature(0, bytes)) {
         run.DelayMs(kBootRequestSettleMs);
@@ -151,9 +149,10 @@ bool SendBootRequest(JobRun& run) {
     return run.Fail("BootRequest", "the boot request could not be sent");
 }
 
-std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd) {
-    std::array<uint8_t, 8> bytes = kDefaultBootRequest;
-    if (recordIndex == kRecordWithOwnBootByte) bytes[7] = kRecord6LastByte;
+std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd) {
+    std::array<uint8_t, 8> bytes{};
+    std::copy(kBootRequestStart.begin(), kBootRequestStart.end(), bytes.begin());
+    bytes[7] = record.bootRequestLastByte;
     if (checkDeviceCmd.size() != 2 * bytes.size()) return bytes;
     std::array<uint8_t, 8> custom{};
     for (std::size_t k = 0; k < custom.size(); ++k) {

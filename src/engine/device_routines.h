@@ -9,6 +9,7 @@
 namespace kzisp {
 
 class JobRun;
+struct ChipRecord;
 
 inline constexpr int kDeviceRoutineCount = 12;
 
@@ -18,7 +19,7 @@ bool DeviceRoutine(int index, JobRun& run);
 // The 8 bytes sent to application firmware to enter its boot loader: the default for the
 // record, or the 16 hex digits of checkDeviceCmd when it is exactly 16 characters long
 // and all hexadecimal.
-std::array<uint8_t, 8> BootRequestBytes(uint32_t recordIndex, std::string_view checkDeviceCmd);
+std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd);
 
 // Stores the device's version bytes 2 and 3 in the record and points it at the layout
 // base + `layoutOffset` (the revision, or byte 2 for routine 9). An index beyond the table

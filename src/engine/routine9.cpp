@@ -62,11 +62,12 @@ bool groupIs(const std::array<uint8_t, 4>& s, uint8_t value) {
     return s[2] == value && s[3] == value;
 }
 
-// Record 13 cannot be moved from one security level to another: a chip already at the
+// A chip that cannot be moved from one security level to another: one already at the
 // chosen level is programmed without writing the group again; one at the other level is
 // sent back to user mode untouched.
 bool checkChosenLevel(JobRun& run) {
-    if (run.record().id != kLateSecurityRecord) return true;
+    if (run.record().family64.securityWrite != SecurityWrite::AfterProgrammingUnlessSecured)
+        return true;
     EngineState& state = run.state();
     const auto& s = state.securityGroup;
     const int32_t level = run.job().codeSecurity;
@@ -82,11 +83,11 @@ bool checkChosenLevel(JobRun& run) {
     return false;
 }
 
-// Record 14 takes its security group before programming; this failure has no status code.
+// A chip that takes its security group before programming; this failure has no status code.
 bool writeEarlySecurity(JobRun& run) {
-    if (run.record().id != kEarlySecurityRecord) return true;
+    if (run.record().family64.securityWrite != SecurityWrite::BeforeProgramming) return true;
     EngineState& state = run.state();
-    state.securityWord = SecurityWordFor(run.record().id, run.job().codeSecurity);
+    state.securityWord = SecurityWordFor(run.record().family64, run.job().codeSecurity);
     PutSecurityWord(state.securityGroup, state.securityWord);
     return run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                          "SetEncryptionAlgorithm64_03");

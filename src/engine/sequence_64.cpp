@@ -24,25 +24,6 @@ constexpr int kEraseSteps = 100;
 constexpr int kProgramStage = 1;
 constexpr int kEraseStage = 0;
 
-// How one record of the family differs in sequence H.
-enum class SecurityWrite { After, AfterWhenLate, Never };
-
-struct VariantH {
-    bool erases;
-    int settleMs;  // wait after Enable Program, before the first packet
-    SecurityWrite write;
-};
-
-constexpr VariantH kDefaultVariant{true, 0, SecurityWrite::After};
-constexpr VariantH kRecord13Variant{false, 20, SecurityWrite::AfterWhenLate};
-constexpr VariantH kRecord14Variant{false, 20, SecurityWrite::Never};
-
-const VariantH& variantOf(uint32_t recordIndex) {
-    if (recordIndex == kLateSecurityRecord) return kRecord13Variant;
-    if (recordIndex == kEarlySecurityRecord) return kRecord14Variant;
-    return kDefaultVariant;
-}
-
 bool post(JobRun& run, Family64Status status) {
     run.Broadcast(static_cast<int>(status));
     return false;
@@ -106,12 +87,12 @@ bool eraseAndBlankCheck(JobRun& run) {
     return true;
 }
 
-bool programAndVerify(JobRun& run, const VariantH& variant) {
+bool programAndVerify(JobRun& run, const Family64Traits& chip) {
     const FlashLayout& layout = run.layout();
     if (!run.CheckStep(run.isp().enableProgram(kLongCommandSet, 0, layout.packetCount),
                        "EnableProgram64_05"))
         return post(run, Family64Status::ProgramFailed);
-    if (variant.settleMs > 0) run.DelayMs(variant.settleMs);
+    if (chip.programSettleMs > 0) run.DelayMs(chip.programSettleMs);
     if (!sendPackets(run, 100)) return post(run, Family64Status::ProgramFailed);
     run.SetProgress(100);
     std::span<const uint8_t> written;
@@ -122,9 +103,10 @@ bool programAndVerify(JobRun& run, const VariantH& variant) {
     return true;
 }
 
-bool writesSecurity(const VariantH& variant, const EngineState& state) {
-    return variant.write == SecurityWrite::After ||
-           (variant.write == SecurityWrite::AfterWhenLate && state.lateSecurity);
+bool writesSecurity(const Family64Traits& chip, const EngineState& state) {
+    return chip.securityWrite == SecurityWrite::AfterProgramming ||
+           (chip.securityWrite == SecurityWrite::AfterProgrammingUnlessSecured &&
+            state.lateSecurity);
 }
 
 constexpr std::size_t kCodeBlockAt = 0x3FE0;
@@ -153,14 +135,14 @@ bool writeCodeBlock(JobRun& run) {
 
 bool RunSequenceH(JobRun& run) {
     EngineState& state = run.state();
-    const VariantH& variant = variantOf(run.record().id);
-    state.securityWord = SecurityWordFor(run.record().id, run.job().codeSecurity);
-    if (variant.erases && !eraseAndBlankCheck(run)) return false;
+    const Family64Traits& chip = run.record().family64;
+    state.securityWord = SecurityWordFor(chip, run.job().codeSecurity);
+    if (chip.erasesBeforeProgramming && !eraseAndBlankCheck(run)) return false;
     run.SetStage(kProgramStage);
     run.SetProgress(0);
-    if (!programAndVerify(run, variant)) return false;
+    if (!programAndVerify(run, chip)) return false;
     PutSecurityWord(state.securityGroup, state.securityWord);
-    if (writesSecurity(variant, state) &&
+    if (writesSecurity(chip, state) &&
         !run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        "SetEncryptionAlgorithm64_03"))
         return post(run, Family64Status::SecurityWriteFailed);

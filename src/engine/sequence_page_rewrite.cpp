@@ -40,31 +40,6 @@ constexpr std::size_t kFPageSize = 512;
 constexpr std::size_t kFPagePacket = 64;
 constexpr std::size_t kFTailImageOffset = kFPageImageOffset + kFPageSize - kCodeOptionTailSize;
 
-// How the two chips of sequence E differ. The merge keeps the bits each chip's boot
-// loader owns: T[11] = (chip | chipOr11) & (image | imageOr11),
-// T[14] = (image | imageOr14) & (chip | chipOr14).
-struct SequenceEVariant {
-    uint32_t record;
-    bool chipErase;  // erase and blank-check the main flash first
-    bool wholePage;  // erase the page and write all of it, not only the code option
-    uint8_t chipOr11;
-    uint8_t imageOr11;
-    uint8_t imageOr14;
-    uint8_t chipOr14;
-};
-
-constexpr SequenceEVariant kEVariants[] = {
-    {8, true, true, 0xFE, 0x01, 0x70, 0x1F},
-    {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
-};
-
-const SequenceEVariant* findVariant(uint32_t record) {
-    for (const SequenceEVariant& v : kEVariants) {
-        if (v.record == record) return &v;
-    }
-    return nullptr;
-}
-
 // The main data phase: where it starts, its packets and how it moves the bar.
 struct DataPhase {
     uint16_t wordAddress;
@@ -189,11 +164,12 @@ bool checkPage(JobRun& run, uint16_t fromWord, std::span<const uint8_t> written)
     return run.CheckSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
 }
 
-bool rewriteTemplatePage(JobRun& run, const SequenceEVariant& variant, const CodeOptionTail& chip) {
-    if (variant.wholePage && !erasePage(run, kEPageWord)) return false;
+bool rewriteTemplatePage(JobRun& run, const TemplatePageRewrite& rewrite,
+                         const CodeOptionTail& chip) {
+    if (rewrite.rewritesWholePage && !erasePage(run, kEPageWord)) return false;
     auto& page = run.state().pageTemplate;
     CodeOptionTail tail{};
-    MergePageTail(variant.record, chip,
+    MergePageTail(run.record(), chip,
                   run.image().subspan<kECodeOptionImageOffset, kCodeOptionSize>(), tail);
     std::copy(tail.begin(), tail.end(), page.begin() + kTemplateTail);
     const std::span<const uint8_t> whole(page);
@@ -202,7 +178,7 @@ bool rewriteTemplatePage(JobRun& run, const SequenceEVariant& variant, const Cod
                        "EnableProgram_05"))
         return false;
     if (!sendPagePackets(run, option, kCodeOptionSize)) return false;
-    if (!variant.wholePage) return checkPage(run, kECodeOptionWord, option);
+    if (!rewrite.rewritesWholePage) return checkPage(run, kECodeOptionWord, option);
     const auto rest = whole.first(kTemplateCodeOption);
     const auto count = static_cast<uint16_t>(rest.size() / kTemplatePacket);
     if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kEPageWord, count),
@@ -233,18 +209,18 @@ bool finish(JobRun& run) {
 
 }  // namespace
 
-bool MergePageTail(uint32_t recordIndex, const CodeOptionTail& chip,
+bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail) {
-    const SequenceEVariant* variant = findVariant(recordIndex);
-    if (variant == nullptr) return false;
+    const TemplatePageRewrite* rewrite = record.templatePageRewrite;
+    if (rewrite == nullptr) return false;
     std::copy_n(chip.begin(), kCodeOptionTailSize - kCodeOptionSize, tail.begin());
     std::copy(imageCodeOption.begin(), imageCodeOption.end(),
               tail.begin() + kCodeOptionTailSize - kCodeOptionSize);
     tail[10] = chip[10];
-    tail[11] = static_cast<uint8_t>((chip[11] | variant->chipOr11) &
-                                    (imageCodeOption[3] | variant->imageOr11));
-    tail[14] = static_cast<uint8_t>((imageCodeOption[6] | variant->imageOr14) &
-                                    (chip[14] | variant->chipOr14));
+    tail[11] = static_cast<uint8_t>((chip[11] | rewrite->chipOr11) &
+                                    (imageCodeOption[3] | rewrite->imageOr11));
+    tail[14] = static_cast<uint8_t>((imageCodeOption[6] | rewrite->imageOr14) &
+                                    (chip[14] | rewrite->chipOr14));
     return true;
 }
 
@@ -257,19 +233,19 @@ void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTa
 }
 
 bool RunSequenceE(JobRun& run) {
-    const SequenceEVariant* variant = findVariant(run.record().id);
-    if (variant == nullptr)
+    const TemplatePageRewrite* rewrite = run.record().templatePageRewrite;
+    if (rewrite == nullptr)
         return run.Fail("code option page", "this chip has no code-option page rewrite");
     if (!layoutFitsImage(run, kEData) || !comparePassword(run)) return false;
     run.SetStage(0);
     run.SetProgress(0);
-    if (variant->chipErase && !eraseAndBlankCheck(run, 1)) return false;
+    if (rewrite->erasesMainFlash && !eraseAndBlankCheck(run, 1)) return false;
     run.SetStage(1);
     run.SetProgress(0);
     if (!programMain(run, kEData) || !verify(run)) return false;
     CodeOptionTail chip{};
     if (!readCodeOptionTail(run, chip)) return false;
-    if (!chipProtected(run, chip) && !rewriteTemplatePage(run, *variant, chip)) return false;
+    if (!chipProtected(run, chip) && !rewriteTemplatePage(run, *rewrite, chip)) return false;
     return finish(run);
 }
 

@@ -9,14 +9,17 @@
 
 namespace kzisp {
 
+struct ChipRecord;
+
 // The last 16 bytes of the code-option page: 8 bytes before the code option, then the
 // 8-byte code option (its byte 6, tail byte 14, holds the security bits).
 inline constexpr std::size_t kCodeOptionTailSize = 16;
 using CodeOptionTail = std::array<uint8_t, kCodeOptionTailSize>;
 
-// Sequence E: the tail written back for record 8 or 15 from the chip's tail and the
-// image's 8 code option bytes. False (tail untouched) for any other record.
-bool MergePageTail(uint32_t recordIndex, const CodeOptionTail& chip,
+// Sequence E: the tail written back from the chip's tail and the image's 8 code option
+// bytes, as the record's template page rewrite merges them. False (tail untouched) for a
+// record without one.
+bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail);
 
 // Sequence F: merges the chip's tail into the image's own tail in place; the image keeps

@@ -101,9 +101,90 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
             expectSame(where, "erase step delay", t.eraseStepDelay, chip.eraseStepMs);
             expectSame(where, "packet delay", t.packetDelay, chip.packetMs);
         }
-        // The chip facts the engine keeps outside the record table.
+        expectSame(where, "boot request last byte", r.bootRequestLastByte,
+                   chip.bootRequestLastByte);
+        expectSame(where, "blank fill", r.blankFill, chip.erasedValue);
+        expectSame(where, "security group", r.family64.securityWrite != SecurityWrite::None,
+                   chip.commandSet == SimCommandSet::Family64);
+        if (r.templatePageRewrite != nullptr)
+            expectSame(where, "code option page", chip.codeOption == SimCodeOption::Page16, true);
+        // What the image and engine functions make of them.
         expectSame(where, "blank fill value", BlankFillValue(r.id), chip.erasedValue);
-        expectSame(where, "boot request", BootRequestBytes(r.id, "") == SimBootRequest(chip), true);
+        expectSame(where, "boot request", BootRequestBytes(r, "") == SimBootRequest(chip), true);
+    }
+}
+
+// How the 64-byte family's chips differ: erase first, wait after Enable Program, when the
+// security group is written, and the security word of level 0.
+TEST(CatalogueGolden, Family64Traits) {
+    using W = SecurityWrite;
+    struct Expected {
+        bool erases;
+        int settleMs;
+        SecurityWrite write;
+        uint16_t openWord;
+    };
+    constexpr Expected kNone{false, 0, W::None, 0};
+    constexpr Expected kErases{true, 0, W::AfterProgramming, 0xFFFF};
+    constexpr Expected kExpected[kChipRecordCount] = {
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kErases,
+        kErases,
+        kErases,
+        kNone,
+        {false, 20, W::AfterProgrammingUnlessSecured, 0x0000},  // 13 KZR30990
+        {false, 20, W::BeforeProgramming, 0x0000},              // 14 KZR30660B
+        kNone,
+        kNone,
+        kErases,
+        kErases,
+    };
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        const Family64Traits& t = ChipRecordDefaults()[i].family64;
+        const std::string where = "record " + std::to_string(i);
+        expectSame(where, "erases before programming", t.erasesBeforeProgramming,
+                   kExpected[i].erases);
+        expectSame(where, "program settle", t.programSettleMs, kExpected[i].settleMs);
+        expectSame(where, "security write", static_cast<int>(t.securityWrite),
+                   static_cast<int>(kExpected[i].write));
+        expectSame(where, "open security word", t.openSecurityWord, kExpected[i].openWord);
+    }
+}
+
+// The two chips that rewrite their code option page from the program's template, and how.
+TEST(CatalogueGolden, TemplatePageRewrites) {
+    struct Expected {
+        uint32_t record;
+        bool erasesMainFlash, rewritesWholePage;
+        uint8_t chipOr11, imageOr11, imageOr14, chipOr14;
+    };
+    constexpr Expected kExpected[] = {
+        {8, true, true, 0xFE, 0x01, 0x70, 0x1F},
+        {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
+    };
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        const TemplatePageRewrite* r = ChipRecordDefaults()[i].templatePageRewrite;
+        const Expected* e = nullptr;
+        for (const Expected& candidate : kExpected) {
+            if (candidate.record == i) e = &candidate;
+        }
+        const std::string where = "record " + std::to_string(i);
+        expectSame(where, "template page rewrite", r != nullptr, e != nullptr);
+        if (r == nullptr || e == nullptr) continue;
+        expectSame(where, "erases main flash", r->erasesMainFlash, e->erasesMainFlash);
+        expectSame(where, "rewrites whole page", r->rewritesWholePage, e->rewritesWholePage);
+        expectSame(where, "chip | 11", r->chipOr11, e->chipOr11);
+        expectSame(where, "image | 11", r->imageOr11, e->imageOr11);
+        expectSame(where, "image | 14", r->imageOr14, e->imageOr14);
+        expectSame(where, "chip | 14", r->chipOr14, e->chipOr14);
     }
 }
 

@@ -40,7 +40,7 @@ TEST(BootRequestBytes, DefaultOrSixteenHexDigits) {
     };
     for (const BootRequestCase& c : cases) {
         SCOPED_TRACE(std::string("record ") + std::to_string(c.record) + " \"" + c.command + "\"");
-        EXPECT_EQ(BootRequestBytes(c.record, c.command), c.expected);
+        EXPECT_EQ(BootRequestBytes(ChipRecordDefaults().at(c.record), c.command), c.expected);
     }
 }
 
