@@ -1,4 +1,4 @@
-// The steps sequences A to D (first command set) and G (second command set) share: the
+// The steps the 8-byte erase-write-verify sequences of both command sets share: the
 // password, the erase with its blank check, the 8-byte code option (where it sits in the
 // image, reading it, and the update that leaves a protected chip alone) and the verify.
 // The two command sets differ only in the CommandSet they are given.

@@ -1,4 +1,4 @@
-// One run of an update job as the routines and sequences see it: the job, the chip
+// One run of an update job as the device check and the sequences see it: the job, the chip
 // record and layout it programs, the image, the command object, and the helpers every
 // sequence uses (progress, stage, step checks, waits, message boxes, broadcasts).
 // Lives on the worker thread for the length of one run.

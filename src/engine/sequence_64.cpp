@@ -1,6 +1,6 @@
-// The sequences that move data in 64-byte packets: H for the 32-bit family after routine 9,
-// and I for record 16, whose commands are 8 bytes but whose packets and code option block
-// are long.
+// The sequences that move data in 64-byte packets: the 32-bit family's, after its own
+// device check, and the KZM32640's, whose commands are 8 bytes but whose packets and code
+// option block are long.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -133,7 +133,7 @@ bool writeCodeBlock(JobRun& run) {
 
 }  // namespace
 
-bool RunSequenceH(JobRun& run) {
+bool ProgramFamily64(JobRun& run) {
     EngineState& state = run.state();
     const Family64Traits& chip = run.record().family64;
     state.securityWord = SecurityWordFor(chip, run.job().codeSecurity);
@@ -150,7 +150,7 @@ bool RunSequenceH(JobRun& run) {
     return true;
 }
 
-bool RunSequenceI(JobRun& run) {
+bool ProgramWithCodeOptionBlock(JobRun& run) {
     IspClient& isp = run.isp();
     if (run.job().password == nullptr) return run.Fail("CompareISPPassword_02", "no password");
     const std::span<const uint8_t, 4> password(run.job().password, 4);

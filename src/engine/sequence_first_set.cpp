@@ -1,6 +1,6 @@
-// Sequences A to D: the first command set with 8-byte packets. They are one sequence; the
-// variants leave out the code option read with the X'tal check, the encryption setting
-// and the code option update.
+// Erase, write and verify with the first command set and 8-byte packets. One sequence; the
+// variants leave out the code option read with the X'tal check, the encryption setting and
+// the code option update.
 #include <array>
 #include <span>
 
@@ -74,16 +74,16 @@ bool runFirstSet(JobRun& run, const FirstSetVariant& variant) {
 
 }  // namespace
 
-bool RunSequenceA(JobRun& run) {
+bool EraseWriteVerifyWithXtalCheck(JobRun& run) {
     return runFirstSet(run, kVariantA);
 }
-bool RunSequenceB(JobRun& run) {
+bool EraseWriteVerify(JobRun& run) {
     return runFirstSet(run, kVariantB);
 }
-bool RunSequenceC(JobRun& run) {
+bool EraseWriteVerifyWithoutEncryption(JobRun& run) {
     return runFirstSet(run, kVariantC);
 }
-bool RunSequenceD(JobRun& run) {
+bool EraseWriteVerifyKeepingCodeOption(JobRun& run) {
     return runFirstSet(run, kVariantD);
 }
 

@@ -1,6 +1,6 @@
-// Sequences E and F: program and verify the main flash, then rewrite the code-option
-// page when the chip's security bit allows it. E (records 8 and 15) writes the page from
-// the program's page template, F (record 12) from the image itself.
+// Program and verify the main flash, then rewrite the code-option page when the chip's
+// security bit allows it: from the program's page template (KZM30880D and KZM30880F), or
+// from the image itself (KZM323100B).
 #include "engine/sequence_page_rewrite.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ constexpr uint8_t kArea1 = 1;                // sums to the end of the 512-byte 
 constexpr std::size_t kCodeOptionSize = 8;
 constexpr std::size_t kSecurityByte = 14;  // of the tail: code option byte 6
 
-// Sequence E's page: words 0x0F00..0x0FFF, the code option in its last four words.
+// The template page: words 0x0F00..0x0FFF, the code option in its last four words.
 constexpr uint16_t kEPageWord = 0x0F00;
 constexpr uint16_t kECodeOptionWord = 0x0FFC;
 constexpr std::size_t kECodeOptionImageOffset = 0x1FF8;
@@ -33,7 +33,7 @@ constexpr std::size_t kTemplateTail = kPageTemplateSize - kCodeOptionTailSize;
 constexpr std::size_t kTemplateCodeOption = kPageTemplateSize - kCodeOptionSize;
 constexpr std::size_t kTemplatePacket = 8;
 
-// Sequence F's page: words 0x3F00..0x3FFF, image bytes 0x7E00..0x7FFF.
+// The image page: words 0x3F00..0x3FFF, image bytes 0x7E00..0x7FFF.
 constexpr uint16_t kFPageWord = 0x3F00;
 constexpr std::size_t kFPageImageOffset = 0x7E00;
 constexpr std::size_t kFPageSize = 512;
@@ -232,7 +232,7 @@ void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTa
     image[11] = static_cast<uint8_t>(kept11 | (chip[11] & kChipBitsOf11));
 }
 
-bool RunSequenceE(JobRun& run) {
+bool ProgramThenRewriteTemplatePage(JobRun& run) {
     const TemplatePageRewrite* rewrite = run.record().templatePageRewrite;
     if (rewrite == nullptr)
         return run.Fail("code option page", "this chip has no code-option page rewrite");
@@ -249,9 +249,9 @@ bool RunSequenceE(JobRun& run) {
     return finish(run);
 }
 
-bool RunSequenceF(JobRun& run) {
+bool ProgramThenRewriteImagePage(JobRun& run) {
     if (!layoutFitsImage(run, kFData) || !comparePassword(run)) return false;
-    run.SetStage(0);  // routine 10 has put the bar to 0
+    run.SetStage(0);  // the device check has put the bar to 0
     if (!eraseAndBlankCheck(run, 2)) return false;
     run.SetStage(1);
     if (!programMain(run, kFData) || !verify(run)) return false;

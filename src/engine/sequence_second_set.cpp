@@ -1,6 +1,6 @@
-// Sequence G: the chip whose boot loader speaks the second command set. The course of
-// sequence A, with the data from word 4, an acknowledgement read after every packet, and
-// a Return User Mode that must succeed.
+// Erase, write and verify for the chip whose boot loader speaks the second command set: the
+// course of the first set's with the X'tal check, with the data from word 4, an
+// acknowledgement read after every packet, and a Return User Mode that must succeed.
 #include <algorithm>
 #include <array>
 #include <span>
@@ -68,7 +68,7 @@ bool programData(JobRun& run) {
 
 }  // namespace
 
-bool RunSequenceG(JobRun& run) {
+bool SecondSetEraseWriteVerify(JobRun& run) {
     if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !unlockAndCheckXtal(run) ||
         !EraseAndBlankCheck(run, kSecondCommandSet) || !programData(run) ||
         !UpdateCodeOption(run, kSecondCommandSet) || !VerifyByteSum(run, kSecondCommandSet))

@@ -195,8 +195,8 @@ TEST(FirstSetFailures, DataPacketNotSentEndsTheRun) {
     EXPECT_TRUE(h.device->inBootLoader());
 }
 
-// Runs sequence C directly on a chip already in its boot loader, with the chip's layout
-// but another packet count.
+// Runs the sequence without the X'tal check and encryption setting directly on a chip already in
+// its boot loader, with the chip's layout but another packet count.
 class PacketCount : public ::testing::Test {
   protected:
     bool runWithPackets(uint16_t packets) {
@@ -208,7 +208,7 @@ class PacketCount : public ::testing::Test {
         if (!h.prepareJob()) return false;
         JobRun run(h.job, h.engine.state());
         run.record().layout = &layout;
-        return RunSequenceC(run);
+        return EraseWriteVerifyWithoutEncryption(run);
     }
 
     EngineHarness h{"KZM30220:boot"};

@@ -1,10 +1,11 @@
-// Routine 9, the 64-byte family's own device check: it reads the security group with the
-// version, refuses chips it must not touch, and reports every outcome to the desktop with
-// exactly one status code.
+// The 64-byte family's own device check: it reads the security group with the version,
+// refuses chips it must not touch, and reports every outcome to the desktop with exactly
+// one status code.
 
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
-#include "engine/device_routines.h"
+#include "engine/device_check.h"
+#include "engine/device_check_table.h"
 #include "engine/family64_status.h"
 #include "engine/job_run.h"
 #include "engine/sequences.h"
@@ -93,23 +94,26 @@ bool writeEarlySecurity(JobRun& run) {
                          "SetEncryptionAlgorithm64_03");
 }
 
-// The layout follows version byte 2 here, not the revision; an index beyond the table
-// fails without a status code.
-bool selectLayout(JobRun& run) {
-    if (!SelectLayout(run, run.state().deviceVersion[2])) return false;
-    if (run.record().versionByte2 == 0) return true;
+// The layout and the sequence follow version byte 2 here, not the revision; an index beyond
+// the table fails without a status code. The identity check has compared the versions.
+bool selectLayout(JobRun& run, SequenceFn& sequence) {
+    const uint8_t byte2 = run.state().deviceVersion[2];
+    if (!SelectLayout(run, byte2)) return false;
+    sequence = SequenceFunction(SequenceFor(run.record(), byte2, true));
+    if (sequence != nullptr) return true;
     run.Fail("revision", "the device's revision is not supported");
     return post(run, Family64Status::UnsupportedRevision);
 }
 
 }  // namespace
 
-bool RunRoutine9(JobRun& run) {
+bool CheckSecurityGroupAndProgram(JobRun& run) {
+    SequenceFn sequence = nullptr;
     if (!sendBootRequest(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
         !checkNotRefused(run) || !checkChosenLevel(run) || !writeEarlySecurity(run) ||
-        !selectLayout(run))
+        !selectLayout(run, sequence))
         return false;
-    if (!RunSequenceH(run)) return false;  // H has posted its own code
+    if (!sequence(run)) return false;  // the sequence has posted its own code
     run.Broadcast(static_cast<int>(Family64Status::Success));
     return true;
 }

@@ -1,6 +1,6 @@
-// The device check every routine runs before it erases anything, and the table that says
-// how the twelve routines differ and which sequence each revision runs.
-#include "engine/device_routines.h"
+// The device check that compares the image's version with the chip's, and what all device
+// checks share: the boot request, the layout selection and the choice of the sequence.
+#include "engine/device_check.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
+#include "engine/device_check_table.h"
 #include "engine/job_run.h"
-#include "engine/routine_table.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
@@ -32,7 +32,7 @@ int hexDigit(char c) {
 
 bool readVersion(JobRun& run, VersionRead read) {
     uint32_t version = 0;
-    if (read == VersionRead::Command20And21) {
+    if (read == VersionRead::SecondSet) {
         if (!run.CheckStep(run.isp().enterIspMode(), "EnterISPMode_20")) return false;
         if (!run.CheckStep(run.isp().getFirmwareVersion(kSecondCommandSet, version),
                            "GetFirmwareVersion_21"))
@@ -92,34 +92,27 @@ bool checkVersionRule(JobRun& run, VersionRule rule) {
     return run.Fail("version check", "the image's version does not suit the device");
 }
 
-bool entryApplies(const RevisionEntry& entry, int routine, JobRun& run) {
-    if (entry.routine != routine || entry.revision != run.record().revision) return false;
-    if (entry.record != kAnyRecord && static_cast<uint32_t>(entry.record) != run.record().id)
-        return false;
-    const bool equal = versionsEqual(run.state());
-    return entry.match == Match::Any || (entry.match == Match::Equal) == equal;
+bool runSequence(JobRun& run) {
+    const ProgrammingSequence sequence =
+        SequenceFor(run.record(), run.record().revision, versionsEqual(run.state()));
+    const SequenceFn function = SequenceFunction(sequence);
+    if (function == nullptr) return run.Fail("revision", "the device's revision is not supported");
+    return function(run);
 }
 
-bool runRevisionSequence(int routine, JobRun& run) {
-    for (const RevisionEntry& entry : RevisionTable()) {
-        if (entryApplies(entry, routine, run)) return entry.sequence(run);
-    }
-    return run.Fail("revision", "the device's revision is not supported");
-}
-
-bool runCommonChecks(int routine, JobRun& run) {
-    const RoutineSpec& spec = RoutineSpecs()[static_cast<std::size_t>(routine)];
+bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     if (spec.progressFirst) run.SetProgress(0);
-    if (spec.guardsVidPid && run.job().vid != kBootLoaderVid && run.job().pid == kRefusedPid)
+    if (spec.refusesForeignPid7509 && run.job().vid != kBootLoaderVid &&
+        run.job().pid == kRefusedPid)
         return run.Fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
     run.isp().setDeviceIds(run.job().vid, run.job().pid);
     if (!SendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
         !SelectLayout(run, run.state().deviceVersion[3]) ||
-        !readImageVersion(run, spec.byteOffsetVersion) || !checkVersionRule(run, spec.rule))
+        !readImageVersion(run, spec.versionAtByteAddress) || !checkVersionRule(run, spec.rule))
         return false;
-    return runRevisionSequence(routine, run);
+    return runSequence(run);
 }
 
 }  // namespace
@@ -165,12 +158,23 @@ std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_vi
     return custom;
 }
 
-bool DeviceRoutine(int index, JobRun& run) {
-    if (index < 0 || index >= kDeviceRoutineCount)
+ProgrammingSequence SequenceFor(const ChipRecord& record, uint8_t layoutOffset,
+                                bool versionsEqual) {
+    if (layoutOffset >= record.sequenceByRevision.size()) return ProgrammingSequence::None;
+    const SequenceChoice& choice = record.sequenceByRevision[layoutOffset];
+    return versionsEqual ? choice.whenEqual : choice.otherwise;
+}
+
+bool IsKnownDeviceCheck(DeviceCheck kind) {
+    return kind == DeviceCheck::SecurityGroup || VersionCheckOf(kind) != nullptr;
+}
+
+bool RunDeviceCheck(DeviceCheck kind, JobRun& run) {
+    if (kind == DeviceCheck::SecurityGroup) return CheckSecurityGroupAndProgram(run);
+    const VersionCheckSpec* spec = VersionCheckOf(kind);
+    if (spec == nullptr)
         return run.Fail("device routine", "the chip record names no device routine");
-    if (RoutineSpecs()[static_cast<std::size_t>(index)].read == VersionRead::Routine9)
-        return RunRoutine9(run);
-    return runCommonChecks(index, run);
+    return runVersionCheck(*spec, run);
 }
 
 }  // namespace kzisp
