@@ -1,4 +1,4 @@
-// The main dialog's logic (the window class CKZM30110_ISPDlg holds one of these): start-up
+// The main dialog's logic (the window class UpdaterWindow holds one of these): start-up
 // and shutdown, the Start flow and its result, the device presence monitor and the Load
 // File flows. It owns the controller state and drives the window only through a
 // WindowPort, so it builds and runs without any window toolkit.

@@ -1,4 +1,4 @@
-// What the Rolling Code dialog (CRollingCodeDlg) shows and writes back, without the
+// What the Rolling Code dialog (RollingCodeDialog) shows and writes back, without the
 // window: the window fills its controls from this model and hands the edited boxes back.
 #pragma once
 

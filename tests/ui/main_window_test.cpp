@@ -3,13 +3,13 @@
 #include <QFontMetricsF>
 
 #include "main_window_fixture.h"
-#include "ui/controls/c_button_ex.h"
+#include "ui/controls/press_action_button.h"
 
 namespace kzisp::test {
 namespace {
 
 TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     EXPECT_EQ(w.size(), QSize(533, 293));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(w.windowTitle(), "Updater");
@@ -53,7 +53,7 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
 }
 
 TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     // Title line: font A, 9 pixels; warning line: font B, 8 pixels (the face is scaled in
     // whole percent and its advances hinted, so a little either way).
     const std::pair<int, qreal> widths[] = {{kIdTitle, 9.0}, {kIdWarning, 8.0}};
@@ -62,13 +62,13 @@ TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {
-    RecordingDlg& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
+    RecordingWindow& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
     EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), QFont().pixelSize());
     EXPECT_EQ(w.control(kIdMessage)->font().weight(), QFont::Bold);
 }
 
 TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
-    RecordingDlg& w = startUp("KZM30220", "", false);
+    RecordingWindow& w = startUp("KZM30220", "", false);
     EXPECT_TRUE(w.control(kIdLoadFile)->isVisible());
     EXPECT_EQ(w.control(kIdLoadFile)->font().pixelSize(), 18);
     EXPECT_EQ(labelText(kIdMessage), "ISP Program");
@@ -76,12 +76,12 @@ TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
     const std::pair<int, const char*> plain[] = {{kIdStart, "Start"}, {kIdExit, "Exit"}};
     for (const auto& [id, label] : plain) {
         EXPECT_TRUE(w.control(id)->isVisible()) << id;
-        EXPECT_EQ(static_cast<CButtonEx*>(w.control(id))->plainLabel(), label);
+        EXPECT_EQ(static_cast<PressActionButton*>(w.control(id))->plainLabel(), label);
     }
 }
 
 TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     w.move(100, 100);
     const auto drag = [](QWidget* target, QPoint from, QPoint by) {
         const QPoint global = target->mapToGlobal(from);
@@ -102,7 +102,7 @@ TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot)
 }
 
 TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     w.enable(kIdStart, false);
     key(Qt::Key_Return);
     EXPECT_FALSE(w.controller().updateRunning());
@@ -130,7 +130,7 @@ TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
     for (int id : {kIdExit, kIdClose}) {
         SCOPED_TRACE(id);
         broadcaster_.clear();
-        RecordingDlg& w = startUp("KZM30220", kSettings);
+        RecordingWindow& w = startUp("KZM30220", kSettings);
         button(id)->click();
         EXPECT_EQ(broadcaster_.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
         EXPECT_FALSE(w.isVisible());
@@ -139,7 +139,7 @@ TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
 }
 
 TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     ASSERT_TRUE(button(kIdStart)->isEnabled());
     runUpdate();
 
@@ -157,7 +157,7 @@ TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
 
 TEST_F(MainWindow, AFailureTurnsTheBarRedAndTheNextStartGreenAgain) {
     // The chip's password differs from the one the package carries.
-    RecordingDlg& w = startUp("KZM30220:password=12345678", kSettings);
+    RecordingWindow& w = startUp("KZM30220:password=12345678", kSettings);
     runUpdate();
     EXPECT_EQ(w.progressColor(), (Rgb{255, 0, 0}));
     EXPECT_EQ(labelText(kIdMessage), "Failed");

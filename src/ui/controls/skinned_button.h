@@ -1,4 +1,4 @@
-// What CButtonEx and CButtonST share: bitmap faces shown through a transparent colour,
+// What PressActionButton and HoverButton share: bitmap faces shown through a transparent colour,
 // six state colours, an alignment of face and text, and the hover flag that picks the
 // face. Both buttons paint themselves entirely; the skin decides their look.
 #pragma once

@@ -17,9 +17,9 @@ enum class ControlKind {
     Label,
     ColorLabel,
     ProgressBar,
-    BitmapButton,  // CButtonEx: skinned faces, fires on the press
-    FlatButton,    // CButtonST: skinned or icon faces, hover face
-    LabelEx,
+    PressActionButton,  // skinned faces, fires on the press
+    HoverButton,        // skinned or icon faces, hover face, fires on release
+    SingleLineLabel,
     PushButton,
     Edit,
     PasswordEdit,

@@ -9,14 +9,14 @@
 #include <QProgressBar>
 
 #include "hid/hid_device_table.h"
-#include "ui/controls/c_color_static.h"
-#include "ui/controls/c_label_ex.h"
-#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/color_label.h"
+#include "ui/controls/single_line_label.h"
 #include "ui/controls/skinned_button.h"
-#include "ui/dialogs/c_device_list.h"
-#include "ui/dialogs/chip_list.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/controls/transparent_label.h"
+#include "ui/dialogs/chip_list_dialog.h"
+#include "ui/dialogs/device_list_dialog.h"
 #include "ui/main_window/control_factory.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
@@ -41,14 +41,14 @@ QMessageBox::Icon IconOf(BoxStyle style) {
 
 }  // namespace
 
-void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
+void UpdaterWindow::setText(int id, std::string_view text) {
     QWidget* widget = control(id);
     const QString value = ToQString(text);
     // The skinned labels repaint the background under their old text themselves.
-    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget)) {
+    if (auto* transparent = qobject_cast<TransparentLabel*>(widget)) {
         transparent->setText(value);
-    } else if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) {
-        labelEx->setLabelText(value);
+    } else if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget)) {
+        singleLine->setLabelText(value);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -62,9 +62,10 @@ void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
     if (id == kIdTitle) setWindowTitle(value);
 }
 
-std::string CKZM30110_ISPDlg::text(int id) const {
+std::string UpdaterWindow::text(int id) const {
     QWidget* widget = control(id);
-    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return FromQString(labelEx->labelText());
+    if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
+        return FromQString(singleLine->labelText());
     if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
@@ -72,14 +73,15 @@ std::string CKZM30110_ISPDlg::text(int id) const {
     return {};
 }
 
-void CKZM30110_ISPDlg::setTextColor(int id, Rgb color) {
+void UpdaterWindow::setTextColor(int id, Rgb color) {
     QWidget* widget = control(id);
     if (widget == nullptr) return;
     const QColor qcolor = ToQColor(color);
-    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget))
+    if (auto* transparent = qobject_cast<TransparentLabel*>(widget))
         return transparent->setTextColor(qcolor);
-    if (auto* colored = qobject_cast<CColorStatic*>(widget)) return colored->setTextColor(qcolor);
-    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return labelEx->setTextColor(qcolor);
+    if (auto* colored = qobject_cast<ColorLabel*>(widget)) return colored->setTextColor(qcolor);
+    if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
+        return singleLine->setTextColor(qcolor);
     if (auto* button = qobject_cast<SkinnedButton*>(widget)) {
         for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus}) button->setColor(slot, qcolor);
         return;
@@ -91,34 +93,34 @@ void CKZM30110_ISPDlg::setTextColor(int id, Rgb color) {
     widget->setPalette(palette);
 }
 
-void CKZM30110_ISPDlg::enable(int id, bool enabled) {
+void UpdaterWindow::enable(int id, bool enabled) {
     if (QWidget* widget = control(id)) widget->setEnabled(enabled);
 }
 
-void CKZM30110_ISPDlg::show(int id, bool visible) {
+void UpdaterWindow::show(int id, bool visible) {
     if (QWidget* widget = control(id)) widget->setVisible(visible);
 }
 
-bool CKZM30110_ISPDlg::isChecked(int id) const {
+bool UpdaterWindow::isChecked(int id) const {
     auto* button = qobject_cast<QAbstractButton*>(control(id));
     return button != nullptr && button->isChecked();
 }
 
-void CKZM30110_ISPDlg::setChecked(int id, bool checked) {
+void UpdaterWindow::setChecked(int id, bool checked) {
     auto* button = qobject_cast<QAbstractButton*>(control(id));
     if (button == nullptr) return;
     button->setCheckable(true);
     button->setChecked(checked);
 }
 
-void CKZM30110_ISPDlg::appendLog(std::string_view line) {
+void UpdaterWindow::appendLog(std::string_view line) {
     auto* list = qobject_cast<QListWidget*>(control(kIdLog));
     if (list == nullptr) return;
     list->addItem(ToQString(line));
     list->setCurrentRow(list->count() - 1);
 }
 
-void CKZM30110_ISPDlg::setProgressColor(Rgb color) {
+void UpdaterWindow::setProgressColor(Rgb color) {
     progressColor_ = color;
     progress_->setStyleSheet(QString("QProgressBar { border: 1px solid gray; background: white; }"
                                      "QProgressBar::chunk { background-color: rgb(%1,%2,%3); }")
@@ -127,23 +129,23 @@ void CKZM30110_ISPDlg::setProgressColor(Rgb color) {
                                  .arg(color.b));
 }
 
-BoxAnswer CKZM30110_ISPDlg::messageBox(std::string_view text, std::string_view caption,
-                                       BoxStyle style) {
+BoxAnswer UpdaterWindow::messageBox(std::string_view text, std::string_view caption,
+                                    BoxStyle style) {
     if (boxResponder_) return boxResponder_(text, caption, style);
     QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::Ok, this);
     if (style == BoxStyle::OkCancel) box.addButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
-bool CKZM30110_ISPDlg::runDeviceList(const HidDeviceTable& table) {
+bool UpdaterWindow::runDeviceList(const HidDeviceTable& table) {
     return deviceList_->run(table) == QDialog::Accepted;
 }
 
-std::optional<std::string> CKZM30110_ISPDlg::runChipList() {
+std::optional<std::string> UpdaterWindow::runChipList() {
     return chipList_->run();
 }
 
-std::optional<std::filesystem::path> CKZM30110_ISPDlg::chooseFile(const FileDialogSpec& spec) {
+std::optional<std::filesystem::path> UpdaterWindow::chooseFile(const FileDialogSpec& spec) {
     QStringList filters;
     for (const FileFilter& f : spec.filters)
         filters << ToQString(f.caption).section('(', 0, 0).trimmed() + " (" +
@@ -154,12 +156,12 @@ std::optional<std::filesystem::path> CKZM30110_ISPDlg::chooseFile(const FileDial
     return std::filesystem::path(path.toStdString());
 }
 
-void CKZM30110_ISPDlg::focus() {
+void UpdaterWindow::focus() {
     activateWindow();
     setFocus();
 }
 
-void CKZM30110_ISPDlg::endDialog(int code) {
+void UpdaterWindow::endDialog(int code) {
     done(code);
 }
 

@@ -8,11 +8,11 @@
 
 namespace kzisp {
 
-class CButtonST : public SkinnedButton {
+class HoverButton : public SkinnedButton {
     Q_OBJECT
 
   public:
-    explicit CButtonST(QWidget* parent = nullptr);
+    explicit HoverButton(QWidget* parent = nullptr);
 
     // Icon faces: one for the mouse-over state and an optional one for the normal state.
     void setIcons(const QIcon& hover, const QIcon& normal = QIcon());

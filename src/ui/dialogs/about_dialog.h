@@ -10,11 +10,11 @@ namespace kzisp {
 
 inline constexpr int kAboutVersionLabelId = 1034;
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
   public:
-    CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
+    AboutDialog(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return version_; }
 

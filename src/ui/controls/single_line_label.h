@@ -7,11 +7,11 @@
 
 namespace kzisp {
 
-class CLabelEx : public QLabel {
+class SingleLineLabel : public QLabel {
     Q_OBJECT
 
   public:
-    explicit CLabelEx(QWidget* parent = nullptr);
+    explicit SingleLineLabel(QWidget* parent = nullptr);
 
     void setTransparent(bool transparent);
     bool isTransparent() const { return transparent_; }

@@ -1,4 +1,4 @@
-#include "ui/dialogs/c_about_dlg.h"
+#include "ui/dialogs/about_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,7 +7,7 @@
 
 namespace kzisp {
 
-CAboutDlg::CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent)
+AboutDialog::AboutDialog(const QString& versionText, const QIcon& icon, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About kzisp"));
     setFixedSize(DialogX(235), DialogY(55));

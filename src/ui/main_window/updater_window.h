@@ -19,13 +19,13 @@ class QProgressBar;
 
 namespace kzisp {
 
-class CDevice_List;
-class Chip_List;
+class DeviceListDialog;
+class ChipListDialog;
 class Clock;
 class HidBackend;
 
 // What the window hands on to its controller.
-struct DialogServices {
+struct WindowServices {
     HidBackend& backend;
     Clock& clock;
     StatusBroadcaster& broadcaster;
@@ -38,10 +38,10 @@ struct DialogServices {
 using BoxResponder =
     std::function<BoxAnswer(std::string_view text, std::string_view caption, BoxStyle style)>;
 
-class CKZM30110_ISPDlg : public QDialog, public WindowPort {
+class UpdaterWindow : public QDialog, public WindowPort {
   public:
-    explicit CKZM30110_ISPDlg(DialogServices services, QWidget* parent = nullptr);
-    ~CKZM30110_ISPDlg() override;
+    explicit UpdaterWindow(WindowServices services, QWidget* parent = nullptr);
+    ~UpdaterWindow() override;
 
     // Start-up of the controller; false when it ended the dialog (mains-power check).
     bool OnInitDialog();
@@ -103,8 +103,8 @@ class CKZM30110_ISPDlg : public QDialog, public WindowPort {
     QButtonGroup* deviceTypeGroup_ = nullptr;
     QButtonGroup* securityGroup_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    CDevice_List* deviceList_ = nullptr;
-    Chip_List* chipList_ = nullptr;
+    DeviceListDialog* deviceList_ = nullptr;
+    ChipListDialog* chipList_ = nullptr;
     std::map<FontSlot, QFont> fonts_;
     QPixmap background_;
     Rgb progressColor_{0, 255, 0};

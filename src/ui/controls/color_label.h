@@ -6,11 +6,11 @@
 
 namespace kzisp {
 
-class CColorStatic : public QLabel {
+class ColorLabel : public QLabel {
     Q_OBJECT
 
   public:
-    explicit CColorStatic(QWidget* parent = nullptr);
+    explicit ColorLabel(QWidget* parent = nullptr);
 
     // Stores the colour and redraws the label at once.
     void setTextColor(const QColor& color);

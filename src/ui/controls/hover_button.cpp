@@ -1,4 +1,4 @@
-#include "ui/controls/c_button_st.h"
+#include "ui/controls/hover_button.h"
 
 #include <QStyle>
 
@@ -15,18 +15,18 @@ QImage iconFace(const QIcon& icon, int extent) {
 
 }  // namespace
 
-CButtonST::CButtonST(QWidget* parent) : SkinnedButton(parent) {
+HoverButton::HoverButton(QWidget* parent) : SkinnedButton(parent) {
     setFlat(true);
 }
 
-void CButtonST::setIcons(const QIcon& hover, const QIcon& normal) {
+void HoverButton::setIcons(const QIcon& hover, const QIcon& normal) {
     const int extent = style()->pixelMetric(QStyle::PM_LargeIconSize);
     // Icons carry their own alpha; a colour no icon uses stands in as the transparent one.
     const QRgb unused = qRgba(0, 0, 0, 0);
     setBitmaps(iconFace(hover, extent), unused, iconFace(normal, extent), unused);
 }
 
-void CButtonST::sizeToContent() {
+void HoverButton::sizeToContent() {
     const QSize face = faceSize();
     if (face.isEmpty()) return;
     resize(face.width() + 4, face.height() + 4);
