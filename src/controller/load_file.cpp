@@ -47,10 +47,7 @@ void UpdateController::LoadFirmwareForChip() {
 }
 
 void UpdateController::setImageLoaded(bool loaded) {
-    if (loaded)
-        uiState_ |= UI_IMAGE_LOADED;
-    else
-        uiState_ &= static_cast<uint8_t>(~UI_IMAGE_LOADED);
+    controls_.imageLoaded = loaded;
     ApplyUiState();
 }
 

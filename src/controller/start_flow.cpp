@@ -42,8 +42,8 @@ void UpdateController::OnStart() {
     }
     if (!confirmAndPrepare(recordIndex)) return;
 
-    savedUiState_ = uiState_;
-    uiState_ = 0;
+    savedControls_ = controls_;
+    controls_ = ControlState{};
     ApplyUiState();
     if (!embeddedMode_) chipName_ = chipListSelection_;
     fillJob(LookupChipIndex(chipName_));
@@ -52,6 +52,7 @@ void UpdateController::OnStart() {
     // Every mode marks the run busy until its result has been handled, ProgramOneTime
     // included: the worker owns the device table and the job until then.
     if (!settings_.programOneTime()) busy_ = true;
+    host_.beginRun();
     worker_ = StartUpdateThread(engine_, job_);
 }
 
@@ -78,14 +79,16 @@ void UpdateController::fillJob(uint32_t recordIndex) {
     isp_.SetDeviceIds(foundVid_, foundPid_);
     job_ = MakeUpdateJob(catalogue_, recordIndex,
                          {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
-                          &savedUiState_, codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
+                          codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
     catalogue_.record(recordIndex).image = image_->bytes();
 }
 
-int UpdateController::OnIspResult(bool ok) {
+int UpdateController::OnIspResult(const UpdateResult& result) {
     // The worker posts this as its last act; joining makes its writes ours.
     if (worker_.joinable()) worker_.join();
-    uiState_ = savedUiState_;
+    const bool ok = result.success;
+    if (result.stage) savedControls_.stage = *result.stage;
+    controls_ = savedControls_;
     if (rollingCodeEnabled_ && ok) {
         std::string error;
         // Telling the user matters: the next chip would otherwise get the same serial.

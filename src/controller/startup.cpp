@@ -40,7 +40,7 @@ bool UpdateController::OnInitDialog() {
     window_.setChecked(kIdIspDevice, true);
     window_.setText(kIdVid, kDefaultPackageVid);
     window_.setText(kIdPid, kDefaultPackagePid);
-    uiState_ = kStartupUiState;
+    controls_ = kStartupControls;
     ApplyUiState();
     window_.setText(kIdPassword, kDefaultPackagePassword);
 
@@ -74,7 +74,7 @@ void UpdateController::loadEmbeddedPackage() {
     window_.setText(kIdVid, package.vid);
     window_.setText(kIdPid, package.pid);
     if (package.settingsZip) readSettingsPackage(*package.settingsZip);
-    uiState_ |= UI_IMAGE_LOADED;
+    controls_.imageLoaded = true;
     ApplyUiState();
     embeddedMode_ = true;
 }

@@ -11,19 +11,17 @@ namespace kzisp {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kStageTexts{"Chip Erasing", "Programming", "ISP Program",
-                                                      "Data Verifying"};
 constexpr Rgb kStageColor{0, 0, 192};
 
-struct EnableBit {
-    uint8_t bit;
+struct EnableGroup {
+    bool ControlState::*enabled;
     std::array<int, 2> controls;
 };
-constexpr std::array<EnableBit, 4> kEnableBits{{
-    {UI_LOAD_FILE, {kIdLoadFile, kIdLoadFile}},
-    {UI_PASSWORD, {kIdPassword, kIdPassword}},
-    {UI_DEVICE_TYPE, {kIdIspDevice, kIdCustomerDevice}},
-    {UI_VIDPID, {kIdVid, kIdPid}},
+constexpr std::array<EnableGroup, 4> kEnableGroups{{
+    {&ControlState::loadFileEnabled, {kIdLoadFile, kIdLoadFile}},
+    {&ControlState::passwordEnabled, {kIdPassword, kIdPassword}},
+    {&ControlState::deviceTypeEnabled, {kIdIspDevice, kIdCustomerDevice}},
+    {&ControlState::deviceIdsEnabled, {kIdVid, kIdPid}},
 }};
 
 // An edit's text read as hexadecimal, as the "0x" prefix makes the conversion do.
@@ -64,16 +62,16 @@ UpdateController::~UpdateController() {
 
 void UpdateController::ApplyUiState() {
     window_.setTextColor(kIdStage, kStageColor);
-    window_.setText(kIdStage, kStageTexts[uiState_ & UI_STAGE_MASK]);
-    if ((uiState_ & UI_IMAGE_LOADED) == 0) {
+    window_.setText(kIdStage, StageText(controls_.stage));
+    if (!controls_.imageLoaded) {
         window_.enable(kIdSetRollingCode, false);
         window_.enable(kIdEnableRollingCode, false);
     } else if (rollingCodeEnabled_) {
         window_.enable(kIdSetRollingCode, true);
         window_.enable(kIdEnableRollingCode, true);
     }
-    for (const EnableBit& e : kEnableBits) {
-        for (int id : e.controls) window_.enable(id, (uiState_ & e.bit) != 0);
+    for (const EnableGroup& g : kEnableGroups) {
+        for (int id : g.controls) window_.enable(id, controls_.*g.enabled);
     }
 }
 
@@ -158,10 +156,10 @@ void UpdateController::setReportSizeFor(uint32_t recordIndex) {
 }
 
 int UpdateController::OnIspStage() {
-    // Another process may send this at any time; while a worker runs, SavedUiState is the
-    // worker's to write, and the controls must stay disabled until the result.
+    // Another process may send this at any time; while a worker runs the controls must stay
+    // disabled until the result, which also brings the stage the run reached.
     if (worker_.joinable()) return 0;
-    uiState_ = savedUiState_;
+    controls_ = savedControls_;
     ApplyUiState();
     return 0;
 }
@@ -176,6 +174,8 @@ void UpdateController::WorkerHost::setProgress(int position) {
 }
 
 void UpdateController::WorkerHost::setStage(int stage, std::string_view text) {
+    // Erasing and programming are what the stage label keeps once the result is in.
+    if (stage == 0 || stage == 1) reachedStage_ = static_cast<UpdateStage>(stage);
     owner_.window_.workerStage(stage, text);
 }
 
@@ -196,7 +196,8 @@ void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {
 
 void UpdateController::WorkerHost::jobFinished(bool success) {
     UpdateController& owner = owner_;
-    owner.window_.postToWindow([&owner, success] { owner.OnIspResult(success); });
+    owner.window_.postToWindow(
+        [&owner, result = UpdateResult{success, reachedStage_}] { owner.OnIspResult(result); });
 }
 
 void UpdateController::BoxSink::showMessage(std::string_view text, std::string_view caption) {

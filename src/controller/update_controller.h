@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "controller/control_state.h"
 #include "controller/window_port.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
@@ -65,7 +66,7 @@ class UpdateController {
 
     // Start and its result.
     void OnStart();
-    int OnIspResult(bool ok);
+    int OnIspResult(const UpdateResult& result);
     int OnIspStage();
     int OnFwUpdated();
     void ApplyUiState();
@@ -89,12 +90,12 @@ class UpdateController {
     bool updateRunning() const { return worker_.joinable(); }
     bool programmedOnce() const { return programmedOnce_; }
     bool fwUpdatedNotice() const { return fwUpdatedNotice_; }
-    uint8_t uiState() const { return uiState_; }
+    const ControlState& controls() const { return controls_; }
     int32_t codeSecurityLevel() const { return codeSecurityLevel_; }
     void setCodeSecurityLevel(int32_t level) { codeSecurityLevel_ = level; }
     // The device-type radios: a customer device takes the VID/PID edits.
     void setUiVidPid(bool on) {
-        uiState_ = static_cast<uint8_t>(on ? uiState_ | UI_VIDPID : uiState_ & ~UI_VIDPID);
+        controls_.deviceIdsEnabled = on;
         ApplyUiState();
     }
     bool rollingCodeEnabled() const { return rollingCodeEnabled_; }
@@ -119,6 +120,8 @@ class UpdateController {
     class WorkerHost final : public JobHost {
       public:
         explicit WorkerHost(UpdateController& owner) : owner_(owner) {}
+        // UI thread, before the worker starts: no stage reached yet.
+        void beginRun() { reachedStage_.reset(); }
         void setProgress(int position) override;
         void setStage(int stage, std::string_view text) override;
         MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
@@ -129,6 +132,7 @@ class UpdateController {
 
       private:
         UpdateController& owner_;
+        std::optional<UpdateStage> reachedStage_;  // the worker's alone until it posts the result
     };
     // Messages of the settings and image libraries, shown as plain boxes.
     class BoxSink final : public MessageSink {
@@ -188,8 +192,8 @@ class UpdateController {
     bool programmedOnce_ = false;
     bool fwUpdatedNotice_ = false;
     bool exitPending_ = false;
-    uint8_t uiState_ = 0;
-    uint8_t savedUiState_ = 0;
+    ControlState controls_;
+    ControlState savedControls_;  // taken at Start, brought back by the result
     uint16_t foundVid_ = 0;
     uint16_t foundPid_ = 0;
     std::array<uint8_t, 4> passwordBcd_{};

@@ -66,15 +66,6 @@ enum ControlId : int {
     kIdButton2 = 1074,
 };
 
-// UiState bits.
-inline constexpr uint8_t UI_STAGE_MASK = 0x03;
-inline constexpr uint8_t UI_IMAGE_LOADED = 0x08;
-inline constexpr uint8_t UI_LOAD_FILE = 0x10;
-inline constexpr uint8_t UI_PASSWORD = 0x20;
-inline constexpr uint8_t UI_DEVICE_TYPE = 0x40;
-inline constexpr uint8_t UI_VIDPID = 0x80;
-inline constexpr uint8_t kStartupUiState = 0xF2;
-
 enum class BoxStyle {
     Ok,             // OK, no icon
     OkExclamation,  // OK, exclamation icon

@@ -77,7 +77,7 @@ TEST(ControllerOnTheDesktopBus, ExitIsHeardAndTheMethodsReachTheController) {
     ui.join();
     EXPECT_TRUE(controller.fwUpdatedNotice());
     // IspStage applied the saved state (nothing saved yet): every state control disabled.
-    EXPECT_EQ(controller.uiState(), 0);
+    EXPECT_EQ(controller.controls(), ControlState{});
     EXPECT_FALSE(h.window.isEnabled(kIdLoadFile));
 
     controller.OnExit();

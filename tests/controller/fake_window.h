@@ -14,8 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "controller/control_state.h"
 #include "controller/window_port.h"
 #include "hid/hid_device_table.h"
+
+namespace kzisp {
+
+inline void PrintTo(const ControlState& s, std::ostream* os) {
+    *os << '"' << StageText(s.stage) << '"' << (s.imageLoaded ? " image" : "")
+        << (s.loadFileEnabled ? " load-file" : "") << (s.passwordEnabled ? " password" : "")
+        << (s.deviceTypeEnabled ? " device-type" : "") << (s.deviceIdsEnabled ? " ids" : "");
+}
+
+}  // namespace kzisp
 
 namespace kzisp::test {
 

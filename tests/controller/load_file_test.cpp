@@ -38,7 +38,7 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
     writeFile(file, qfw("xx KZM30220B", "\x11\x22\x33"));
     load("KZM30220", file);
     EXPECT_EQ(c().chipName(), "KZM30220");
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0], 0x11);
     EXPECT_EQ(c().image().data[2], 0x33);
     EXPECT_TRUE(h.window.isShown(kIdPassword));
@@ -53,10 +53,10 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
 TEST_F(LoadFile, QfwForAnotherChipIsIgnoredSilently) {
     const fs::path file = h.base / "other.QFW";
     writeFile(file, qfw("KZM30880D", "\x11"));
-    const uint8_t before = c().uiState();
+    const ControlState before = c().controls();
     load("KZM30220", file);
     EXPECT_EQ(c().chipName(), "KZM30220");  // taken before the file was chosen
-    EXPECT_EQ(c().uiState(), before);
+    EXPECT_EQ(c().controls(), before);
     EXPECT_EQ(c().image().data[0], 0x00);
     EXPECT_TRUE(h.window.boxes.empty());
 }
@@ -65,15 +65,15 @@ TEST_F(LoadFile, CancelledOrUnreadableQfwClearsTheLoadedMark) {
     const fs::path good = h.base / "good.QFW";
     writeFile(good, qfw("KZM30220", "\x11"));
     load("KZM30220", good);
-    ASSERT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    ASSERT_TRUE(c().controls().imageLoaded);
 
     load("KZM30220", std::nullopt);
-    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_TRUE(h.window.boxes.empty());
 
     load("KZM30220", good);
     load("KZM30220", h.base / "missing.QFW");
-    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_EQ(h.window.boxes.size(), 1u);
     EXPECT_FALSE(h.window.isEnabled(kIdSetRollingCode));
 }
@@ -103,7 +103,7 @@ TEST_F(LoadFile, HexLoadsAndSwapsPasswordForCodeSecurity) {
     const fs::path file = h.base / "work.bin" / "fw.hex";
     writeFile(file, ":0400100001020304E2\n:00000001FF\n");
     load("KZR3011x", file);
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0x10], 0x01);
     EXPECT_EQ(c().image().data[0], 0xFF);
     EXPECT_FALSE(h.window.isShown(kIdPassword));
@@ -116,7 +116,7 @@ TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {
     const fs::path bin = h.base / "fw.bin";
     writeFile(bin, "\x01\x02");
     load("KZR3011x", bin);
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[1], 0x02);
 
     for (const char* name : {"FW.HEX", "empty.bin", "missing.bin"}) {
@@ -124,7 +124,7 @@ TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {
         if (std::string(name) != "missing.bin") writeFile(h.base / name, "");
         load("KZR3011x", bin);
         load("KZR3011x", h.base / name);
-        EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+        EXPECT_FALSE(c().controls().imageLoaded);
     }
 }
 

@@ -18,7 +18,9 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     ASSERT_TRUE(h.initResult);
     EXPECT_TRUE(c.embeddedMode());
     EXPECT_EQ(c.chipName(), "KZM30220");
-    EXPECT_EQ(c.uiState(), kStartupUiState | UI_IMAGE_LOADED);
+    ControlState loaded = kStartupControls;
+    loaded.imageLoaded = true;
+    EXPECT_EQ(c.controls(), loaded);
     EXPECT_FALSE(h.window.isShown(kIdLoadFile));
     // The first device check waited for the device to settle, in virtual time.
     EXPECT_EQ(h.chip.clock.waits().front(),
@@ -36,8 +38,10 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
     EXPECT_TRUE(h.window.endCodes.empty());
     EXPECT_EQ(h.window.focusCount, 1);
-    // The controls come back as they were before Start.
-    EXPECT_EQ(c.uiState() & ~UI_STAGE_MASK, (kStartupUiState | UI_IMAGE_LOADED) & ~UI_STAGE_MASK);
+    // The controls come back as they were before Start, with the stage the run reached.
+    ControlState after = loaded;
+    after.stage = UpdateStage::Programming;
+    EXPECT_EQ(c.controls(), after);
     EXPECT_TRUE(h.window.isEnabled(kIdLoadFile));
 }
 

@@ -71,12 +71,12 @@ TEST(ControllerStart, SeveralDevicesAskFirstAndCancelLeavesOnlyTheGreenBar) {
     h.embed("");
     UpdateController& c = h.startUp();
     AttachSimulatedDevice(h.chip.backend, h.chip.config, &h.chip.clock, 1);
-    const uint8_t before = c.uiState();
+    const ControlState before = c.controls();
     h.window.deviceListAnswers = {false};
     c.OnStart();
     EXPECT_EQ(h.window.deviceListRuns, 1);
     EXPECT_FALSE(c.updateRunning());
-    EXPECT_EQ(c.uiState(), before);
+    EXPECT_EQ(c.controls(), before);
     EXPECT_TRUE(h.window.log.empty());
     EXPECT_EQ(h.window.progressColors, std::vector<Rgb>{kGreen});
 
@@ -102,7 +102,7 @@ struct Observed {
     std::vector<Rgb> progressColors;
     std::vector<RecordedBox> boxes;
     int deviceListRuns;
-    uint8_t uiState;
+    ControlState controls;
     bool busy;
     bool programmedOnce;
     int searches;  // enumerations of the backend: every device search makes at least one
@@ -118,7 +118,7 @@ Observed observe(ScenarioHarness& h) {
             h.window.progressColors,
             h.window.boxes,
             h.window.deviceListRuns,
-            c.uiState(),
+            c.controls(),
             c.busy(),
             c.programmedOnce(),
             h.chip.backend.enumerateCount(),
@@ -133,7 +133,7 @@ void expectUnchanged(const Observed& before, const Observed& after) {
     EXPECT_EQ(after.progressColors, before.progressColors);
     EXPECT_EQ(after.boxes, before.boxes);
     EXPECT_EQ(after.deviceListRuns, before.deviceListRuns);
-    EXPECT_EQ(after.uiState, before.uiState);
+    EXPECT_EQ(after.controls, before.controls);
     EXPECT_EQ(after.busy, before.busy);
     EXPECT_EQ(after.programmedOnce, before.programmedOnce);
     EXPECT_EQ(after.searches, before.searches) << "a device search ran during the update";
@@ -199,6 +199,33 @@ TEST(ControllerStart, FailureTurnsTheBarRedAndTheNextStartGreen) {
     c.OnStart();
     EXPECT_EQ(h.window.progressColors.back(), kGreen);
     ASSERT_TRUE(h.window.pumpOne());
+}
+
+// The stage label keeps the last of erasing and programming the run entered; a run that
+// failed before either keeps the stage it started from. A later IspStage call restores the
+// same.
+TEST(ControllerStart, ControlsComeBackWithTheStageTheRunReached) {
+    const struct {
+        const char* spec;
+        UpdateStage stage;
+    } cases[] = {
+        {"KZM30220", UpdateStage::Programming},
+        {"KZM30220:fault=nak@cmd=02", UpdateStage::IspProgram},  // the password is refused
+        {"KZM30220:fault=nak@cmd=04", UpdateStage::ChipErasing},
+        {"KZM30220:fault=nak@cmd=05", UpdateStage::Programming},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.spec);
+        ScenarioHarness h(k.spec);
+        h.embed("");
+        UpdateController& c = h.startUp();
+        ControlState expected = c.controls();
+        expected.stage = k.stage;
+        ASSERT_TRUE(h.runUpdate());
+        EXPECT_EQ(c.controls(), expected);
+        c.OnIspStage();
+        EXPECT_EQ(c.controls(), expected);
+    }
 }
 
 TEST(ControllerStart, CloseRulesOfProgramOneTime) {

@@ -12,7 +12,7 @@ TEST(ControllerStartup, PlainProgramWorksFromFilesWithTheDefaults) {
     EXPECT_TRUE(h.initResult);
     EXPECT_FALSE(c.embeddedMode());
     EXPECT_TRUE(h.window.isShown(kIdLoadFile));
-    EXPECT_EQ(c.uiState(), kStartupUiState);
+    EXPECT_EQ(c.controls(), kStartupControls);
     EXPECT_EQ(h.window.text(kIdStage), "ISP Program");
     EXPECT_EQ(h.window.text(kIdVid), "5E1B");
     EXPECT_EQ(h.window.text(kIdPid), "4537");
@@ -32,7 +32,7 @@ TEST(ControllerStartup, OversizedEmbeddedImageMeansFileMode) {
     UpdateController& c = h.startUp();
     EXPECT_FALSE(c.embeddedMode());
     EXPECT_TRUE(h.window.isShown(kIdLoadFile));
-    EXPECT_EQ(c.uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_FALSE(c.controls().imageLoaded);
     EXPECT_EQ(c.settings().textOf(UiKey::ISPStartMSG), "Start program");
     EXPECT_FALSE(fs::exists(h.extractionFolder()));
 }

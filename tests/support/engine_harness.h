@@ -98,7 +98,7 @@ class EngineHarness {
         // Tests set the security level and boot command on `job` before running it.
         job = MakeUpdateJob(catalogue, recordIndex,
                             {isp, host, table, clock, foundVid, foundPid, password.data(),
-                             &savedUiState, job.codeSecurity, job.checkDeviceCmd});
+                             job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
         return true;
     }
@@ -130,7 +130,6 @@ class EngineHarness {
     UpdateJob job;
     std::shared_ptr<SimBootLoader> device;
     std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
-    uint8_t savedUiState = 0xF2;
     uint16_t foundVid = 0;
     uint16_t foundPid = 0;
 };
