@@ -147,7 +147,7 @@ void ResultScene(SceneRun& run) {
         if (!run.grabbed()) Save(&run.window(), run.path());
     });
     run.add("Start", [&window] {
-        window.controller().OnStart();
+        window.controller().startUpdate();
         return true;
     });
     run.until("the result", [&window] { return Idle(window); });
@@ -159,7 +159,7 @@ void ResultScene(SceneRun& run) {
 void ProgressScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
-    run.later("Start", [&window] { window.controller().OnStart(); });
+    run.later("Start", [&window] { window.controller().startUpdate(); });
     run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
     run.grab([&window] { return &window; });
     run.until("the result", [&window] { return Idle(window); });
@@ -168,7 +168,7 @@ void ProgressScene(SceneRun& run) {
 
 void DeviceListScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
-    run.later("Start", [&window] { window.controller().OnStart(); });
+    run.later("Start", [&window] { window.controller().startUpdate(); });
     run.until("the device list", [] { return Modal<DeviceListDialog>() != nullptr; });
     run.wait(kSettleMs);
     run.grab([] { return Modal<DeviceListDialog>(); });
@@ -181,7 +181,7 @@ void DeviceListScene(SceneRun& run) {
 // Load File up to the chip list, with `chip` clicked.
 void ChooseChip(SceneRun& run, const QString& chip) {
     UpdaterWindow& window = run.window();
-    run.later("Load File", [&window] { window.controller().LoadFirmwareForChip(); });
+    run.later("Load File", [&window] { window.controller().loadFirmware(); });
     run.until("the chip list", [] { return Modal<ChipListDialog>() != nullptr; });
     run.until("chip " + chip.toStdString(), [chip] {
         ChipListDialog* list = Modal<ChipListDialog>();
@@ -220,7 +220,7 @@ void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
         return QApplication::activeModalWidget() == &window &&
                window.control(kIdSetRollingCode)->isEnabled();
     });
-    run.later("Set Rolling Code", [&window] { window.OnSetRollingCode(); });
+    run.later("Set Rolling Code", [&window] { window.controller().setRollingCode(); });
     run.until("the rolling-code dialog", [] { return Modal<RollingCodeDialog>() != nullptr; });
     run.wait(kSettleMs);
     run.grab([] { return Modal<RollingCodeDialog>(); });

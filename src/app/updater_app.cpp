@@ -113,8 +113,8 @@ int UpdaterApp::run() {
                                         package.get()});
     UpdateController& controller = window.controller();
 
-    bus.serve(
-        {[&controller] { controller.OnIspStage(); }, [&controller] { controller.OnFwUpdated(); }});
+    bus.serve({[&controller] { controller.restoreSavedControls(); },
+               [&controller] { controller.noteFirmwareUpdated(); }});
     std::unique_ptr<QSocketNotifier> busNotifier;
     if (bus.fd() >= 0) {
         busNotifier = std::make_unique<QSocketNotifier>(bus.fd(), QSocketNotifier::Read);
@@ -124,7 +124,7 @@ int UpdaterApp::run() {
     UdevDeviceMonitor monitor;
     monitor.start([&window](uint32_t event) {
         QMetaObject::invokeMethod(
-            &window, [&window, event] { window.controller().OnDeviceChange(event); },
+            &window, [&window, event] { window.controller().deviceChanged(event); },
             Qt::QueuedConnection);
     });
 

@@ -5,24 +5,12 @@
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "hid/locked_interfaces.h"
+#include "image/embedded_package.h"
 #include "settings/ini_file.h"
 
 namespace kzisp {
 
 namespace {
-
-constexpr Rgb kStageColor{0, 0, 192};
-
-struct EnableGroup {
-    bool ControlState::*enabled;
-    std::array<int, 2> controls;
-};
-constexpr std::array<EnableGroup, 4> kEnableGroups{{
-    {&ControlState::loadFileEnabled, {kIdLoadFile, kIdLoadFile}},
-    {&ControlState::passwordEnabled, {kIdPassword, kIdPassword}},
-    {&ControlState::deviceTypeEnabled, {kIdIspDevice, kIdCustomerDevice}},
-    {&ControlState::deviceIdsEnabled, {kIdVid, kIdPid}},
-}};
 
 // An edit's text read as hexadecimal, as the "0x" prefix makes the conversion do.
 std::optional<uint16_t> hexEditValue(const std::string& text) {
@@ -60,23 +48,35 @@ UpdateController::~UpdateController() {
     if (worker_.joinable()) worker_.join();
 }
 
-void UpdateController::ApplyUiState() {
-    window_.setTextColor(kIdStage, kStageColor);
-    window_.setText(kIdStage, StageText(controls_.stage));
+void UpdateController::applyControlState() {
+    window_.showStage(StageText(controls_.stage));
+    // Without an image the rolling code has nothing to go into; with one, a sound
+    // rolling-code file enables it, and otherwise it stays as the loader left it.
     if (!controls_.imageLoaded) {
-        window_.enable(kIdSetRollingCode, false);
-        window_.enable(kIdEnableRollingCode, false);
+        window_.enableRollingCode(false);
     } else if (rollingCodeEnabled_) {
-        window_.enable(kIdSetRollingCode, true);
-        window_.enable(kIdEnableRollingCode, true);
+        window_.enableRollingCode(true);
     }
-    for (const EnableGroup& g : kEnableGroups) {
-        for (int id : g.controls) window_.enable(id, controls_.*g.enabled);
-    }
+    window_.enableLoadFile(controls_.loadFileEnabled);
+    window_.enablePassword(controls_.passwordEnabled);
+    window_.enableDeviceTypeChoice(controls_.deviceTypeEnabled);
+    window_.enableDeviceIds(controls_.deviceIdsEnabled);
 }
 
-bool UpdateController::CheckPassword() {
-    const std::string text = window_.text(kIdPassword);
+// The ISP device has the IDs of the application firmware as it ships.
+void UpdateController::chooseIspDevice() {
+    window_.setDeviceIds(kDefaultPackageVid, kDefaultPackagePid);
+    controls_.deviceIdsEnabled = false;
+    applyControlState();
+}
+
+void UpdateController::chooseCustomerDevice() {
+    controls_.deviceIdsEnabled = true;
+    applyControlState();
+}
+
+bool UpdateController::checkPassword() {
+    const std::string text = window_.password();
     // The edit holds at most 8 characters; a longer text (pasted past the limit by another
     // front end) would otherwise have its tail dropped without a word.
     const PasswordError error =
@@ -95,11 +95,12 @@ const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) c
     return &catalogue_.record(index);
 }
 
-bool UpdateController::FindTargetDevice() {
+bool UpdateController::findTargetDevice() {
     searchedIds_.clear();
     if (!specialDevices_.empty()) return findSpecialDevice();
-    const std::optional<uint16_t> vid = hexEditValue(window_.text(kIdVid));
-    const std::optional<uint16_t> pid = hexEditValue(window_.text(kIdPid));
+    const DeviceIdTexts ids = window_.deviceIds();
+    const std::optional<uint16_t> vid = hexEditValue(ids.vid);
+    const std::optional<uint16_t> pid = hexEditValue(ids.pid);
     if (!vid || !pid) return false;
     const ChipRecord* boot = bootLoaderRecordFor(chipName_);
     noteSearch({*vid, *pid}, boot);
@@ -155,18 +156,16 @@ void UpdateController::setReportSizeFor(uint32_t recordIndex) {
     table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
 }
 
-int UpdateController::OnIspStage() {
-    // Another process may send this at any time; while a worker runs the controls must stay
+void UpdateController::restoreSavedControls() {
+    // Another process may ask this at any time; while a worker runs the controls must stay
     // disabled until the result, which also brings the stage the run reached.
-    if (worker_.joinable()) return 0;
+    if (worker_.joinable()) return;
     controls_ = savedControls_;
-    ApplyUiState();
-    return 0;
+    applyControlState();
 }
 
-int UpdateController::OnFwUpdated() {
+void UpdateController::noteFirmwareUpdated() {
     fwUpdatedNotice_ = true;
-    return 0;
 }
 
 void UpdateController::WorkerHost::setProgress(int position) {
@@ -197,7 +196,7 @@ void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {
 void UpdateController::WorkerHost::jobFinished(bool success) {
     UpdateController& owner = owner_;
     owner.window_.postToWindow(
-        [&owner, result = UpdateResult{success, reachedStage_}] { owner.OnIspResult(result); });
+        [&owner, result = UpdateResult{success, reachedStage_}] { owner.finishUpdate(result); });
 }
 
 void UpdateController::BoxSink::showMessage(std::string_view text, std::string_view caption) {

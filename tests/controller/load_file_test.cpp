@@ -28,7 +28,7 @@ class LoadFile : public ::testing::Test {
     void load(const std::string& chip, std::optional<fs::path> file) {
         h.window.chipListAnswers = {chip};
         h.window.fileAnswers = {std::move(file)};
-        c().LoadFirmwareForChip();
+        c().loadFirmware();
     }
     ScenarioHarness h;
 };
@@ -41,9 +41,8 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
     EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0], 0x11);
     EXPECT_EQ(c().image().data[2], 0x33);
-    EXPECT_TRUE(h.window.isShown(kIdPassword));
-    EXPECT_TRUE(h.window.isShown(kIdPasswordLabel));
-    EXPECT_FALSE(h.window.isEnabled(kIdCs0));
+    EXPECT_TRUE(h.window.controls.passwordShown);
+    EXPECT_FALSE(h.window.controls.securityEnabled);
     EXPECT_FALSE(c().rollingCodeEnabled());  // no board.INI beside it
     EXPECT_EQ(c().rollingCodeFile(), h.base / "fw" / "board.INI");
     EXPECT_EQ(h.window.fileDialogs.at(0).initialName, "*.QFW");
@@ -75,12 +74,14 @@ TEST_F(LoadFile, CancelledOrUnreadableQfwClearsTheLoadedMark) {
     load("KZM30220", h.base / "missing.QFW");
     EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_EQ(h.window.boxes.size(), 1u);
-    EXPECT_FALSE(h.window.isEnabled(kIdSetRollingCode));
+    EXPECT_FALSE(h.window.controls.rollingCodeEnabled);
 }
 
 TEST_F(LoadFile, ChipListCancelledChangesNothing) {
     h.window.chipListAnswers = {std::nullopt};
-    c().LoadFirmwareForChip();
+    h.window.calls.clear();
+    c().loadFirmware();
+    EXPECT_EQ(h.window.calls, std::vector<std::string>{"runChipList"});
     EXPECT_TRUE(h.window.fileDialogs.empty());
     EXPECT_EQ(c().chipName(), "");
 }
@@ -106,10 +107,26 @@ TEST_F(LoadFile, HexLoadsAndSwapsPasswordForCodeSecurity) {
     EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0x10], 0x01);
     EXPECT_EQ(c().image().data[0], 0xFF);
-    EXPECT_FALSE(h.window.isShown(kIdPassword));
-    EXPECT_FALSE(h.window.isShown(kIdPasswordLabel));
-    for (int id : {kIdCs0, kIdCs1, kIdCs2, kIdCs3}) EXPECT_TRUE(h.window.isEnabled(id));
+    EXPECT_FALSE(h.window.controls.passwordShown);
+    EXPECT_TRUE(h.window.controls.securityEnabled);
     EXPECT_EQ(h.window.fileDialogs.at(0).filters.at(0).pattern, "*.hex;*.bin");
+}
+
+// Set Rolling Code opens the dialog over the rolling-code file beside the loaded firmware,
+// laid out for the family of the chip chosen in the chip list.
+TEST_F(LoadFile, SetRollingCodeOpensTheDialogForTheLoadedFile) {
+    const fs::path file = h.base / "fw" / "board.hex";
+    writeFile(file, ":0400000001020304F2\n:00000001FF\n");
+    writeFile(h.base / "fw" / "board.INI",
+              "[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=12345678\r\nStep=1\r\n");
+    load("KZR3011x", file);
+    ASSERT_TRUE(c().rollingCodeEnabled());
+    c().setRollingCode();
+    ASSERT_EQ(h.window.rollingCodeDialogs.size(), 1u);
+    const RollingCodeDialogModel& model = h.window.rollingCodeDialogs.front();
+    EXPECT_TRUE(model.widenColumns());  // family 1: 8-digit boxes
+    EXPECT_EQ(model.addressText(), "0x3000");
+    EXPECT_EQ(model.valueBoxes(), (std::vector<std::string>{"00000000", "12345678"}));
 }
 
 TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {

@@ -21,18 +21,18 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     ControlState loaded = kStartupControls;
     loaded.imageLoaded = true;
     EXPECT_EQ(c.controls(), loaded);
-    EXPECT_FALSE(h.window.isShown(kIdLoadFile));
+    EXPECT_FALSE(h.window.controls.loadFileShown);
     // The first device check waited for the device to settle, in virtual time.
     EXPECT_EQ(h.chip.clock.waits().front(),
               (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
-    EXPECT_EQ(h.window.text(kIdMessage), "Connected");
-    EXPECT_TRUE(h.window.isEnabled(kIdStart));
+    EXPECT_EQ(h.window.controls.message, "Connected");
+    EXPECT_TRUE(h.window.startEnabled());
 
     ASSERT_TRUE(h.runUpdate());
     EXPECT_FALSE(c.busy());
     EXPECT_FALSE(c.updateRunning());
     EXPECT_EQ(h.window.log, (std::vector<std::string>{"Updating", "Done"}));
-    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_EQ(h.window.controls.message, "Done");
     EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{{0, 255, 0}}));
     EXPECT_EQ(h.window.progress().back(), 100);
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
@@ -42,7 +42,8 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     ControlState after = loaded;
     after.stage = UpdateStage::Programming;
     EXPECT_EQ(c.controls(), after);
-    EXPECT_TRUE(h.window.isEnabled(kIdLoadFile));
+    EXPECT_TRUE(h.window.controls.loadFileEnabled);
+    EXPECT_EQ(h.window.controls.stage, "Programming");
 }
 
 TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
@@ -50,12 +51,12 @@ TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
     h.embed(std::string(kEndUserSettings) +
             "DeviceChangeCheck=1\r\nProgramOneTime=1\r\nCurVersion=0x0109\r\n");
     UpdateController& c = h.startUp();
-    EXPECT_TRUE(h.window.isEnabled(kIdStart));  // the simulated device reports 0x0100
+    EXPECT_TRUE(h.window.startEnabled());  // the simulated device reports 0x0100
 
     ASSERT_TRUE(h.runUpdate());
     EXPECT_TRUE(c.programmedOnce());
-    EXPECT_FALSE(h.window.isEnabled(kIdStart));
-    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_FALSE(h.window.startEnabled());
+    EXPECT_EQ(h.window.controls.message, "Done");
     EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
 }

@@ -89,7 +89,7 @@ class MainWindow : public ::testing::Test {
             boxes_.emplace_back(text);
             return BoxAnswer::Ok;
         });
-        EXPECT_TRUE(window_->OnInitDialog());
+        EXPECT_TRUE(window_->startUp());
         window_->QDialog::show();
         return *window_;
     }

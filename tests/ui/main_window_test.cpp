@@ -1,6 +1,7 @@
 // The main window over the controller: keys, the window after start-up, and whole updates
 // on the simulated chip in virtual time with the Qt event loop as the UI thread.
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include "main_window_fixture.h"
 #include "ui/controls/press_action_button.h"
@@ -36,9 +37,9 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
                                              kIdInfoVid, kIdButton1, kIdButton2, 1003, 1021}) {
         EXPECT_FALSE(w.control(id)->isVisible()) << id;
     }
-    EXPECT_TRUE(w.isChecked(kIdIspDevice));
-    EXPECT_TRUE(w.isChecked(kIdCs0));
-    EXPECT_EQ(w.text(kIdWarning), "Keep it plugged in");
+    EXPECT_TRUE(button(kIdIspDevice)->isChecked());
+    EXPECT_TRUE(button(kIdCs0)->isChecked());
+    EXPECT_EQ(labelText(kIdWarning), "Keep it plugged in");
 
     // Fonts B (warnings), C (Start) and D (message line, the configured height), all bold.
     EXPECT_EQ(w.control(kIdWarning)->font().pixelSize(), 15);
@@ -103,7 +104,7 @@ TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot)
 
 TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) {
     RecordingWindow& w = startUp("KZM30220", kSettings);
-    w.enable(kIdStart, false);
+    w.enableStart(false);
     key(Qt::Key_Return);
     EXPECT_FALSE(w.controller().updateRunning());
 
@@ -116,7 +117,7 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.controller().updateRunning());
 
-    w.enable(kIdStart, true);
+    w.enableStart(true);
     key(Qt::Key_Return);
     EXPECT_TRUE(w.controller().updateRunning());
     QElapsedTimer timer;
@@ -124,6 +125,24 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
     while (w.controller().updateRunning() && timer.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(w.controller().updateRunning());
+}
+
+// The ISP device takes the default IDs and locks the edits; a customer device unlocks them.
+TEST_F(MainWindow, TheDeviceTypeChoiceSetsTheIdEdits) {
+    startUp("KZM30220", kSettings);
+    auto* vid = static_cast<QLineEdit*>(window_->control(kIdVid));
+    auto* pid = static_cast<QLineEdit*>(window_->control(kIdPid));
+    button(kIdCustomerDevice)->click();
+    EXPECT_TRUE(vid->isEnabled());
+    EXPECT_TRUE(pid->isEnabled());
+    vid->setText("1234");
+    pid->setText("ABCD");
+    button(kIdIspDevice)->click();
+    EXPECT_EQ(vid->text(), "5E1B");
+    EXPECT_EQ(pid->text(), "4537");
+    EXPECT_FALSE(vid->isEnabled());
+    EXPECT_FALSE(pid->isEnabled());
+    EXPECT_EQ(window_->controller().controls().stage, UpdateStage::IspProgram);
 }
 
 TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {

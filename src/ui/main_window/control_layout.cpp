@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "controller/window_port.h"
-
 namespace kzisp {
 
 namespace {

@@ -11,13 +11,11 @@
 #include <QProgressBar>
 #include <QWindow>
 
-#include "catalogue/chip_catalogue.h"
 #include "platform/version_text.h"
 #include "ui/controls/press_action_button.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/chip_list_dialog.h"
 #include "ui/dialogs/device_list_dialog.h"
-#include "ui/dialogs/rolling_code_dialog.h"
 #include "ui/main_window/control_factory.h"
 
 namespace kzisp {
@@ -42,7 +40,7 @@ UpdaterWindow::UpdaterWindow(WindowServices services, QWidget* parent)
 }
 
 UpdaterWindow::~UpdaterWindow() {
-    OnDestroy();
+    shutDown();
     // A running worker reports to this window until its last act: the controller joins it
     // while every control is still here.
     controller_.reset();
@@ -63,7 +61,7 @@ void UpdaterWindow::createControls() {
     for (int id : {kIdIspDevice, kIdCustomerDevice})
         deviceTypeGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
     securityGroup_ = new QButtonGroup(this);
-    for (int id : {kIdCs0, kIdCs1, kIdCs2, kIdCs3})
+    for (int id : kSecurityLevelControls)
         securityGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
 }
 
@@ -77,43 +75,39 @@ void UpdaterWindow::connectHandlers() {
         auto* button = static_cast<QAbstractButton*>(controls_.at(id));
         connect(button, &QAbstractButton::clicked, this, handler);
     };
-    onClick(kIdStart, [this] { controller_->OnStart(); });
-    onClick(kIdLoadFile, [this] { controller_->LoadFirmwareForChip(); });
-    onClick(kIdExit, [this] { controller_->OnExit(); });
-    onClick(kIdClose, [this] { controller_->OnExit(); });
-    onClick(kIdDeviceInfo, [this] { controller_->OnGetDeviceInfo(); });
-    onClick(kIdSetRollingCode, [this] { OnSetRollingCode(); });
-    onClick(kIdIspDevice, [this] {
-        setText(kIdVid, "5E1B");
-        setText(kIdPid, "4537");
-        // Only the VID/PID bit changes; the stage and the rest stay as they are.
-        controller_->setUiVidPid(false);
-    });
-    onClick(kIdCustomerDevice, [this] { controller_->setUiVidPid(true); });
+    onClick(kIdStart, [this] { controller_->startUpdate(); });
+    onClick(kIdLoadFile, [this] { controller_->loadFirmware(); });
+    onClick(kIdExit, [this] { controller_->requestExit(); });
+    onClick(kIdClose, [this] { controller_->requestExit(); });
+    onClick(kIdDeviceInfo, [this] { controller_->queryDeviceInfo(); });
+    onClick(kIdSetRollingCode, [this] { controller_->setRollingCode(); });
+    onClick(kIdIspDevice, [this] { controller_->chooseIspDevice(); });
+    onClick(kIdCustomerDevice, [this] { controller_->chooseCustomerDevice(); });
     for (int level = 0; level < 4; ++level) {
-        onClick(kIdCs0 + level, [this, level] { controller_->setCodeSecurityLevel(level); });
+        onClick(kSecurityLevelControls[static_cast<std::size_t>(level)],
+                [this, level] { controller_->setCodeSecurityLevel(level); });
     }
 }
 
-bool UpdaterWindow::OnInitDialog() {
+bool UpdaterWindow::startUp() {
     setWindowTitle(QString());
-    return controller_->OnInitDialog();
+    return controller_->startUp();
 }
 
 int UpdaterWindow::runModal() {
-    if (!OnInitDialog()) {
-        OnDestroy();
+    if (!startUp()) {
+        shutDown();
         return result();
     }
     const int code = exec();
-    OnDestroy();
+    shutDown();
     return code;
 }
 
-void UpdaterWindow::OnDestroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
-    controller_->OnDestroy();
+void UpdaterWindow::shutDown() {
+    if (shutDownDone_) return;
+    shutDownDone_ = true;
+    controller_->shutDown();
 }
 
 QWidget* UpdaterWindow::control(int id) const {
@@ -129,18 +123,6 @@ const QFont& UpdaterWindow::font(FontSlot slot) const {
 void UpdaterWindow::showAbout() {
     AboutDialog about(ToQString(ProgramVersionText()), windowIcon(), this);
     about.exec();
-}
-
-void UpdaterWindow::OnSetRollingCode() {
-    // The file and the chip name belong to a running worker until its result is in.
-    if (controller_->updateRunning()) return;
-    const std::string& chip = controller_->takeChipListChoice();
-    const int32_t family = ChipRecordDefaults().at(LookupChipIndex(chip)).family;
-    // A family without a rolling code gets a dialog without boxes.
-    const int32_t known = family >= 0 && family <= 2 ? family : -1;
-    RollingCodeDialog dialog(RollingCodeDialogModel::load(known, controller_->rollingCodeFile()),
-                             this);
-    dialog.exec();
 }
 
 void UpdaterWindow::paintEvent(QPaintEvent*) {
@@ -190,7 +172,7 @@ bool UpdaterWindow::handleKey(QKeyEvent* event) {
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!enter && key != Qt::Key_Escape && key != Qt::Key_Space) return false;
     if (enter && event->type() == QEvent::KeyPress && controls_.at(kIdStart)->isEnabled())
-        controller_->OnStart();
+        controller_->startUpdate();
     event->accept();
     return true;
 }

@@ -1,4 +1,5 @@
-// The WindowPort side of the main window: texts, states, boxes and the list dialogs.
+// The WindowPort side of the updater window: what each named operation does to its
+// controls, the boxes and the dialogs.
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -15,12 +16,15 @@
 #include "ui/controls/transparent_label.h"
 #include "ui/dialogs/chip_list_dialog.h"
 #include "ui/dialogs/device_list_dialog.h"
+#include "ui/dialogs/rolling_code_dialog.h"
 #include "ui/main_window/control_factory.h"
 #include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
 namespace {
+
+constexpr Rgb kStageColor{0, 0, 192};
 
 QColor ToQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
@@ -41,7 +45,109 @@ QMessageBox::Icon IconOf(BoxStyle style) {
 
 }  // namespace
 
-void UpdaterWindow::setText(int id, std::string_view text) {
+void UpdaterWindow::setTitle(std::string_view text) {
+    setControlText(kIdTitle, text);
+    // The title line is the taskbar caption as well.
+    setWindowTitle(ToQString(text));
+}
+
+void UpdaterWindow::setWarnings(std::string_view first, std::string_view second) {
+    setControlText(kIdWarning, first);
+    setControlText(kIdWarning2, second);
+}
+
+void UpdaterWindow::setDeviceInfoButtonText(std::string_view text) {
+    setControlText(kIdDeviceInfo, text);
+}
+
+void UpdaterWindow::setMessage(std::string_view text) {
+    setControlText(kIdMessage, text);
+}
+
+void UpdaterWindow::showStage(std::string_view text) {
+    setTextColor(kIdStage, kStageColor);
+    setControlText(kIdStage, text);
+}
+
+// The controls the layout table leaves hidden after start-up.
+void UpdaterWindow::hideDeveloperControls() {
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (!spec.visible) showControls({spec.id}, false);
+    }
+}
+
+void UpdaterWindow::enableStart(bool enabled) {
+    enableControls({kIdStart}, enabled);
+}
+
+void UpdaterWindow::enableLoadFile(bool enabled) {
+    enableControls({kIdLoadFile}, enabled);
+}
+
+void UpdaterWindow::showLoadFile(bool visible) {
+    showControls({kIdLoadFile}, visible);
+}
+
+void UpdaterWindow::setPassword(std::string_view text) {
+    setControlText(kIdPassword, text);
+}
+
+std::string UpdaterWindow::password() const {
+    return controlText(kIdPassword);
+}
+
+void UpdaterWindow::enablePassword(bool enabled) {
+    enableControls({kIdPassword}, enabled);
+}
+
+void UpdaterWindow::showPassword(bool visible) {
+    showControls({kIdPasswordLabel, kIdPassword}, visible);
+}
+
+void UpdaterWindow::selectIspDevice() {
+    checkButton(kIdIspDevice);
+}
+
+void UpdaterWindow::enableDeviceTypeChoice(bool enabled) {
+    enableControls({kIdIspDevice, kIdCustomerDevice}, enabled);
+}
+
+void UpdaterWindow::setDeviceIds(std::string_view vid, std::string_view pid) {
+    setControlText(kIdVid, vid);
+    setControlText(kIdPid, pid);
+}
+
+DeviceIdTexts UpdaterWindow::deviceIds() const {
+    return {controlText(kIdVid), controlText(kIdPid)};
+}
+
+void UpdaterWindow::enableDeviceIds(bool enabled) {
+    enableControls({kIdVid, kIdPid}, enabled);
+}
+
+void UpdaterWindow::showDeviceInfo(const DeviceInfoTexts& info) {
+    setControlText(kIdInfoVid, info.vid);
+    setControlText(kIdInfoPid, info.pid);
+    setControlText(kIdInfoRev, info.revision);
+}
+
+void UpdaterWindow::enableRollingCode(bool enabled) {
+    enableControls({kIdEnableRollingCode, kIdSetRollingCode}, enabled);
+}
+
+bool UpdaterWindow::rollingCodeChecked() const {
+    return isButtonChecked(kIdEnableRollingCode);
+}
+
+void UpdaterWindow::selectSecurityLevel(int level) {
+    checkButton(kSecurityLevelControls.at(static_cast<std::size_t>(level)));
+}
+
+void UpdaterWindow::enableSecurityChoice(bool enabled) {
+    enableControls({kIdCs0, kIdCs1, kIdCs2, kIdCs3}, enabled);
+}
+
+void UpdaterWindow::setControlText(int id, std::string_view text) {
     QWidget* widget = control(id);
     const QString value = ToQString(text);
     // The skinned labels repaint the background under their old text themselves.
@@ -58,11 +164,9 @@ void UpdaterWindow::setText(int id, std::string_view text) {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(value);
     }
-    // The title line is the taskbar caption as well.
-    if (id == kIdTitle) setWindowTitle(value);
 }
 
-std::string UpdaterWindow::text(int id) const {
+std::string UpdaterWindow::controlText(int id) const {
     QWidget* widget = control(id);
     if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
         return FromQString(singleLine->labelText());
@@ -93,24 +197,28 @@ void UpdaterWindow::setTextColor(int id, Rgb color) {
     widget->setPalette(palette);
 }
 
-void UpdaterWindow::enable(int id, bool enabled) {
-    if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+void UpdaterWindow::enableControls(std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids) {
+        if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+    }
 }
 
-void UpdaterWindow::show(int id, bool visible) {
-    if (QWidget* widget = control(id)) widget->setVisible(visible);
+void UpdaterWindow::showControls(std::initializer_list<int> ids, bool visible) {
+    for (int id : ids) {
+        if (QWidget* widget = control(id)) widget->setVisible(visible);
+    }
 }
 
-bool UpdaterWindow::isChecked(int id) const {
-    auto* button = qobject_cast<QAbstractButton*>(control(id));
-    return button != nullptr && button->isChecked();
-}
-
-void UpdaterWindow::setChecked(int id, bool checked) {
+void UpdaterWindow::checkButton(int id) {
     auto* button = qobject_cast<QAbstractButton*>(control(id));
     if (button == nullptr) return;
     button->setCheckable(true);
-    button->setChecked(checked);
+    button->setChecked(true);
+}
+
+bool UpdaterWindow::isButtonChecked(int id) const {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    return button != nullptr && button->isChecked();
 }
 
 void UpdaterWindow::appendLog(std::string_view line) {
@@ -145,6 +253,11 @@ std::optional<std::string> UpdaterWindow::runChipList() {
     return chipList_->run();
 }
 
+void UpdaterWindow::runRollingCodeDialog(RollingCodeDialogModel model) {
+    RollingCodeDialog dialog(std::move(model), this);
+    dialog.exec();
+}
+
 std::optional<std::filesystem::path> UpdaterWindow::chooseFile(const FileDialogSpec& spec) {
     QStringList filters;
     for (const FileFilter& f : spec.filters)
@@ -161,7 +274,7 @@ void UpdaterWindow::focus() {
     setFocus();
 }
 
-void UpdaterWindow::endDialog(int code) {
+void UpdaterWindow::closeWindow(int code) {
     done(code);
 }
 

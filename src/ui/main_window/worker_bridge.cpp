@@ -38,7 +38,7 @@ void UpdaterWindow::workerProgress(int position) {
 }
 
 void UpdaterWindow::workerStage(int, std::string_view text) {
-    Post(this, this, [this, value = std::string(text)] { setText(kIdStage, value); });
+    Post(this, this, [this, value = std::string(text)] { setControlText(kIdStage, value); });
 }
 
 MessageBoxAnswer UpdaterWindow::workerMessageBox(std::string_view text, std::string_view caption,
