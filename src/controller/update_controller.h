@@ -89,16 +89,12 @@ class UpdateController {
     bool programmedOnce() const { return programmedOnce_; }
     bool fwUpdatedNotice() const { return fwUpdatedNotice_; }
     const ControlState& controls() const { return controls_; }
-    int32_t codeSecurityLevel() const { return codeSecurityLevel_; }
     bool rollingCodeEnabled() const { return rollingCodeEnabled_; }
     const std::filesystem::path& rollingCodeFile() const { return rollingCodeFile_; }
     const std::array<uint8_t, 4>& passwordBcd() const { return passwordBcd_; }
     const UiSettings& settings() const { return settings_; }
     const SpecialDeviceList& specialDevices() const { return specialDevices_; }
     const FirmwareImage& image() const { return *image_; }
-    FirmwareImage& image() { return *image_; }
-    const UpdateJob& job() const { return job_; }
-    const HidDeviceTable& deviceTable() const { return table_; }
     const DeviceInfoTexts& deviceInfo() const { return deviceInfo_; }
     bool exitPending() const { return exitPending_; }
 

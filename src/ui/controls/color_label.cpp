@@ -17,11 +17,4 @@ void ColorLabel::setTextColor(const QColor& color) {
     if (isVisible()) repaint();
 }
 
-void ColorLabel::setBackgroundColor(const QColor& color) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color);
-    setPalette(pal);
-    update();
-}
-
 }  // namespace kzisp

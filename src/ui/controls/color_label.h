@@ -1,4 +1,4 @@
-// A label painted in its own background and text colours.
+// A label painted in its own background and text colours (the stage label).
 #pragma once
 
 #include <QColor>
@@ -14,8 +14,6 @@ class ColorLabel : public QLabel {
 
     // Stores the colour and redraws the label at once.
     void setTextColor(const QColor& color);
-    void setBackgroundColor(const QColor& color);
-    QColor textColor() const { return palette().color(QPalette::WindowText); }
 };
 
 }  // namespace kzisp

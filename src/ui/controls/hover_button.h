@@ -2,8 +2,6 @@
 // face otherwise, and the ordinary click on release.
 #pragma once
 
-#include <QIcon>
-
 #include "ui/controls/skinned_button.h"
 
 namespace kzisp {
@@ -13,13 +11,6 @@ class HoverButton : public SkinnedButton {
 
   public:
     explicit HoverButton(QWidget* parent = nullptr);
-
-    // Icon faces: one for the mouse-over state and an optional one for the normal state.
-    void setIcons(const QIcon& hover, const QIcon& normal = QIcon());
-    // Resizes the button to its face, when it has one.
-    void sizeToContent();
-
-    bool isFlat() const { return true; }
 };
 
 }  // namespace kzisp

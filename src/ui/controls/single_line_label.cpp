@@ -26,11 +26,6 @@ void SingleLineLabel::setLabelText(const QString& text) {
     }
 }
 
-void SingleLineLabel::setBackgroundColor(const QColor& color) {
-    background_ = color;
-    update();
-}
-
 void SingleLineLabel::setTextColor(const QColor& color) {
     textColor_ = color;
     update();

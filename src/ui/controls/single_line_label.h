@@ -14,11 +14,9 @@ class SingleLineLabel : public QLabel {
     explicit SingleLineLabel(QWidget* parent = nullptr);
 
     void setTransparent(bool transparent);
-    bool isTransparent() const { return transparent_; }
     // Stores the text and redraws the parent, so a transparent label leaves no trace.
     void setLabelText(const QString& text);
     QString labelText() const { return labelText_; }
-    void setBackgroundColor(const QColor& color);
     void setTextColor(const QColor& color);
 
   protected:

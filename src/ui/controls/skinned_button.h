@@ -59,9 +59,6 @@ class SkinnedButton : public QPushButton {
 
     // The face for the current state; null when the button has none.
     virtual QPixmap currentFace() const;
-    const QPixmap& hoverFace() const { return hoverFace_; }
-    const QPixmap& normalFace() const { return normalFace_; }
-    QSize faceSize() const;
     bool hasFace() const { return !hoverFace_.isNull() || !normalFace_.isNull(); }
 
   private:

@@ -7,7 +7,7 @@ namespace kzisp {
 TransparentLabel::TransparentLabel(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    // Like the dialog statics it stands for, a text too long for one line wraps.
+    // A text too long for one line wraps onto the next, as the message line needs.
     setWordWrap(true);
 }
 

@@ -14,9 +14,9 @@ AboutDialog::AboutDialog(const QString& versionText, const QIcon& icon, QWidget*
     auto* iconLabel = new QLabel(this);
     iconLabel->setGeometry(DialogRect(11, 17, 21, 20));
     if (!icon.isNull()) iconLabel->setPixmap(icon.pixmap(32, 32));
-    version_ = new QLabel(versionText, this);
-    version_->setObjectName(QString::number(kAboutVersionLabelId));
-    version_->setGeometry(DialogRect(40, 10, 119, 8));
+    auto* version = new QLabel(versionText, this);
+    version->setObjectName(QString::number(kAboutVersionLabelId));
+    version->setGeometry(DialogRect(40, 10, 119, 8));
     auto* line =
         new QLabel(QStringLiteral("kzisp, firmware updater for USB HID ISP boot loaders"), this);
     line->setWordWrap(true);

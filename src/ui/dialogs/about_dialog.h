@@ -4,8 +4,6 @@
 #include <QDialog>
 #include <QIcon>
 
-class QLabel;
-
 namespace kzisp {
 
 inline constexpr int kAboutVersionLabelId = 1034;
@@ -15,11 +13,6 @@ class AboutDialog : public QDialog {
 
   public:
     AboutDialog(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
-
-    QLabel* versionLabel() const { return version_; }
-
-  private:
-    QLabel* version_ = nullptr;
 };
 
 }  // namespace kzisp

@@ -23,7 +23,7 @@ constexpr ControlRect Px(int x, int y, int w, int h) {
     return {x, y, w, h, true};
 }
 
-// The developer controls keep their template places; the user never sees most of them.
+// The developer controls keep their places; the user never sees most of them.
 constexpr ControlSpec kControls[] = {
     {kIdTitle, K::TransparentLabel, "Static", Du(19, 1, 297, 13), F::A, kLightGrey, true},
     {kIdMessage, K::CentredLabel, "ISP Program", Du(25, 44, 304, 64), F::D, std::nullopt, true},

@@ -92,7 +92,7 @@ struct ControlRect {
 struct ControlSpec {
     int id;
     ControlKind kind;
-    std::string_view text;  // template text
+    std::string_view text;  // text at creation
     ControlRect rect;
     FontSlot font;
     std::optional<Rgb> color;  // text colour; the message line's comes from the settings

@@ -115,11 +115,6 @@ QWidget* UpdaterWindow::control(int id) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-const QFont& UpdaterWindow::font(FontSlot slot) const {
-    const auto it = fonts_.find(slot);
-    return it == fonts_.end() ? QWidget::font() : it->second;
-}
-
 void UpdaterWindow::showAbout() {
     AboutDialog about(ToQString(ProgramVersionText()), windowIcon(), this);
     about.exec();
@@ -166,7 +161,7 @@ void UpdaterWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 // Enter starts an update only while Start is enabled; Enter, Escape and Space never reach a
-// button or the dialog, so Escape cannot close it and Space cannot press a focused button.
+// button or the window, so Escape cannot close it and Space cannot press a focused button.
 bool UpdaterWindow::handleKey(QKeyEvent* event) {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -177,7 +172,7 @@ bool UpdaterWindow::handleKey(QKeyEvent* event) {
     return true;
 }
 
-// The system's close (Alt+F4) ends the dialog without the exit broadcast, but never under
+// The system's close (Alt+F4) ends the window without the exit broadcast, but never under
 // a running worker, which still uses the window.
 void UpdaterWindow::closeEvent(QCloseEvent* event) {
     if (controller_->updateRunning()) {

@@ -54,7 +54,6 @@ class UpdaterWindow : public QDialog, public WindowPort {
     // The control of a layout-table ID, or null.
     QWidget* control(int id) const;
     Rgb progressColor() const { return progressColor_; }
-    const QFont& font(FontSlot slot) const;
     void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
     // Shows the About box.
     void showAbout();
