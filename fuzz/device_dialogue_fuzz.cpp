@@ -189,12 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IspClient isp(table, clock);
     CheckingHost host((options & 0x08) != 0);
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
-    uint8_t uiState = 0xF2;
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, record.vid, record.pid, password, &uiState,
-                       static_cast<int32_t>(options & 0x03), bootCommand});
+    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
+                                        {isp, host, table, clock, record.vid, record.pid, password,
+                                         static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();
 
     UpdateEngine engine;

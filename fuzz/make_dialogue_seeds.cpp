@@ -101,10 +101,8 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     IspClient isp(table, clock);
     QuietHost host;
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
-    uint8_t uiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, record.vid, record.pid, password, &uiState, 0, ""});
+    const UpdateJob job = MakeUpdateJob(
+        catalogue, recordIndex, {isp, host, table, clock, record.vid, record.pid, password, 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.RunUpdateJob(job);

@@ -8,6 +8,7 @@
 
 #include "engine/job_run.h"
 #include "engine/run_trace.h"
+#include "sim/sim_chip_facts.h"
 #include "support/engine_harness.h"
 
 namespace kzisp::test {
@@ -209,6 +210,19 @@ TEST(DeviceCheck, UnknownDeviceCheckFailsWithoutTraffic) {
         EXPECT_FALSE(RunDeviceCheck(unknown, run));
         EXPECT_TRUE(direct.device->exchangeLog().empty());
         EXPECT_EQ(direct.host.failures().size(), 1u);
+    }
+}
+
+// A chip already in its boot loader answers only to its boot-loader IDs: Start must find it
+// by the catalogue's VID/PID and program it, for every chip.
+TEST(DeviceCheck, EveryChipWaitingInItsBootLoaderIsFoundByItsOwnIdsAndProgrammed) {
+    for (const SimChipFacts& chip : SimChips()) {
+        SCOPED_TRACE(chip.names.front());
+        EngineHarness h(std::string(chip.names.front()) + ":boot");
+        ASSERT_TRUE(h.run());
+        EXPECT_EQ(h.foundVid, chip.bootVid);
+        EXPECT_EQ(h.foundPid, chip.bootPid);
+        EXPECT_EQ(h.protocolErrors(), "");
     }
 }
 
