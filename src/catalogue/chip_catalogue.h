@@ -37,15 +37,23 @@ struct ChipTiming {
     int32_t packetDelay;     // ms
 };
 
+// The command set a chip's boot loader speaks.
+enum class BootLoaderCommands : uint8_t {
+    FirstSet,           // 0x01..0x09, each reply read straight after its command
+    SecondSet,          // 0x20..0x2A, replies fetched by the Enable Check Data busy poll
+    FirstSetLongForms,  // the 64-byte forms of the first set
+};
+
 // How the device check makes sure the device is the chosen chip and the image suits it.
 enum class DeviceCheck : int32_t {
-    // Get Firmware Version; the image's version must equal the chip's, or be blank (zero
-    // family, chip and byte 2) on a revision-0 chip.
+    // The chip's Get Firmware Version (after Enter ISP Mode for the second set); the image's
+    // version must equal the chip's, or be blank (zero family, chip and byte 2) on a
+    // revision-0 chip.
     VersionEqualOrBlank,
     VersionEqual,  // the same, but only an equal version will do
-    // Enter ISP Mode and the second set's Get Firmware Version, equal versions only. A device
-    // with PID 0x7509 under another vendor's ID is refused before anything is sent.
-    SecondSetVersionEqual,
+    // The same, but a device with PID 0x7509 under another vendor's ID is refused before
+    // anything is sent.
+    VersionEqualRefusingPid7509,
     VersionPrefix,  // only the family and chip bytes of the versions are compared
     // The same, but the progress bar goes to 0 first: the chip's sequence counts on it.
     VersionPrefixFromZeroProgress,
@@ -58,15 +66,13 @@ enum class DeviceCheck : int32_t {
 // What programs the chip once the device check passed.
 enum class ProgrammingSequence : uint8_t {
     None,  // not supported
-    // Erase, write in 8-byte packets and verify with the first command set, after a X'tal
-    // check against the chip's code option and Set Encryption Algorithm 0; the code option
-    // follows the image where the chip allows it.
+    // Erase, write in 8-byte packets and verify, after a X'tal check against the chip's code
+    // option and Set Encryption Algorithm 0; the code option follows the image where the chip
+    // allows it.
     EraseWriteVerifyWithXtalCheck,
     EraseWriteVerify,                   // the same without the X'tal check
     EraseWriteVerifyWithoutEncryption,  // ... and without Set Encryption Algorithm
     EraseWriteVerifyKeepingCodeOption,  // ... and without the code option update
-    // The course of the first with the X'tal check, in the second command set.
-    SecondSetEraseWriteVerify,
     // Write and verify in 8-byte packets, then rewrite the code option page from the
     // program's page template (see TemplatePageRewrite).
     TemplatePageRewrite,
@@ -138,6 +144,10 @@ struct ChipRecord {
     const FlashLayout* layout;  // run-time
     uint8_t* image;             // run-time: the FirmwareImage data, set at Start
     // What sets the chip's boot loader apart from the others:
+    BootLoaderCommands commands;
+    // Chip address of the first data packet: the boot loader keeps the words below it, so
+    // the image's bytes there are never written.
+    uint16_t dataStartAddress;
     uint8_t bootRequestLastByte;  // of the request AA 55 A5 5A FF 00 33 xx
     uint8_t blankFill;            // erased flash reads this; image bytes no file sets get it
     Family64Traits family64;      // the 64-byte family only

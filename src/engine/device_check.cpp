@@ -10,6 +10,7 @@
 #include "catalogue/chip_catalogue.h"
 #include "engine/device_check_table.h"
 #include "engine/job_run.h"
+#include "engine/programming_steps.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
@@ -30,17 +31,15 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool readVersion(JobRun& run, VersionRead read) {
-    uint32_t version = 0;
-    if (read == VersionRead::SecondSet) {
-        if (!run.CheckStep(run.isp().enterIspMode(), "EnterISPMode_20")) return false;
-        if (!run.CheckStep(run.isp().getFirmwareVersion(kSecondCommandSet, version),
-                           "GetFirmwareVersion_21"))
-            return false;
-    } else if (!run.CheckStep(run.isp().getFirmwareVersion(kFirstCommandSet, version),
-                              "GetFirmwareVersion_01")) {
+bool readVersion(JobRun& run) {
+    const CommandSet& set = CommandSetOf(run.record());
+    if (set.entersIspMode &&
+        !run.CheckStep(run.isp().enterIspMode(), set.stepName(IspStep::EnterIspMode)))
         return false;
-    }
+    uint32_t version = 0;
+    if (!run.CheckStep(run.isp().getFirmwareVersion(set, version),
+                       set.stepName(IspStep::GetFirmwareVersion)))
+        return false;
     storeLe32(run.state().deviceVersion, 0, version);
     return true;
 }
@@ -108,7 +107,7 @@ bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
     run.isp().setDeviceIds(run.job().vid, run.job().pid);
-    if (!SendBootRequest(run) || !readVersion(run, spec.read) || !checkIdentity(run) ||
+    if (!SendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
         !SelectLayout(run, run.state().deviceVersion[3]) ||
         !readImageVersion(run, spec.versionAtByteAddress) || !checkVersionRule(run, spec.rule))
         return false;

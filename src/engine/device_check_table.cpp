@@ -1,23 +1,21 @@
 #include "engine/device_check_table.h"
 
-#include <array>
 #include <utility>
 
 namespace kzisp {
 
 namespace {
 
-using Read = VersionRead;
 using Rule = VersionRule;
 
+// Rule, version at a byte address, progress first, refuses a foreign PID 0x7509.
 constexpr std::pair<DeviceCheck, VersionCheckSpec> kVersionChecks[] = {
-    {DeviceCheck::VersionEqualOrBlank, {Read::FirstSet, Rule::EqualOrBlank, false, false, false}},
-    {DeviceCheck::VersionEqual, {Read::FirstSet, Rule::Equal, false, false, false}},
-    {DeviceCheck::SecondSetVersionEqual, {Read::SecondSet, Rule::Equal, false, false, true}},
-    {DeviceCheck::VersionPrefix, {Read::FirstSet, Rule::Prefix, false, false, false}},
-    {DeviceCheck::VersionPrefixFromZeroProgress,
-     {Read::FirstSet, Rule::Prefix, false, true, false}},
-    {DeviceCheck::VersionPrefixAtByteAddress, {Read::FirstSet, Rule::Prefix, true, false, false}},
+    {DeviceCheck::VersionEqualOrBlank, {Rule::EqualOrBlank, false, false, false}},
+    {DeviceCheck::VersionEqual, {Rule::Equal, false, false, false}},
+    {DeviceCheck::VersionEqualRefusingPid7509, {Rule::Equal, false, false, true}},
+    {DeviceCheck::VersionPrefix, {Rule::Prefix, false, false, false}},
+    {DeviceCheck::VersionPrefixFromZeroProgress, {Rule::Prefix, false, true, false}},
+    {DeviceCheck::VersionPrefixAtByteAddress, {Rule::Prefix, true, false, false}},
 };
 
 using Seq = ProgrammingSequence;
@@ -27,7 +25,6 @@ constexpr std::pair<ProgrammingSequence, SequenceFn> kSequences[] = {
     {Seq::EraseWriteVerify, EraseWriteVerify},
     {Seq::EraseWriteVerifyWithoutEncryption, EraseWriteVerifyWithoutEncryption},
     {Seq::EraseWriteVerifyKeepingCodeOption, EraseWriteVerifyKeepingCodeOption},
-    {Seq::SecondSetEraseWriteVerify, SecondSetEraseWriteVerify},
     {Seq::TemplatePageRewrite, ProgramThenRewriteTemplatePage},
     {Seq::ImagePageRewrite, ProgramThenRewriteImagePage},
     {Seq::Family64, ProgramFamily64},

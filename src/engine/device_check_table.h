@@ -1,16 +1,11 @@
-// How the device checks differ, as data: which command set reads the version, which image
-// versions pass, and the few extra steps some chips need.
+// How the device checks differ, as data: which image versions pass, and the few extra steps
+// some chips need. The chip's own command set reads the version.
 #pragma once
 
 #include "catalogue/chip_catalogue.h"
 #include "engine/sequences.h"
 
 namespace kzisp {
-
-enum class VersionRead {
-    FirstSet,   // Get Firmware Version (0x01)
-    SecondSet,  // Enter ISP Mode, then the second set's Get Firmware Version (0x21)
-};
 
 enum class VersionRule {
     Equal,         // all four bytes
@@ -19,7 +14,6 @@ enum class VersionRule {
 };
 
 struct VersionCheckSpec {
-    VersionRead read;
     VersionRule rule;
     bool versionAtByteAddress;   // the layout's version address counts bytes, not words
     bool progressFirst;          // the progress bar goes to 0 before anything else

@@ -8,6 +8,7 @@
 #include "engine/device_check_table.h"
 #include "engine/family64_status.h"
 #include "engine/job_run.h"
+#include "engine/programming_steps.h"
 #include "engine/sequences.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
@@ -33,7 +34,7 @@ bool readVersionAndSecurity(JobRun& run) {
     uint32_t version = 0;
     uint32_t security = 0;
     const IspResult result = run.isp().getFirmwareVersionLong(version, security);
-    if (!run.CheckStep(result, "GetFirmwareVersion64_01"))
+    if (!run.CheckStep(result, CommandSetOf(run.record()).stepName(IspStep::GetFirmwareVersion)))
         return post(run, Family64Status::VersionReadFailed);
     storeLe32(run.state().deviceVersion, 0, version);
     storeLe32(run.state().securityGroup, 0, security);
@@ -80,7 +81,7 @@ bool checkChosenLevel(JobRun& run) {
     if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
     run.Fail("security level", "the chip is secured at a level other than the one chosen");
     post(run, Family64Status::OtherSecurityLevel);
-    (void)run.isp().returnUserMode(kFirstCommandSet);
+    (void)ReturnUserMode(run, CommandSetOf(run.record()));
     return false;
 }
 
@@ -91,7 +92,7 @@ bool writeEarlySecurity(JobRun& run) {
     state.securityWord = SecurityWordFor(run.record().family64, run.job().codeSecurity);
     PutSecurityWord(state.securityGroup, state.securityWord);
     return run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
-                         "SetEncryptionAlgorithm64_03");
+                         CommandSetOf(run.record()).stepName(IspStep::SetEncryptionAlgorithm));
 }
 
 // The layout and the sequence follow version byte 2 here, not the revision; an index beyond

@@ -1,6 +1,6 @@
 #include "catalogue/chip_catalogue.h"
 #include "engine/job_run.h"
-#include "engine/sequences.h"
+#include "engine/programming_steps.h"
 
 namespace kzisp {
 

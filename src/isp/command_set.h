@@ -62,6 +62,7 @@ struct CommandSet {
     int codeOptionPartWaitMs;  // between each part of Get/Set Code Option and its reply (0: none)
     bool acknowledgesPackets;  // every data packet is answered with 0xFA in its first byte
     bool confirmsUserMode;     // a run counts only once Return User Mode was sent
+    bool entersIspMode;        // Enter ISP Mode comes first after the boot request
     // The names failure reports give the steps (users and scripts see them); empty where the
     // set has no such step.
     std::array<std::string_view, kIspStepCount> stepNames;
@@ -82,6 +83,7 @@ inline constexpr CommandSet kFirstCommandSet{
     0,
     false,
     false,
+    false,
     {"", "GetFirmwareVersion_01", "CompareISPPassword_02", "SetEncryptionAlgorithm_03",
      "EnableErase_04", "GetEraseResult_04", "EnableProgram_05", "GetCheckSum_06",
      "ReturnUserMode_07", "SetCodeOption_08", "GetCodeOption_09"},
@@ -95,20 +97,23 @@ inline constexpr CommandSet kSecondCommandSet{
     5,
     true,
     true,
+    true,
     {"EnterISPMode_20", "GetFirmwareVersion_21", "CompareISPPassword_22",
      "SetEncryptionAlgorithm_23", "EnableErase_24", "GetEraseResult_24", "EnableProgram_25",
      "GetCheckSum_26", "ReturnUserMode_27", "SetCodeOption_28", "GetCodeOption_29"},
 };
 
-// The 64-byte forms. Commands without one (Get Check Sum, Return User Mode ...) go out in
-// their 8-byte first-set form; the chips that use these forms report their checksums in a
-// raw 64-byte reply instead.
+// The 64-byte forms. Commands without one (Return User Mode ...) go out in their 8-byte
+// first-set form. The chips that use these forms answer no Get Erase Result or Get Check
+// Sum: they report the blank and verify sums in a raw 64-byte reply, and pace the erase by
+// the layout's erase-wait factor.
 inline constexpr CommandSet kLongCommandSet{
     0x00,
     ReplyFetch::Read,
     PayloadForm::Long,
     150,
     0,
+    false,
     false,
     false,
     {"", "GetFirmwareVersion64_01", "CompareISPPassword64_02", "SetEncryptionAlgorithm64_03",

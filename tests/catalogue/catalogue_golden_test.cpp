@@ -69,7 +69,7 @@ constexpr std::array<std::pair<int, DeviceCheck>, kChipRecordCount> kTimingAndCh
     {0, Check::VersionEqualOrBlank},
     {2, Check::VersionEqualOrBlank},
     {3, Check::VersionEqual},
-    {4, Check::SecondSetVersionEqual},
+    {4, Check::VersionEqualRefusingPid7509},
     {2, Check::VersionEqualOrBlank},
     {2, Check::VersionPrefix},
     {2, Check::SecurityGroup},
@@ -121,6 +121,14 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
             expectSame(where, "erase step delay", t.eraseStepDelay, chip.eraseStepMs);
             expectSame(where, "packet delay", t.packetDelay, chip.packetMs);
         }
+        const auto commands = chip.commandSet == SimCommandSet::First ? BootLoaderCommands::FirstSet
+                              : chip.commandSet == SimCommandSet::Second
+                                  ? BootLoaderCommands::SecondSet
+                                  : BootLoaderCommands::FirstSetLongForms;
+        expectSame(where, "command set", static_cast<int>(r.commands), static_cast<int>(commands));
+        // The data phase leaves the boot loader's reserved bytes alone.
+        const uint32_t dataStart = chip.family == 0 ? chip.reservedBytes / 2u : chip.reservedBytes;
+        expectSame(where, "data start address", r.dataStartAddress, dataStart);
         expectSame(where, "boot request last byte", r.bootRequestLastByte,
                    chip.bootRequestLastByte);
         expectSame(where, "blank fill", r.blankFill, chip.erasedValue);
@@ -231,27 +239,24 @@ TEST(CatalogueGolden, EveryLayoutIsTheMemoryOfItsChip) {
 }
 
 TEST(CatalogueGolden, DeviceCheckTable) {
-    using R = VersionRead;
     using V = VersionRule;
     struct Expected {
         DeviceCheck check;
-        VersionRead read;
         VersionRule rule;
         bool versionAtByteAddress, progressFirst, refusesForeignPid7509;
     };
     constexpr Expected kExpected[] = {
-        {Check::VersionEqualOrBlank, R::FirstSet, V::EqualOrBlank, false, false, false},
-        {Check::VersionEqual, R::FirstSet, V::Equal, false, false, false},
-        {Check::SecondSetVersionEqual, R::SecondSet, V::Equal, false, false, true},
-        {Check::VersionPrefix, R::FirstSet, V::Prefix, false, false, false},
-        {Check::VersionPrefixFromZeroProgress, R::FirstSet, V::Prefix, false, true, false},
-        {Check::VersionPrefixAtByteAddress, R::FirstSet, V::Prefix, true, false, false},
+        {Check::VersionEqualOrBlank, V::EqualOrBlank, false, false, false},
+        {Check::VersionEqual, V::Equal, false, false, false},
+        {Check::VersionEqualRefusingPid7509, V::Equal, false, false, true},
+        {Check::VersionPrefix, V::Prefix, false, false, false},
+        {Check::VersionPrefixFromZeroProgress, V::Prefix, false, true, false},
+        {Check::VersionPrefixAtByteAddress, V::Prefix, true, false, false},
     };
     for (const Expected& e : kExpected) {
         const std::string where = "device check " + std::to_string(static_cast<int>(e.check));
         const VersionCheckSpec* s = VersionCheckOf(e.check);
         ASSERT_NE(s, nullptr) << where;
-        expectSame(where, "version read", static_cast<int>(s->read), static_cast<int>(e.read));
         expectSame(where, "version rule", static_cast<int>(s->rule), static_cast<int>(e.rule));
         expectSame(where, "version at a byte address", s->versionAtByteAddress,
                    e.versionAtByteAddress);
@@ -281,7 +286,7 @@ TEST(CatalogueGolden, SequenceByRevision) {
         {3, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
         {4, 0, Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify},
         {5, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
-        {6, 0, Seq::SecondSetEraseWriteVerify, Seq::SecondSetEraseWriteVerify},
+        {6, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
         {7, 0, Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify},
         {8, 0, Seq::EraseWriteVerifyKeepingCodeOption, Seq::EraseWriteVerifyKeepingCodeOption},
         {8, 1, Seq::TemplatePageRewrite, Seq::TemplatePageRewrite},

@@ -33,7 +33,7 @@ const std::vector<CheckUse> kCheckUses{
     {Check::VersionEqualOrBlank, 3, {0}},
     {Check::VersionEqualOrBlank, 4, {0}},
     {Check::VersionEqual, 5, {0}},
-    {Check::SecondSetVersionEqual, 6, {0}},
+    {Check::VersionEqualRefusingPid7509, 6, {0}},
     {Check::VersionEqualOrBlank, 7, {0}},
     {Check::VersionPrefix, 8, {0, 1}},
     {Check::VersionPrefix, 15, {0}},

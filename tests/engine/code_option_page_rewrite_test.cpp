@@ -1,4 +1,4 @@
-#include "engine/sequence_page_rewrite.h"
+#include "engine/code_option_page_rewrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The merges of the code-option page rewrites: how the chip's old
-// code-option page tail and the image's code option combine into what is written back.
+// The merges of the code-option page rewrites: how the chip's old code-option page tail
+// and the image's code option combine into what is written back.
 #pragma once
 
 #include <array>
@@ -16,13 +16,13 @@ struct ChipRecord;
 inline constexpr std::size_t kCodeOptionTailSize = 16;
 using CodeOptionTail = std::array<uint8_t, kCodeOptionTailSize>;
 
-// The template page: the tail written back from the chip's tail and the image's 8 code option
+// From the template: the tail written back from the chip's tail and the image's 8 code option
 // bytes, as the record's template page rewrite merges them. False (tail untouched) for a
 // record without one.
 bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail);
 
-// The image page: merges the chip's tail into the image's own tail in place; the image keeps
+// From the image: merges the chip's tail into the image's own tail in place; the image keeps
 // its last two bytes and bits 2..7 of byte 11.
 void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTailSize> image);
 

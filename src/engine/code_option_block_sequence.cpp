@@ -1,0 +1,65 @@
+// The KZM32640's sequence: 8-byte commands, but a 32-byte code option block at the end of
+// its memory and 64-byte data packets. Its code option goes first; the flash is not erased.
+#include <algorithm>
+#include <array>
+
+#include "catalogue/chip_catalogue.h"
+#include "engine/job_run.h"
+#include "engine/programming_steps.h"
+#include "engine/sequences.h"
+#include "isp/isp_client.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr std::size_t kCodeBlockSize = 32;
+constexpr int kCodeBlockCommitMs = 3300;
+constexpr PacketPacing kDataPacing{95, 1, 1, 1};
+
+// Writes the image's code option block, the last 32 bytes of the memory, and reads it back.
+// Setting bit 0 of the last byte on a chip that has it clear takes the device a long time
+// before the block reads back.
+bool writeCodeBlock(JobRun& run) {
+    IspClient& isp = run.isp();
+    if (run.layout().imageLength < kCodeBlockSize)
+        return run.Fail("code option block", "the memory layout has no room for the block");
+    const CommandSet& longForms = kLongCommandSet;
+    const std::string_view read = longForms.stepName(IspStep::GetCodeOption);
+    std::array<uint8_t, kCodeBlockSize> old{};
+    if (!run.CheckStep(isp.getCodeOptionLong(old), read)) return false;
+    const auto block = run.image().first(run.layout().imageLength).template last<kCodeBlockSize>();
+    if (!run.CheckStep(isp.setEncryptionAlgorithmLong(block),
+                       longForms.stepName(IspStep::SetEncryptionAlgorithm)))
+        return false;
+    if ((block[kCodeBlockSize - 1] & 0x01) != 0 && (old[kCodeBlockSize - 1] & 0x01) == 0)
+        run.DelayMs(kCodeBlockCommitMs);
+    std::array<uint8_t, kCodeBlockSize> now{};
+    if (!run.CheckStep(isp.getCodeOptionLong(now), read)) return false;
+    if (std::equal(now.begin(), now.end(), block.begin())) return true;
+    return run.Fail("code option block", "the chip's code option block differs from the image's");
+}
+
+}  // namespace
+
+bool ProgramWithCodeOptionBlock(JobRun& run) {
+    const CommandSet& set = CommandSetOf(run.record());
+    if (!LayoutFitsImage(run) || !ComparePassword(run, set) || !writeCodeBlock(run)) return false;
+    run.SetStage(1);
+    run.SetProgress(0);
+    const IspResult program =
+        run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount);
+    if (program != IspResult::Ok) {
+        run.MessageBox("Program Failed!!", "error", MessageBoxButtons::Ok);
+        return run.CheckStep(program, set.stepName(IspStep::EnableProgram));
+    }
+    const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
+    if (!SendPackets(run, set, ImageData(run), packetSize, kDataPacing,
+                     LostPacket::NumberedPacket) ||
+        !Verify(run, set))
+        return false;
+    run.SetProgress(100);
+    return ReturnUserMode(run, set);
+}
+
+}  // namespace kzisp

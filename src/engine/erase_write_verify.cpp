@@ -1,0 +1,64 @@
+// Erase, write in 8-byte packets and verify, in either command set. One sequence; the
+// variants leave out the code option read with the X'tal check, the encryption setting and
+// the code option update.
+#include "catalogue/chip_catalogue.h"
+#include "engine/job_run.h"
+#include "engine/programming_steps.h"
+#include "engine/sequences.h"
+#include "isp/isp_client.h"
+
+namespace kzisp {
+
+namespace {
+
+struct Variant {
+    bool xtalCheck;         // read the chip's code option and compare its oscillator bits
+    bool setEncryption;     // Set Encryption Algorithm 0 before erasing
+    bool codeOptionUpdate;  // write the image's code option on an unprotected chip
+};
+
+constexpr PacketPacing kDataPacing{100, 1, 1, 1};
+
+bool checkXtal(JobRun& run, const CommandSet& set) {
+    CodeOption device{};
+    if (!ReadCodeOption(run, set, device)) return false;
+    return XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]);
+}
+
+bool eraseWriteVerify(JobRun& run, const Variant& variant) {
+    const CommandSet& set = CommandSetOf(run.record());
+    if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
+    if (variant.xtalCheck && !checkXtal(run, set)) return false;
+    if (variant.setEncryption && !run.CheckStep(run.isp().setEncryptionAlgorithm(set, 0),
+                                                set.stepName(IspStep::SetEncryptionAlgorithm)))
+        return false;
+    run.SetStage(0);
+    run.SetProgress(0);
+    if (!Erase(run, set, 1) || !BlankCheck(run, set)) return false;
+    run.SetStage(1);
+    run.SetProgress(0);
+    const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
+    if (!EnableProgram(run, set) ||
+        !SendPackets(run, set, ImageData(run), packetSize, kDataPacing, LostPacket::DataPacket))
+        return false;
+    run.SetProgress(100);
+    if (variant.codeOptionUpdate && !UpdateCodeOption(run, set)) return false;
+    return Verify(run, set) && ReturnUserMode(run, set);
+}
+
+}  // namespace
+
+bool EraseWriteVerifyWithXtalCheck(JobRun& run) {
+    return eraseWriteVerify(run, {true, true, true});
+}
+bool EraseWriteVerify(JobRun& run) {
+    return eraseWriteVerify(run, {false, true, true});
+}
+bool EraseWriteVerifyWithoutEncryption(JobRun& run) {
+    return eraseWriteVerify(run, {false, false, true});
+}
+bool EraseWriteVerifyKeepingCodeOption(JobRun& run) {
+    return eraseWriteVerify(run, {false, false, false});
+}
+
+}  // namespace kzisp

@@ -1,0 +1,203 @@
+#include "engine/programming_steps.h"
+
+#include <algorithm>
+#include <string>
+
+#include "bytes/little_endian.h"
+#include "engine/job_run.h"
+#include "image/firmware_image.h"
+#include "isp/isp_client.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr int kEraseSteps = 100;
+constexpr uint8_t kMainFlashArea = 0;      // Get Check Sum sums to the end of the main flash
+constexpr std::size_t kRawReplySumAt = 8;  // where a raw 64-byte reply carries its sum
+
+// Indexed by BootLoaderCommands.
+constexpr const CommandSet* kCommandSets[] = {&kFirstCommandSet, &kSecondCommandSet,
+                                              &kLongCommandSet};
+
+// The chip's sum of its main flash: Get Check Sum, or for the 64-byte forms the raw reply
+// that follows the erase or the last data packet. A raw reply that could not be read
+// carries no sum at all: leaving that to the comparison would let a zeroed buffer pass as
+// the blank sum 0x0000 of the largest layouts, so it fails here instead.
+bool readSum(JobRun& run, const CommandSet& set, std::string_view step, uint16_t& sum) {
+    if (set.form == PayloadForm::Short) {
+        return run.CheckStep(run.isp().getCheckSum(set, 0, kMainFlashArea, sum),
+                             set.stepName(IspStep::GetCheckSum));
+    }
+    std::array<uint8_t, 64> reply{};
+    if (!run.isp().receiveData(reply))
+        return run.Fail(step, std::string(step) + ": the device's reply could not be read");
+    sum = loadLe16(reply, kRawReplySumAt);
+    return true;
+}
+
+std::size_t dataOffset(const ChipRecord& record) {
+    return static_cast<std::size_t>(ImageOffsetOf(record.family, record.dataStartAddress));
+}
+
+std::string lostPacketReason(LostPacket lost, uint32_t index, uint32_t count) {
+    switch (lost) {
+        case LostPacket::DataPacket:
+            return "a data packet could not be sent";
+        case LostPacket::NumberedPacket:
+            return "data packet " + std::to_string(index) + " of " + std::to_string(count) +
+                   " could not be sent";
+        case LostPacket::CodeOptionPagePacket:
+            return "a code option page packet could not be sent";
+    }
+    return "a packet could not be sent";
+}
+
+}  // namespace
+
+const CommandSet& CommandSetOf(const ChipRecord& record) {
+    return *kCommandSets[static_cast<std::size_t>(record.commands)];
+}
+
+bool LayoutFitsImage(JobRun& run) {
+    const FlashLayout& layout = run.layout();
+    const ChipRecord& record = run.record();
+    const uint64_t dataEnd =
+        dataOffset(record) +
+        uint64_t{static_cast<uint32_t>(record.reportSize)} * layout.packetCount;
+    const bool fits = dataEnd <= kFirmwareImageSize &&
+                      CodeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
+                      layout.checksumLength <= kFirmwareImageSize &&
+                      layout.imageLength <= kFirmwareImageSize;
+    if (fits) return true;
+    return run.Fail("memory layout", "the memory layout reaches past the image buffer");
+}
+
+bool ComparePassword(JobRun& run, const CommandSet& set) {
+    static constexpr std::array<uint8_t, 4> kNoPassword{};
+    const std::string_view step = set.stepName(IspStep::ComparePassword);
+    const uint8_t* password = run.job().password;
+    // The 64-byte form carries no password, so only the others need one.
+    if (password == nullptr && set.form == PayloadForm::Short)
+        return run.Fail(step, "no ISP password given");
+    const std::span<const uint8_t, 4> bytes =
+        password != nullptr ? std::span<const uint8_t, 4>(password, 4) : kNoPassword;
+    return run.CheckStep(run.isp().comparePassword(set, bytes), step);
+}
+
+bool Erase(JobRun& run, const CommandSet& set, int progressDivisor) {
+    const FlashLayout& layout = run.layout();
+    const auto value = static_cast<uint8_t>(layout.eraseCount);
+    if (!run.CheckStep(run.isp().enableErase(set, layout.eraseAddress, value),
+                       set.stepName(IspStep::EnableErase)))
+        return false;
+    const bool longForms = set.form == PayloadForm::Long;
+    const unsigned waitsPerStep = longForms ? layout.eraseWaitFactor : 1u;
+    for (int position = 1; position <= kEraseSteps; ++position) {
+        run.SetProgress(position / progressDivisor);
+        for (unsigned k = 0; k < waitsPerStep; ++k) run.DelayMs(run.job().eraseStepDelay);
+    }
+    if (longForms) return true;  // the blank sum is the erase's reply
+    return run.CheckStep(run.isp().getEraseResult(set), set.stepName(IspStep::GetEraseResult));
+}
+
+bool BlankCheck(JobRun& run, const CommandSet& set) {
+    uint16_t sum = 0;
+    if (!readSum(run, set, "blank check", sum)) return false;
+    return run.CheckSum("blank check", run.layout().blankChecksum, sum);
+}
+
+bool EnableProgram(JobRun& run, const CommandSet& set) {
+    return run.CheckStep(
+        run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount),
+        set.stepName(IspStep::EnableProgram));
+}
+
+bool SendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> bytes,
+                 std::size_t packetSize, const PacketPacing& pacing, LostPacket lost) {
+    const auto count = static_cast<uint32_t>(bytes.size() / packetSize);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!run.isp().sendData(bytes.subspan(i * packetSize, packetSize)))
+            return run.Fail("SendData", lostPacketReason(lost, i, count));
+        if (pacing.progressScale != 0) {
+            const uint64_t position =
+                uint64_t{pacing.progressScale} * i / count / pacing.progressDivisor +
+                pacing.progressBase;
+            run.SetProgress(static_cast<int>(position));
+        }
+        run.DelayMs(pacing.delayFactor * run.job().packetDelay);
+        if (set.acknowledgesPackets && !run.isp().packetAcknowledged())
+            return run.Fail("packet acknowledgement",
+                            "data packet " + std::to_string(i) + " was not acknowledged");
+    }
+    return true;
+}
+
+std::span<const uint8_t> ImageData(JobRun& run) {
+    const auto size = static_cast<std::size_t>(run.record().reportSize);
+    return run.image().subspan(dataOffset(run.record()), size * run.layout().packetCount);
+}
+
+bool Verify(JobRun& run, const CommandSet& set) {
+    uint16_t sum = 0;
+    if (!readSum(run, set, "verify", sum)) return false;
+    const FlashLayout& layout = run.layout();
+    const auto image = run.image();
+    const uint16_t expected =
+        set.form == PayloadForm::Long
+            ? ImageWordSum(image.first(layout.imageLength))
+            : static_cast<uint16_t>(ImageByteSum(image.first(layout.checksumLength)));
+    return run.CheckSum("verify", expected, sum);
+}
+
+bool ReturnUserMode(JobRun& run, const CommandSet& set) {
+    const IspResult result = run.isp().returnUserMode(set);
+    // Send only: the chip leaves its boot loader, and most sets leave nothing to check.
+    if (!set.confirmsUserMode) return true;
+    return run.CheckStep(result, set.stepName(IspStep::ReturnUserMode));
+}
+
+std::size_t CodeOptionOffset(const FlashLayout& layout) {
+    return 2 * std::size_t{layout.codeOptionAddress};
+}
+
+CodeOption ImageCodeOption(JobRun& run) {
+    CodeOption option{};
+    const auto bytes = run.image().subspan(CodeOptionOffset(run.layout()), kCodeOptionSize);
+    std::copy(bytes.begin(), bytes.end(), option.begin());
+    return option;
+}
+
+bool ReadCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words) {
+    const std::string_view step = set.stepName(IspStep::GetCodeOption);
+    if (!run.CheckStep(run.isp().getCodeOption(set, words), step)) return false;
+    // The busy poll takes any word F0F0F0F0 for busy: such a word is the poll giving up,
+    // never the chip's code option.
+    if (set.fetch == ReplyFetch::BusyPoll &&
+        std::find(words.begin(), words.end(), kBusyStatus) != words.end())
+        return run.Fail(step, "the device was still busy after the last poll");
+    return true;
+}
+
+bool ReadCodeOption(JobRun& run, const CommandSet& set, CodeOption& option) {
+    std::array<uint32_t, 2> words{};
+    if (!ReadCodeOption(run, set, words)) return false;
+    storeLe32(option, 0, words[0]);
+    storeLe32(option, 4, words[1]);
+    return true;
+}
+
+bool UpdateCodeOption(JobRun& run, const CommandSet& set) {
+    CodeOption device{};
+    if (!ReadCodeOption(run, set, device)) return false;
+    const uint16_t mask = run.layout().securityMask;
+    if ((device[kCodeOptionByte6] & (mask & 0xFF)) != mask) return true;
+    const CodeOption wanted = ImageCodeOption(run);
+    if (!run.CheckStep(run.isp().setCodeOption(set, loadLe32(wanted, 0), loadLe32(wanted, 4)),
+                       set.stepName(IspStep::SetCodeOption)))
+        return false;
+    CodeOption readBack{};
+    return ReadCodeOption(run, set, readBack);
+}
+
+}  // namespace kzisp
