@@ -69,7 +69,6 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     if (!FindTargetDevice(table, {0x5E1B, 0x4537}, &record, found)) return false;
 
     IspClient isp(table, clock);
-    isp.setDeviceIds(found.vid, found.pid);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     const std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
     auto copy = std::make_unique<FirmwareImage>(image);

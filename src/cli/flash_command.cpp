@@ -134,7 +134,6 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
                                         {isp, host, device.table, clock, device.found.vid,
                                          device.found.pid, bcd.data(), o.security, o.bootCmd});
     ChipRecord& record = catalogue.record(recordIndex);
-    isp.setDeviceIds(job.vid, job.pid);
     record.image = image.bytes();
 
     UpdateEngine engine;

@@ -76,7 +76,6 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {
-    isp_.setDeviceIds(foundVid_, foundPid_);
     job_ = MakeUpdateJob(catalogue_, recordIndex,
                          {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
                           codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});

@@ -106,7 +106,6 @@ bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
         return run.Fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
-    run.isp().setDeviceIds(run.job().vid, run.job().pid);
     if (!SendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
         !SelectLayout(run, run.state().deviceVersion[3]) ||
         !readImageVersion(run, spec.versionAtByteAddress) || !checkVersionRule(run, spec.rule))

@@ -17,9 +17,11 @@ const std::array<uint8_t, kPageTemplateSize>& CodeOptionPageTemplate();
 struct EngineState {
     std::array<uint8_t, 4> deviceVersion{};  // family byte, chip byte, byte 2, revision
     std::array<uint8_t, 4> imageVersion{};
-    std::array<uint8_t, 4> securityGroup{};  // s[0..3]
-    uint16_t securityWord = 0;               // SEC
-    bool lateSecurity = false;               // W
+    // The 64-byte family: the chip's security group (its state in bytes 2 and 3), the word
+    // the run writes there, and whether a chip secured only once still takes it.
+    std::array<uint8_t, 4> securityGroup{};
+    uint16_t securityWord = 0;
+    bool lateSecurity = false;
     std::array<uint8_t, kPageTemplateSize> pageTemplate = CodeOptionPageTemplate();
 };
 

@@ -51,16 +51,13 @@ class JobRun {
                                 MessageBoxButtons buttons);
     void Broadcast(int statusCode);
 
-    // True once a failure was reported; the first report is the one the host hears.
-    bool failed() const { return failed_; }
-
   private:
     void report(const FailureDetail& detail);
 
     const UpdateJob& job_;
     EngineState& state_;
     ChipRecord& record_;
-    bool failed_ = false;
+    bool failed_ = false;  // only the first failure reaches the host
 };
 
 }  // namespace kzisp

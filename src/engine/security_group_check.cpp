@@ -26,7 +26,6 @@ bool post(JobRun& run, Family64Status status) {
 }
 
 bool sendBootRequest(JobRun& run) {
-    run.isp().setDeviceIds(run.job().vid, run.job().pid);
     return SendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
 }
 

@@ -17,9 +17,6 @@ struct UpdateJob {
     int32_t chipIndex = 0;
     int32_t eraseStepDelay = 0;  // ms, after each of the 100 erase progress steps
     int32_t packetDelay = 0;     // ms, after each data packet
-    int32_t progressCtrlId = 1008;
-    int32_t listCtrlId = 1009;
-    int32_t statusCtrlId = 1010;
     IspClient* isp = nullptr;
     JobHost* owner = nullptr;  // receives progress, stage, messages and the completion notice
     uint16_t vid = 0;
@@ -48,8 +45,8 @@ struct UpdateJobParts {
     std::string checkDeviceCmd;
 };
 
-// The job for chip record `chipIndex` of `catalogue`: its timing entry's delays, the
-// standard control IDs, and the parts Start found.
+// The job for chip record `chipIndex` of `catalogue`: its timing entry's delays and the
+// parts Start found.
 UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts);
 
 }  // namespace kzisp

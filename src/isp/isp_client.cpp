@@ -25,11 +25,6 @@ bool isPacketSize(std::size_t size) {
 
 IspClient::IspClient(HidDeviceTable& table, Clock& clock) : table_(table), clock_(clock) {}
 
-void IspClient::setDeviceIds(uint16_t vid, uint16_t pid) {
-    vid_ = vid;
-    pid_ = pid;
-}
-
 void IspClient::ispDelay(int ms) {
     clock_.IspDelay(ms);
 }

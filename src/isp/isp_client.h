@@ -27,9 +27,6 @@ class IspClient {
     // Talks to entry 0 of `table`; every wait goes through `clock`.
     IspClient(HidDeviceTable& table, Clock& clock);
 
-    void setDeviceIds(uint16_t vid, uint16_t pid);
-    uint16_t vid() const { return vid_; }
-    uint16_t pid() const { return pid_; }
     // Busy replies counted by the last Enable Check Data poll.
     int busyCount() const { return busyCount_; }
 
@@ -66,7 +63,7 @@ class IspClient {
     IspResult enableCheckData(std::span<uint8_t, 8> reply);
 
     // 64-byte forms with no 8-byte counterpart of the same shape.
-    // The version word and the security group s[0..3].
+    // The version word and the chip's 4-byte security group.
     IspResult getFirmwareVersionLong(uint32_t& version, uint32_t& securityGroup);
     // 4 bytes (the security group) or 32 (the code option block); any other size is
     // SendFailed before any wait or send.
@@ -97,8 +94,6 @@ class IspClient {
     std::array<uint8_t, 64> sendBuffer_{};
     // The last whole reply of a 64-byte form that reads into it.
     std::array<uint8_t, 64> replyBuffer_{};
-    uint16_t pid_ = 0x7300;
-    uint16_t vid_ = 0x5E1B;
     int busyCount_ = 0;
 };
 

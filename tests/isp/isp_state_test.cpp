@@ -110,13 +110,8 @@ TEST_F(IspTest, RawTransfersRefuseSizesOtherThan8And64) {
     EXPECT_EQ(device->readCount(), 0);
 }
 
-TEST_F(IspTest, StartsWithTheDefaultIdsAndKeepsTheOnesItIsGiven) {
-    EXPECT_EQ(isp.vid(), 0x5E1B);
-    EXPECT_EQ(isp.pid(), 0x7300);
+TEST_F(IspTest, StartsWithNoBusyRepliesCountedAndSendsNothingOfItsOwn) {
     EXPECT_EQ(isp.busyCount(), 0);
-    isp.setDeviceIds(0x1234, 0xABCD);
-    EXPECT_EQ(isp.vid(), 0x1234);
-    EXPECT_EQ(isp.pid(), 0xABCD);
     EXPECT_TRUE(device->sent().empty());
 }
 

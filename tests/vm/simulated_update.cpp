@@ -49,7 +49,6 @@ bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     IspClient isp(table, clock);
     const UpdateJob job = MakeUpdateJob(
         catalogue, recordIndex, {isp, host, table, clock, found.vid, found.pid, bcd.data(), 0, {}});
-    isp.setDeviceIds(job.vid, job.pid);
     catalogue.record(recordIndex).image = image->bytes();
     UpdateEngine engine;
     StartUpdateThread(engine, job).join();
