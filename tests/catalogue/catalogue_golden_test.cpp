@@ -1,6 +1,6 @@
 // Every value of the programmer's chip tables against what the simulated chips say they are
-// (typed in separately), and against the timing and routine facts typed in below. A wrong
-// digit on either side shows up here by chip, field and both values.
+// (typed in separately), and against the timing, device check and sequence facts typed in
+// below. A wrong digit on either side shows up here by chip, field and both values.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -108,7 +108,7 @@ TEST(ChipTables, EverySupportedRevisionSelectsALayoutInsideTheTable) {
             const std::size_t index = layoutIndexFor(r, revision);
             ASSERT_LT(index, kFlashLayoutCount) << r.name << " revision " << int{revision};
             reached.insert(index);
-            // A layout carries the name of its record's chip; record 6 alone borrows the
+            // A layout carries the name of its record's chip; the KZM324200 alone borrows the
             // layout of the chip it is sold as.
             if (use.record != 6) {
                 EXPECT_STREQ(kFlashLayouts[index].name, r.name);

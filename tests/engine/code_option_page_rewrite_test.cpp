@@ -41,7 +41,7 @@ std::string FailedStep(const EngineHarness& h) {
     return failures.empty() ? "" : failures.front().step;
 }
 
-// Progress of sequence E: erase steps (record 8 only), then the data phase at
+// Progress of the template page rewrite: erase steps (KZM30880D only), then the data phase at
 // (95·i)/n + 1, then 100 once the code option is settled.
 std::vector<int> ProgressE(bool chipErase, uint32_t n) {
     std::vector<int> progress{0};
@@ -52,7 +52,7 @@ std::vector<int> ProgressE(bool chipErase, uint32_t n) {
     return progress;
 }
 
-struct ECase {
+struct TemplateCase {
     const char* name;
     const char* spec;
     const char* trace;
@@ -60,10 +60,10 @@ struct ECase {
     Bytes tailAfter;  // flash 0x1FF0..0x1FFF after the run
 };
 
-class SequenceERun : public ::testing::TestWithParam<ECase> {};
+class TemplatePageRewriteRun : public ::testing::TestWithParam<TemplateCase> {};
 
-TEST_P(SequenceERun, ProgramsVerifiesAndSettlesTheCodeOption) {
-    const ECase& c = GetParam();
+TEST_P(TemplatePageRewriteRun, ProgramsVerifiesAndSettlesTheCodeOption) {
+    const TemplateCase& c = GetParam();
     EngineHarness h(c.spec);
     PutImage(h, 0x1FF8, kImageOption);
     const bool chipErase = h.record().id == 8;
@@ -77,39 +77,40 @@ TEST_P(SequenceERun, ProgramsVerifiesAndSettlesTheCodeOption) {
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(FlashRange(h, 0x1FF0, 16), c.tailAfter);
-    EXPECT_EQ(ImageRange(h, 0x1FF8, 8), kImageOption);  // sequence E leaves the image alone
+    EXPECT_EQ(ImageRange(h, 0x1FF8, 8),
+              kImageOption);  // the template rewrite leaves the image alone
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
 }
 
-// Record 8 open: T[0x1FB] = (0x0F | 0xFE) & (0xF0 | 0x01) = 0xF1,
-// T[0x1FE] = (0x0D | 0x70) & (0xF2 | 0x1F) = 0x7D. Record 15 open: T[0x1FB] =
+// KZM30880D open: T[0x1FB] = (0x0F | 0xFE) & (0xF0 | 0x01) = 0xF1,
+// T[0x1FE] = (0x0D | 0x70) & (0xF2 | 0x1F) = 0x7D. KZM30880F open: T[0x1FB] =
 // (0x0F | 0x84) & (0xF0 | 0x7B) = 0x8B, T[0x1FE] = (0x0D | 0xF0) & (0xF2 | 0x0F) = 0xFD,
 // and the 8 bytes before the code option are not written.
 INSTANTIATE_TEST_SUITE_P(
-    Chips, SequenceERun,
+    Chips, TemplatePageRewriteRun,
     ::testing::Values(
-        ECase{"Record8Open",
-              "KZM30880D:rev=1,codeoption=10111213141516172021A50F2425F227",
-              "boot 01 02 04 06 05 data*830 06 09 09 09 09 04 06 05 data*1 05 data*63 06 07",
-              "D10 I5x2 D11x100 I150 I5 D1x830 I150 D11x10 I150 I5 D1 I5 D1x63 I150",
-              {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x30, 0x31, 0xA5, 0xF1, 0x34, 0x35,
-               0x7D, 0x37}},
-        ECase{"Record8Protected",
-              "KZM30880D:rev=1,codeoption=10111213141516172021A50F2425F027",
-              "boot 01 02 04 06 05 data*830 06 09 09 09 09 07",
-              "D10 I5x2 D11x100 I150 I5 D1x830 I150",
-              {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x20, 0x21, 0xA5, 0x0F, 0x24, 0x25,
-               0xF0, 0x27}},
-        ECase{"Record15Open",
-              "KZM30880F:codeoption=10111213141516172021A50F2425F227",
-              "boot 01 02 05 data*830 06 09 09 09 09 05 data*1 06 07",
-              "D10 I5x3 D1x830 I150 I5 D1 I150",
-              {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x30, 0x31, 0xA5, 0x8B, 0x34, 0x35,
-               0xFD, 0x37}}),
+        TemplateCase{"KZM30880DOpen",
+                     "KZM30880D:rev=1,codeoption=10111213141516172021A50F2425F227",
+                     "boot 01 02 04 06 05 data*830 06 09 09 09 09 04 06 05 data*1 05 data*63 06 07",
+                     "D10 I5x2 D11x100 I150 I5 D1x830 I150 D11x10 I150 I5 D1 I5 D1x63 I150",
+                     {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x30, 0x31, 0xA5, 0xF1, 0x34,
+                      0x35, 0x7D, 0x37}},
+        TemplateCase{"KZM30880DProtected",
+                     "KZM30880D:rev=1,codeoption=10111213141516172021A50F2425F027",
+                     "boot 01 02 04 06 05 data*830 06 09 09 09 09 07",
+                     "D10 I5x2 D11x100 I150 I5 D1x830 I150",
+                     {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x20, 0x21, 0xA5, 0x0F, 0x24,
+                      0x25, 0xF0, 0x27}},
+        TemplateCase{"KZM30880FOpen",
+                     "KZM30880F:codeoption=10111213141516172021A50F2425F227",
+                     "boot 01 02 05 data*830 06 09 09 09 09 05 data*1 06 07",
+                     "D10 I5x3 D1x830 I150 I5 D1 I150",
+                     {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x30, 0x31, 0xA5, 0x8B, 0x34,
+                      0x35, 0xFD, 0x37}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(SequenceE, Record8WritesTheWholePageFromTheTemplate) {
+TEST(TemplatePageRewrite, KZM30880DWritesTheWholePageFromTheTemplate) {
     EngineHarness h(std::string("KZM30880D:rev=1,codeoption=") + kOpenTail);
     PutImage(h, 0x1FF8, kImageOption);
     ASSERT_TRUE(h.run()) << FailedStep(h);
@@ -125,7 +126,7 @@ TEST(SequenceE, Record8WritesTheWholePageFromTheTemplate) {
 
 // A code option or page packet that cannot be sent ends the run at once: anything sent
 // after it would be taken as the missing page data, the code option included.
-TEST(SequenceE, LostCodeOptionPacketFailsWithTheCodeOptionStillErased) {
+TEST(TemplatePageRewrite, LostCodeOptionPacketFailsWithTheCodeOptionStillErased) {
     EngineHarness probe("KZM30880D:rev=1");
     ASSERT_TRUE(probe.run());
     const auto report = PacketReport(probe.device->exchangeLog(), 0x0FFC, 0);
@@ -152,7 +153,7 @@ struct TailCase {
 
 class PageTailMerge : public ::testing::TestWithParam<TailCase> {};
 
-// Record 8: byte 11 takes bit 0 from the chip, bits 1 to 7 from the image; byte 14 has
+// KZM30880D: byte 11 takes bit 0 from the chip, bits 1 to 7 from the image; byte 14 has
 // bit 4 always 1, bits 5 and 6 from the chip, bits 0 to 3 from the image, bit 7 when both.
 TEST_P(PageTailMerge, CombinesChipAndImageBits) {
     const TailCase& c = GetParam();
@@ -170,11 +171,11 @@ TEST_P(PageTailMerge, CombinesChipAndImageBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageTailMerge,
-    ::testing::Values(TailCase{"R8ChipClears11", 8, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF},
-                      TailCase{"R8ChipClears14", 8, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0x1F},
-                      TailCase{"R8ImageClearsAll", 8, 0xFF, 0x00, 0xFF, 0x00, 0x01, 0x70},
-                      TailCase{"R15ChipClears", 15, 0x00, 0xFF, 0x00, 0xFF, 0x84, 0x0F},
-                      TailCase{"R15ImageClears", 15, 0xFF, 0x00, 0xFF, 0x00, 0x7B, 0xF0}),
+    ::testing::Values(TailCase{"KZM30880DChipClears11", 8, 0x00, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF},
+                      TailCase{"KZM30880DChipClears14", 8, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0x1F},
+                      TailCase{"KZM30880DImageClearsAll", 8, 0xFF, 0x00, 0xFF, 0x00, 0x01, 0x70},
+                      TailCase{"KZM30880FChipClears", 15, 0x00, 0xFF, 0x00, 0xFF, 0x84, 0x0F},
+                      TailCase{"KZM30880FImageClears", 15, 0xFF, 0x00, 0xFF, 0x00, 0x7B, 0xF0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PageTailMerge, RefusesRecordsWithoutAPageRewrite) {
@@ -185,9 +186,9 @@ TEST(PageTailMerge, RefusesRecordsWithoutAPageRewrite) {
     EXPECT_EQ(tail[0], 0x5A);
 }
 
-// Sequence F, record 12: erase fills the bar to 50, data from 51 to at most 98.
+// The image page rewrite (KZM323100B): erase fills the bar to 50, data from 51 to at most 98.
 std::vector<int> ProgressF(uint32_t n) {
-    std::vector<int> progress{0};  // routine 10 starts the bar at 0
+    std::vector<int> progress{0};  // the device check starts the bar at 0
     for (int p = 1; p <= 100; ++p) progress.push_back(p / 2);
     for (uint32_t i = 0; i < n; ++i) progress.push_back(static_cast<int>(95 * i / n / 2 + 51));
     progress.push_back(100);
@@ -197,7 +198,7 @@ std::vector<int> ProgressF(uint32_t n) {
 const Bytes kImageTail{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
                        0x50, 0x51, 0x52, 0xF0, 0x54, 0x55, 0x0E, 0x57};
 
-TEST(SequenceF, OpenChipGetsThePageFromTheMergedImage) {
+TEST(ImagePageRewrite, OpenChipGetsThePageFromTheMergedImage) {
     EngineHarness h(std::string("KZM323100B:codeoption=") + kOpenTail);
     PutImage(h, 0x7FF0, kImageTail);
     const uint32_t n = h.chipMemory().packetCount;
@@ -221,7 +222,7 @@ TEST(SequenceF, OpenChipGetsThePageFromTheMergedImage) {
     EXPECT_FALSE(h.device->inBootLoader());
 }
 
-TEST(SequenceF, ProtectedChipKeepsPageAndImage) {
+TEST(ImagePageRewrite, ProtectedChipKeepsPageAndImage) {
     EngineHarness h(std::string("KZM323100B:codeoption=") + kProtectedTail);
     PutImage(h, 0x7FF0, kImageTail);
     const Bytes pageBefore = FlashRange(h, 0x7E00, 512);
@@ -239,7 +240,7 @@ TEST(SequenceF, ProtectedChipKeepsPageAndImage) {
 
 // The last page packet carries the code option; lost, it must not be followed by a
 // command the chip would write there.
-TEST(SequenceF, LostLastPagePacketFailsWithTheCodeOptionStillErased) {
+TEST(ImagePageRewrite, LostLastPagePacketFailsWithTheCodeOptionStillErased) {
     EngineHarness probe("KZM323100B");
     ASSERT_TRUE(probe.run());
     const auto report = PacketReport(probe.device->exchangeLog(), 0x3F00, 7);
@@ -256,7 +257,7 @@ TEST(SequenceF, LostLastPagePacketFailsWithTheCodeOptionStillErased) {
     EXPECT_EQ(h.protocolErrors(), "");
 }
 
-TEST(SequenceF, WrongPageEraseSumFailsBeforeWriting) {
+TEST(ImagePageRewrite, WrongPageEraseSumFailsBeforeWriting) {
     EngineHarness h("KZM323100B:fault=checksum@cmd=06#3");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(FailedStep(h), "code option page erase");

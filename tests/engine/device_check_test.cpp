@@ -17,7 +17,7 @@ namespace {
 using Bytes8 = std::array<uint8_t, 8>;
 
 constexpr Bytes8 kDefault{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0xCC};
-constexpr Bytes8 kDefaultRecord6{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0x81};
+constexpr Bytes8 kDefaultKzm324200{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0x81};
 constexpr Bytes8 kCounting{1, 2, 3, 4, 5, 6, 7, 8};
 
 struct BootRequestCase {
@@ -29,14 +29,14 @@ struct BootRequestCase {
 TEST(BootRequestBytes, DefaultOrSixteenHexDigits) {
     const BootRequestCase cases[] = {
         {0, "", kDefault},
-        {6, "", kDefaultRecord6},
+        {6, "", kDefaultKzm324200},
         {0, "0102030405060708", kCounting},
         {6, "0102030405060708", kCounting},
         {0, "aAbBcCdDeEfF0019", {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00, 0x19}},
-        {0, "010203040506070", kDefault},           // 15 characters
-        {6, "01020304050607080", kDefaultRecord6},  // 17 characters
-        {0, "01020304050607G8", kDefault},          // not hex
-        {0, "0x02030405060708", kDefault},          // a prefix is no digit
+        {0, "010203040506070", kDefault},             // 15 characters
+        {6, "01020304050607080", kDefaultKzm324200},  // 17 characters
+        {0, "01020304050607G8", kDefault},            // not hex
+        {0, "0x02030405060708", kDefault},            // a prefix is no digit
         {0, "01 2030405060708", kDefault},
         {0, "-1020304050607080", kDefault},
     };
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeviceCheckRefuses,
                              // The blank case is for revision 0 only.
                              CheckCase{"KZM30220:rev=1", Tweak::BlankVersion, "version check"},
                              CheckCase{"KZM31100:rev=1", Tweak::BlankVersion, "version check"},
-                             // Equal-only routines take no blank image and no other revision.
+                             // Equal-only checks take no blank image and no other revision.
                              CheckCase{"KZM31650", Tweak::BlankVersion, "version check"},
                              CheckCase{"KZM31650", Tweak::Revision, "version check"},
                              CheckCase{"KZM31870B", Tweak::Revision, "version check"},
@@ -169,9 +169,9 @@ TEST(DeviceCheck, PrefixRuleIgnoresBytesTwoAndThree) {
     EXPECT_EQ(h.record().versionByte2, 7);
 }
 
-TEST(DeviceCheck, RoutineElevenReadsTheVersionAtAByteOffset) {
+TEST(DeviceCheck, VersionAtAByteAddressIsReadThere) {
     EngineHarness h("KZM32640");
-    h.run();  // whatever sequence I makes of it
+    h.run();  // whatever the code option block sequence makes of it
     const uint32_t at = h.chipMemory().versionAddress;
     EXPECT_EQ(h.engine.state().imageVersion,
               (std::array<uint8_t, 4>{h.image.data[at], h.image.data[at + 1], h.image.data[at + 2],
@@ -179,14 +179,14 @@ TEST(DeviceCheck, RoutineElevenReadsTheVersionAtAByteOffset) {
     EXPECT_EQ(h.engine.state().imageVersion[1], h.record().chipByte);
 }
 
-TEST(DeviceCheck, RoutineTenStartsWithTheProgressAtZero) {
+TEST(DeviceCheck, FromZeroProgressStartsWithTheProgressAtZero) {
     EngineHarness h("KZM323100B");
     h.run();
     ASSERT_FALSE(h.host.events().empty());
     EXPECT_EQ(h.host.events().front(), "progress 0");
 }
 
-TEST(DeviceCheck, RoutineSixRefusesAForeignVidWithPid7509WithoutTraffic) {
+TEST(DeviceCheck, RefusesAForeignVidWithPid7509WithoutTraffic) {
     EngineHarness h("KZM325300:vid=1234,pid=7509");
     EXPECT_FALSE(h.run());
     EXPECT_TRUE(h.device->exchangeLog().empty());

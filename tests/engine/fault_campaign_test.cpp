@@ -5,7 +5,7 @@
 // whatever happens:
 // - success only with the flash, code option and security group a clean run leaves;
 // - after a reported failure nothing reaches the chip, except the one Return User Mode
-//   that routine 9 sends a chip secured at another level;
+//   that the 64-byte family's device check sends a chip secured at another level;
 // - exactly one completion notice, one failure report per failed run, and the 64-byte
 //   family's one status code;
 // - no more waiting than the clean run's waits plus what busy replies and the protocol's

@@ -1,5 +1,5 @@
 // The fault matrix: every fault kind the simulated chip can inject, aimed at every exchange
-// of a clean run (report triggers 1..N), for one record per routine and the records whose
+// of a clean run (report triggers 1..N), for one record per device check and the records whose
 // sequence differs. Each run must fail wherever the step it hits is checked, send nothing
 // once it has failed, post exactly its one status code (64-byte family), and never end in
 // success unless the chip holds exactly what the clean run left: flash, code option and
@@ -54,8 +54,8 @@ bool ExpectSuccess(const Injection& fault, const Slot& slot, const MatrixCase& c
     return false;
 }
 
-// The status code routine 9 and sequence H post when a fault first hits `slot`; none for
-// record 14's early security write.
+// The status code the 64-byte family posts when a fault first hits `slot`; none for the
+// early security write of the KZR3055xB.
 std::optional<int> ExpectedStatus(const Slot& slot, const MatrixCase& c) {
     const std::string& cmd = slot.command;
     if (cmd == "boot") return 4;
@@ -180,7 +180,7 @@ TEST(FaultMatrixSecondSet, CodeOptionReadStillBusyAfterThePollFails) {
     EXPECT_EQ(h.protocolErrors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, FaultMatrix, ::testing::ValuesIn(kFaultCases),
+INSTANTIATE_TEST_SUITE_P(Chips, FaultMatrix, ::testing::ValuesIn(kFaultCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

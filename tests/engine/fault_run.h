@@ -27,29 +27,29 @@ struct MatrixCase {
     const char* spec;
     Course course;
     int32_t codeSecurity = 0;
-    bool earlySecurity = false;  // record 14: its security write precedes programming
+    bool earlySecurity = false;  // KZR3055xB: its security write precedes programming
 };
 
-// One record per routine, and the records and revisions whose sequence differs.
+// One record per device check, and the records and revisions whose sequence differs.
 inline constexpr MatrixCase kFaultCases[] = {
-    {"Routine0_Record0_Rev0_A", "KZM30220", Course::FirstSet},
-    {"Routine0_Record0_Rev1_A", "KZM30220:rev=1", Course::FirstSet},
-    {"Routine1_Record1_Rev0_B", "KZM31100", Course::FirstSet},
-    {"Routine1_Record1_Rev1_C", "KZM31100:rev=1", Course::FirstSet},
-    {"Routine2_Record2_A", "KZM31650", Course::FirstSet},
-    {"Routine3_Record3_A", "KZM30220B", Course::FirstSet},
-    {"Routine4_Record4_C", "KZM31100B", Course::FirstSet},
-    {"Routine5_Record5_A", "KZM31870B", Course::FirstSet},
-    {"Routine6_Record6_G", "KZM325300", Course::SecondSet},
-    {"Routine7_Record7_C", "KZM30990C", Course::FirstSet},
-    {"Routine8_Record8_Rev0_D", "KZM30880D", Course::FirstSet},
-    {"Routine8_Record8_Rev1_E", "KZM30880D:rev=1", Course::PageRewrite},
-    {"Routine8_Record15_E", "KZM30880F", Course::PageRewrite},
-    {"Routine9_Record9_H", "KZR3055x", Course::Family64, 1},
-    {"Routine9_Record13_H", "KZR3088x", Course::Family64, 1},
-    {"Routine9_Record14_H", "KZR3055xB", Course::Family64, 2, true},
-    {"Routine10_Record12_F", "KZM323100B", Course::PageRewrite},
-    {"Routine11_Record16_I", "KZM32640", Course::Block32},
+    {"KZM30110_Rev0_WithXtalCheck", "KZM30220", Course::FirstSet},
+    {"KZM30110_Rev1_WithXtalCheck", "KZM30220:rev=1", Course::FirstSet},
+    {"KZM30990_Rev0_WithoutXtalCheck", "KZM31100", Course::FirstSet},
+    {"KZM30990_Rev1_WithoutEncryption", "KZM31100:rev=1", Course::FirstSet},
+    {"KZM31540_WithXtalCheck", "KZM31650", Course::FirstSet},
+    {"KZM30110B_WithXtalCheck", "KZM30220B", Course::FirstSet},
+    {"KZM30990B_WithoutEncryption", "KZM31100B", Course::FirstSet},
+    {"KZM31540B_WithXtalCheck", "KZM31870B", Course::FirstSet},
+    {"KZM324200_SecondSet", "KZM325300", Course::SecondSet},
+    {"KZM30990C_WithoutEncryption", "KZM30990C", Course::FirstSet},
+    {"KZM30880D_Rev0_KeepingCodeOption", "KZM30880D", Course::FirstSet},
+    {"KZM30880D_Rev1_TemplatePage", "KZM30880D:rev=1", Course::PageRewrite},
+    {"KZM30880F_TemplatePage", "KZM30880F", Course::PageRewrite},
+    {"KZR30770_Family64", "KZR3055x", Course::Family64, 1},
+    {"KZR30990_Family64SecuredOnce", "KZR3088x", Course::Family64, 1},
+    {"KZR30660B_Family64SecuredFirst", "KZR3055xB", Course::Family64, 2, true},
+    {"KZM323100B_ImagePage", "KZM323100B", Course::PageRewrite},
+    {"KZM32640_CodeOptionBlock", "KZM32640", Course::Block32},
 };
 
 // What one exchange of the clean run belongs to: the command ("boot", "data" for data

@@ -67,8 +67,9 @@ bool RunOnWorker(EngineHarness& h) {
 }
 
 TEST(WorkerUnplug, GivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
-    for (const char* name : {"Routine0_Record0_Rev0_A", "Routine6_Record6_G", "Routine9_Record9_H",
-                             "Routine10_Record12_F", "Routine11_Record16_I"}) {
+    for (const char* name :
+         {"KZM30110_Rev0_WithXtalCheck", "KZM324200_SecondSet", "KZR30770_Family64",
+          "KZM323100B_ImagePage", "KZM32640_CodeOptionBlock"}) {
         const MatrixCase& c = CaseNamed(name);
         const CleanOutcome clean = CleanUpdate(c);
         // Early among the commands, and in the middle of the data phase.

@@ -42,7 +42,7 @@ bool Sent(const std::vector<ExchangeRecord>& log, uint8_t command) {
     return trace.find(std::string(" ") + code) != std::string::npos;
 }
 
-TEST(SequenceG, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
+TEST(SecondSetEraseWriteVerify, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
     EngineHarness h(kChip);
     const SimMemoryFacts& layout = h.chipMemory();
     const uint32_t n = layout.packetCount;
@@ -69,7 +69,7 @@ TEST(SequenceG, ProgramsFromWordFourWithAnAcknowledgedPacketEach) {
     EXPECT_FALSE(h.device->inBootLoader());
 }
 
-TEST(SequenceG, BusyRepliesToEveryPollAreWaitedOut) {
+TEST(SecondSetEraseWriteVerify, BusyRepliesToEveryPollAreWaitedOut) {
     EngineHarness h(std::string(kChip) + ":busy=3");
     ASSERT_TRUE(h.run()) << FailedStep(h);
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
@@ -79,7 +79,7 @@ TEST(SequenceG, BusyRepliesToEveryPollAreWaitedOut) {
 
 // The image's first 8 bytes belong to the boot loader and are never sent; the verify
 // covers them, so an image that differs there fails after a complete write.
-TEST(SequenceG, ImageDifferingInTheBootLoaderWordsFailsTheVerify) {
+TEST(SecondSetEraseWriteVerify, ImageDifferingInTheBootLoaderWordsFailsTheVerify) {
     EngineHarness h(kChip);
     h.image.data[0] ^= 0x01;
     EXPECT_FALSE(h.run());
@@ -96,7 +96,7 @@ uint32_t AckReport(uint32_t packet) {
     return report.value_or(0);
 }
 
-TEST(SequenceG, BusyFirstAcknowledgementThenAckedCountsAsAccepted) {
+TEST(SecondSetEraseWriteVerify, BusyFirstAcknowledgementThenAckedCountsAsAccepted) {
     constexpr uint32_t k = 5;
     EngineHarness h(std::string(kChip) + ":fault=busy:1@report=" + std::to_string(AckReport(k)));
     ASSERT_TRUE(h.run()) << FailedStep(h);
@@ -111,11 +111,11 @@ struct NoAckCase {
     const char* faults;  // %u is the first acknowledgement read of packet k
 };
 
-class SequenceGNoAck : public ::testing::TestWithParam<NoAckCase> {};
+class SecondSetUnacknowledgedPacket : public ::testing::TestWithParam<NoAckCase> {};
 
 // Three reads without 0xFA, busy or failed: k + 1 packets went out and nothing follows,
 // not even Return User Mode. A failed read must not pass for the previous packet's 0xFA.
-TEST_P(SequenceGNoAck, FailsAfterThreeReads) {
+TEST_P(SecondSetUnacknowledgedPacket, FailsAfterThreeReads) {
     constexpr uint32_t k = 7;
     const uint32_t m = AckReport(k);
     char faults[160];
@@ -131,7 +131,7 @@ TEST_P(SequenceGNoAck, FailsAfterThreeReads) {
     EXPECT_TRUE(h.device->inBootLoader());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, SequenceGNoAck,
+INSTANTIATE_TEST_SUITE_P(Reads, SecondSetUnacknowledgedPacket,
                          ::testing::Values(NoAckCase{"Busy", "fault=busy:3@report=%u"},
                                            NoAckCase{
                                                "ReadFails",
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, SequenceGNoAck,
                                                "fault=readfail@report=%u"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(SequenceG, FailedReturnUserModeFailsACorrectlyWrittenChip) {
+TEST(SecondSetEraseWriteVerify, FailedReturnUserModeFailsACorrectlyWrittenChip) {
     EngineHarness h(std::string(kChip) + ":fault=sendfail@cmd=27");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(FailedStep(h), "ReturnUserMode_27");

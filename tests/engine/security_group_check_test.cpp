@@ -1,6 +1,6 @@
-// Routine 9's checks and the status codes of the 64-byte family: exactly one code per run
-// (none for the two silent failures), and nothing sent after a failure except the Return
-// User Mode of a record-13 chip at another security level.
+// The 64-byte family's device check and its status codes: exactly one code per run (none
+// for the two silent failures), and nothing sent after a failure except the Return User
+// Mode of a chip that is secured once (KZR3088x) and found at another security level.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,20 +21,20 @@ struct SecurityCase {
     bool ok;
     int status;
     const char* trace;
-    std::array<uint8_t, 2> security;  // s[2], s[3] the chip holds afterwards
+    std::array<uint8_t, 2> security;  // security group bytes 2 and 3 the chip holds afterwards
 };
 
 const SecurityCase kSecurityCases[] = {
-    // Record 13 already at the chosen level: no erase and no security write.
+    // KZR3088x already at the chosen level: no erase and no security write.
     {"KZR3088x:secure=5A5A", 1, true, 0, "boot 01 05 data 07", {0x5A, 0x5A}},
     {"KZR3088x:secure=A5A5", 2, true, 0, "boot 01 05 data 07", {0xA5, 0xA5}},
-    // Record 13 at another level: back to user mode, nothing programmed.
+    // KZR3088x at another level: back to user mode, nothing programmed.
     {"KZR3088x:secure=5A5A", 2, false, 8, "boot 01 07", {0x5A, 0x5A}},
     {"KZR3088x:secure=A5A5", 0, false, 8, "boot 01 07", {0xA5, 0xA5}},
-    // Record 13 unsecured: programs, then writes the chosen level.
+    // KZR3088x unsecured: programs, then writes the chosen level.
     {"KZR3088x", 0, true, 0, "boot 01 05 data 03 07", {0x00, 0x00}},
     {"KZR3088x", 1, true, 0, "boot 01 05 data 03 07", {0x5A, 0x5A}},
-    // Record 14 takes its level before programming.
+    // KZR3055xB takes its level before programming.
     {"KZR3055xB", 2, true, 0, "boot 01 03 05 data 07", {0xA5, 0xA5}},
     {"KZR3055x", 0, true, 0, "boot 01 02 04 05 data 03 07", {0xFF, 0xFF}},
     {"KZR3055x", 3, true, 0, "boot 01 02 04 05 data 03 07", {0xAA, 0x55}},
@@ -44,7 +44,7 @@ const SecurityCase kSecurityCases[] = {
     {"KZR3088x:secure=55AA", 1, false, 7, "boot 01", {0x55, 0xAA}},
 };
 
-TEST(Routine9, SecurityLevels) {
+TEST(SecurityGroupCheck, SecurityLevels) {
     for (const SecurityCase& c : kSecurityCases) {
         SCOPED_TRACE(testing::Message() << c.spec << " level " << c.level);
         EngineHarness h(c.spec);
@@ -92,14 +92,14 @@ const StatusCase kStatusCases[] = {
     {"KZR31100:fault=readfail@report=2000", 14, "verify", "boot 01 02 04 05 data", 2053},
     {"KZR3055x:fault=sendfail@cmd=03", 15, "SetEncryptionAlgorithm64_03",
      "boot 01 02 04 05 data 03", 1030},
-    // The two failures that post nothing: record 14's early security write, and a
+    // The two failures that post nothing: KZR3055xB's early security write, and a
     // version byte 2 whose layout lies beyond the table.
     {"KZR3055xB:fault=sendfail@cmd=03", std::nullopt, "SetEncryptionAlgorithm64_03", "boot 01 03",
      3},
     {"KZR31210:byte2=1", std::nullopt, "layout selection", "boot 01", 2, 1},
 };
 
-TEST(Routine9, EachFailurePostsItsOneStatusCode) {
+TEST(SecurityGroupCheck, EachFailurePostsItsOneStatusCode) {
     for (const StatusCase& c : kStatusCases) {
         SCOPED_TRACE(c.spec);
         EngineHarness h(c.spec);
@@ -125,7 +125,7 @@ TEST(Routine9, EachFailurePostsItsOneStatusCode) {
 
 // Records 9, 10 and 11 share one boot loader; the revision tells them apart, and the
 // record keeps what the last device reported.
-TEST(Routine9, RecordKeepsTheCheckedDevicesLayout) {
+TEST(SecurityGroupCheck, RecordKeepsTheCheckedDevicesLayout) {
     EngineHarness h("KZR3033x");
     h.job.codeSecurity = 1;
     ASSERT_TRUE(h.run());
@@ -136,8 +136,8 @@ TEST(Routine9, RecordKeepsTheCheckedDevicesLayout) {
     EXPECT_EQ(h.engine.state().securityGroup, (std::array<uint8_t, 4>{0xFF, 0xFF, 0x5A, 0x5A}));
 }
 
-// The boot request routine 9 sends is the configured one when CheckDeviceCmd names it.
-TEST(Routine9, SendsTheConfiguredBootRequest) {
+// The boot request this check sends is the configured one when CheckDeviceCmd names it.
+TEST(SecurityGroupCheck, SendsTheConfiguredBootRequest) {
     EngineHarness h("KZR3055x:bootcmd=0102030405060708");
     h.job.checkDeviceCmd = "0102030405060708";
     EXPECT_TRUE(h.run());

@@ -1,5 +1,5 @@
-// Whole runs of the 64-byte family (routine 9 with sequence H) and of record 16 (routine 11
-// with sequence I) against the simulated chip, in virtual time.
+// Whole runs of the 64-byte family and of the KZM32640 with its code option block against
+// the simulated chip, in virtual time.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,9 +14,9 @@
 namespace kzisp::test {
 namespace {
 
-// Progress of sequence H: the erase wait's 0..100 when it erases, then 0, one position
+// Progress of the 64-byte family: the erase wait's 0..100 when it erases, then 0, one position
 // per packet, and 100.
-std::vector<int> progressOfH(bool erases, uint32_t packets) {
+std::vector<int> progressOfFamily64(bool erases, uint32_t packets) {
     std::vector<int> positions;
     if (erases) {
         for (int p = 0; p <= 100; ++p) positions.push_back(p);
@@ -33,10 +33,10 @@ struct FamilyCase {
     bool erases;
     const char* waits;
     const char* trace;
-    std::array<uint8_t, 2> security;  // s[2], s[3] the chip holds afterwards
+    std::array<uint8_t, 2> security;  // security group bytes 2 and 3 the chip holds afterwards
 };
 
-// codeSecurity 0 throughout: records 13 and 14 get 00 00, the others FF FF. Record 9's
+// codeSecurity 0 throughout: KZR3088x and KZR3055xB get 00 00, the others FF FF. KZR3055x's
 // layout has an erase-wait factor of 2, so its erase waits 100 × 2 × 11 ms.
 const FamilyCase kFamilyCases[] = {
     {"KZR3055x",
@@ -60,7 +60,7 @@ const FamilyCase kFamilyCases[] = {
     {"KZR31210", true, "D10 I10x5 D8x4096 I10x2", "boot 01 02 04 05 data 03 07", {0xFF, 0xFF}},
 };
 
-TEST(SequenceH, ProgramsEveryRecordOfTheFamily) {
+TEST(Family64Sequence, ProgramsEveryRecordOfTheFamily) {
     for (const FamilyCase& c : kFamilyCases) {
         SCOPED_TRACE(c.spec);
         EngineHarness h(c.spec);
@@ -71,7 +71,7 @@ TEST(SequenceH, ProgramsEveryRecordOfTheFamily) {
         EXPECT_EQ(h.protocolErrors(), "");
         EXPECT_EQ(CommandTrace(*h.device, layout.packetCount), c.trace);
         EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
-        EXPECT_EQ(h.host.progress(), progressOfH(c.erases, layout.packetCount));
+        EXPECT_EQ(h.host.progress(), progressOfFamily64(c.erases, layout.packetCount));
         const std::vector<int> stages = c.erases ? std::vector<int>{0, 1} : std::vector<int>{1};
         EXPECT_EQ(h.host.stages(), stages);
         const auto s = h.device->securityGroup();
@@ -83,7 +83,7 @@ TEST(SequenceH, ProgramsEveryRecordOfTheFamily) {
     }
 }
 
-// Record 16's chip: 32-byte code option block at 0x3FE0, 192 packets of 64 bytes, a byte
+// The KZM32640: 32-byte code option block at 0x3FE0, 192 packets of 64 bytes, a byte
 // sum over the first 0x3000 bytes.
 constexpr uint32_t kBlockAt = 0x3FE0;
 constexpr uint32_t kProgrammed = 0x3000;
@@ -112,7 +112,7 @@ const PauseCase kPauseCases[] = {
     {0xFF, 0xFE, "D10 I5x2 I10x2 I5 D2x192 I150"},
 };
 
-TEST(SequenceI, WritesTheCodeBlockThenTheDataAndVerifies) {
+TEST(CodeOptionBlockSequence, WritesTheCodeBlockThenTheDataAndVerifies) {
     for (const PauseCase& c : kPauseCases) {
         SCOPED_TRACE(testing::Message()
                      << "chip " << int{c.chipLastByte} << " image " << int{c.imageLastByte});
@@ -154,7 +154,7 @@ const FailureCase kSequenceIFailures[] = {
     {"readfail@cmd=06", "GetCheckSum_06", "boot 01 02 09 03 09 05 data 06", 200, false},
 };
 
-TEST(SequenceI, StopsAtTheFirstFailingStep) {
+TEST(CodeOptionBlockSequence, StopsAtTheFirstFailingStep) {
     for (const FailureCase& c : kSequenceIFailures) {
         SCOPED_TRACE(c.fault);
         EngineHarness h(std::string("KZM32640:fault=") + c.fault);
