@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.image = image->bytes();
 
     UpdateEngine engine;
-    const bool success = engine.RunUpdateJob(job);
+    const bool success = engine.runUpdateJob(job);
     KZISP_FUZZ_CHECK(host.finished && host.succeeded == success);
     static const bool expectSuccess = std::getenv("KZISP_DIALOGUE_EXPECT_SUCCESS") != nullptr;
     KZISP_FUZZ_CHECK(success || !expectSuccess);

@@ -105,7 +105,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
         catalogue, recordIndex, {isp, host, table, clock, record.vid, record.pid, password, 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
-    const bool ok = engine.RunUpdateJob(job);
+    const bool ok = engine.runUpdateJob(job);
     std::printf("%-10s record %2u: %s %s\n", chipName.c_str(), recordIndex,
                 ok ? "success" : "failure", host.reason.c_str());
 

@@ -23,21 +23,21 @@ constexpr PacketPacing kDataPacing{95, 1, 1, 1};
 bool writeCodeBlock(JobRun& run) {
     IspClient& isp = run.isp();
     if (run.layout().imageLength < kCodeBlockSize)
-        return run.Fail("code option block", "the memory layout has no room for the block");
+        return run.fail("code option block", "the memory layout has no room for the block");
     const CommandSet& longForms = kLongCommandSet;
     const std::string_view read = longForms.stepName(IspStep::GetCodeOption);
     std::array<uint8_t, kCodeBlockSize> old{};
-    if (!run.CheckStep(isp.getCodeOptionLong(old), read)) return false;
+    if (!run.checkStep(isp.getCodeOptionLong(old), read)) return false;
     const auto block = run.image().first(run.layout().imageLength).template last<kCodeBlockSize>();
-    if (!run.CheckStep(isp.setEncryptionAlgorithmLong(block),
+    if (!run.checkStep(isp.setEncryptionAlgorithmLong(block),
                        longForms.stepName(IspStep::SetEncryptionAlgorithm)))
         return false;
     if ((block[kCodeBlockSize - 1] & 0x01) != 0 && (old[kCodeBlockSize - 1] & 0x01) == 0)
-        run.DelayMs(kCodeBlockCommitMs);
+        run.delayMs(kCodeBlockCommitMs);
     std::array<uint8_t, kCodeBlockSize> now{};
-    if (!run.CheckStep(isp.getCodeOptionLong(now), read)) return false;
+    if (!run.checkStep(isp.getCodeOptionLong(now), read)) return false;
     if (std::equal(now.begin(), now.end(), block.begin())) return true;
-    return run.Fail("code option block", "the chip's code option block differs from the image's");
+    return run.fail("code option block", "the chip's code option block differs from the image's");
 }
 
 }  // namespace
@@ -45,20 +45,20 @@ bool writeCodeBlock(JobRun& run) {
 bool ProgramWithCodeOptionBlock(JobRun& run) {
     const CommandSet& set = CommandSetOf(run.record());
     if (!LayoutFitsImage(run) || !ComparePassword(run, set) || !writeCodeBlock(run)) return false;
-    run.SetStage(1);
-    run.SetProgress(0);
+    run.setStage(1);
+    run.setProgress(0);
     const IspResult program =
         run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount);
     if (program != IspResult::Ok) {
-        run.MessageBox("Program Failed!!", "error", MessageBoxButtons::Ok);
-        return run.CheckStep(program, set.stepName(IspStep::EnableProgram));
+        run.messageBox("Program Failed!!", "error", MessageBoxButtons::Ok);
+        return run.checkStep(program, set.stepName(IspStep::EnableProgram));
     }
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
     if (!SendPackets(run, set, ImageData(run), packetSize, kDataPacing,
                      LostPacket::NumberedPacket) ||
         !Verify(run, set))
         return false;
-    run.SetProgress(100);
+    run.setProgress(100);
     return ReturnUserMode(run, set);
 }
 

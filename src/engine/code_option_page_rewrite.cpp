@@ -55,20 +55,20 @@ bool chipProtected(JobRun& run, const CodeOptionTail& chip) {
 }
 
 bool erasePage(JobRun& run, const CommandSet& set, uint16_t pageWord) {
-    if (!run.CheckStep(run.isp().enableErase(set, pageWord, kPageEraseValue),
+    if (!run.checkStep(run.isp().enableErase(set, pageWord, kPageEraseValue),
                        set.stepName(IspStep::EnableErase)))
         return false;
-    for (int i = 0; i < kPageEraseWaits; ++i) run.DelayMs(run.job().eraseStepDelay);
+    for (int i = 0; i < kPageEraseWaits; ++i) run.delayMs(run.job().eraseStepDelay);
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().getCheckSum(set, pageWord, kPageArea, sum),
+    if (!run.checkStep(run.isp().getCheckSum(set, pageWord, kPageArea, sum),
                        set.stepName(IspStep::GetCheckSum)))
         return false;
-    return run.CheckSum("code option page erase", kErasedPageSum, sum);
+    return run.checkSum("code option page erase", kErasedPageSum, sum);
 }
 
 bool enablePageProgram(JobRun& run, const CommandSet& set, uint16_t word, std::size_t bytes) {
     const auto count = static_cast<uint16_t>(bytes / packetSize(run));
-    return run.CheckStep(run.isp().enableProgram(set, word, count),
+    return run.checkStep(run.isp().enableProgram(set, word, count),
                          set.stepName(IspStep::EnableProgram));
 }
 
@@ -86,10 +86,10 @@ bool writePage(JobRun& run, const CommandSet& set, uint16_t word, std::span<cons
 bool checkPage(JobRun& run, const CommandSet& set, uint16_t fromWord,
                std::span<const uint8_t> written) {
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().getCheckSum(set, fromWord, kPageArea, sum),
+    if (!run.checkStep(run.isp().getCheckSum(set, fromWord, kPageArea, sum),
                        set.stepName(IspStep::GetCheckSum)))
         return false;
-    return run.CheckSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
+    return run.checkSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
 }
 
 bool rewriteTemplatePage(JobRun& run, const CommandSet& set, const TemplatePageRewrite& rewrite,
@@ -121,7 +121,7 @@ bool rewriteImagePage(JobRun& run, const CommandSet& set, const CodeOptionTail& 
 }
 
 bool finish(JobRun& run, const CommandSet& set) {
-    run.SetProgress(100);
+    run.setProgress(100);
     return ReturnUserMode(run, set);
 }
 
@@ -153,14 +153,14 @@ void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTa
 bool ProgramThenRewriteTemplatePage(JobRun& run) {
     const TemplatePageRewrite* rewrite = run.record().templatePageRewrite;
     if (rewrite == nullptr)
-        return run.Fail("code option page", "this chip has no code-option page rewrite");
+        return run.fail("code option page", "this chip has no code-option page rewrite");
     const CommandSet& set = CommandSetOf(run.record());
     if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
-    run.SetStage(0);
-    run.SetProgress(0);
+    run.setStage(0);
+    run.setProgress(0);
     if (rewrite->erasesMainFlash && (!Erase(run, set, 1) || !BlankCheck(run, set))) return false;
-    run.SetStage(1);
-    run.SetProgress(0);
+    run.setStage(1);
+    run.setProgress(0);
     if (!EnableProgram(run, set) ||
         !SendPackets(run, set, ImageData(run), packetSize(run), kTemplateDataPacing,
                      LostPacket::DataPacket) ||
@@ -175,9 +175,9 @@ bool ProgramThenRewriteTemplatePage(JobRun& run) {
 bool ProgramThenRewriteImagePage(JobRun& run) {
     const CommandSet& set = CommandSetOf(run.record());
     if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
-    run.SetStage(0);  // the device check has put the bar to 0
+    run.setStage(0);  // the device check has put the bar to 0
     if (!Erase(run, set, 2) || !BlankCheck(run, set)) return false;
-    run.SetStage(1);
+    run.setStage(1);
     if (!EnableProgram(run, set) ||
         !SendPackets(run, set, ImageData(run), packetSize(run), kImageDataPacing,
                      LostPacket::DataPacket) ||

@@ -34,10 +34,10 @@ int hexDigit(char c) {
 bool readVersion(JobRun& run) {
     const CommandSet& set = CommandSetOf(run.record());
     if (set.entersIspMode &&
-        !run.CheckStep(run.isp().enterIspMode(), set.stepName(IspStep::EnterIspMode)))
+        !run.checkStep(run.isp().enterIspMode(), set.stepName(IspStep::EnterIspMode)))
         return false;
     uint32_t version = 0;
-    if (!run.CheckStep(run.isp().getFirmwareVersion(set, version),
+    if (!run.checkStep(run.isp().getFirmwareVersion(set, version),
                        set.stepName(IspStep::GetFirmwareVersion)))
         return false;
     storeLe32(run.state().deviceVersion, 0, version);
@@ -48,7 +48,7 @@ bool checkIdentity(JobRun& run) {
     const auto& device = run.state().deviceVersion;
     const ChipRecord& record = run.record();
     if (device[0] == record.familyByte && device[1] == record.chipByte) return true;
-    return run.Fail("chip identity", "the device is not the chip chosen");
+    return run.fail("chip identity", "the device is not the chip chosen");
 }
 
 bool readImageVersion(JobRun& run, bool byteOffset) {
@@ -56,7 +56,7 @@ bool readImageVersion(JobRun& run, bool byteOffset) {
     const uint64_t offset = byteOffset ? address : 2 * address;
     auto& version = run.state().imageVersion;
     if (offset + version.size() > kFirmwareImageSize)
-        return run.Fail("image version", "the version address lies outside the image");
+        return run.fail("image version", "the version address lies outside the image");
     const auto image = run.image();
     std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), version.size(),
                 version.begin());
@@ -88,22 +88,22 @@ bool checkVersionRule(JobRun& run, VersionRule rule) {
             break;
     }
     if (ok) return true;
-    return run.Fail("version check", "the image's version does not suit the device");
+    return run.fail("version check", "the image's version does not suit the device");
 }
 
 bool runSequence(JobRun& run) {
     const ProgrammingSequence sequence =
         SequenceFor(run.record(), run.record().revision, versionsEqual(run.state()));
     const SequenceFn function = SequenceFunction(sequence);
-    if (function == nullptr) return run.Fail("revision", "the device's revision is not supported");
+    if (function == nullptr) return run.fail("revision", "the device's revision is not supported");
     return function(run);
 }
 
 bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
-    if (spec.progressFirst) run.SetProgress(0);
+    if (spec.progressFirst) run.setProgress(0);
     if (spec.refusesForeignPid7509 && run.job().vid != kBootLoaderVid &&
         run.job().pid == kRefusedPid)
-        return run.Fail("device IDs", "this VID/PID pair is refused");
+        return run.fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
     if (!SendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
@@ -122,7 +122,7 @@ bool SelectLayout(JobRun& run, uint8_t layoutOffset) {
     record.revision = device[3];
     const unsigned index = unsigned{record.baseLayoutIndex} + layoutOffset;
     if (index >= kFlashLayoutCount)
-        return run.Fail("layout selection", "the device's version has no memory layout");
+        return run.fail("layout selection", "the device's version has no memory layout");
     record.layoutIndex = static_cast<uint8_t>(index);
     record.layout = &kFlashLayouts[index];
     return true;
@@ -133,11 +133,11 @@ bool SendBootRequest(JobRun& run) {
     const auto bytes = BootRequestBytes(run.record(), run.job().checkDeviceCmd);
     HidDeviceTable* table = run.job().table;
     if (table != nullptr && table->setFeature(0, bytes)) {
-        run.DelayMs(kBootRequestSettleMs);
+        run.delayMs(kBootRequestSettleMs);
         return true;
     }
-    run.MessageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
-    return run.Fail("BootRequest", "the boot request could not be sent");
+    run.messageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
+    return run.fail("BootRequest", "the boot request could not be sent");
 }
 
 std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd) {
@@ -171,7 +171,7 @@ bool RunDeviceCheck(DeviceCheck kind, JobRun& run) {
     if (kind == DeviceCheck::SecurityGroup) return CheckSecurityGroupAndProgram(run);
     const VersionCheckSpec* spec = VersionCheckOf(kind);
     if (spec == nullptr)
-        return run.Fail("device routine", "the chip record names no device routine");
+        return run.fail("device routine", "the chip record names no device routine");
     return runVersionCheck(*spec, run);
 }
 

@@ -29,19 +29,19 @@ bool eraseWriteVerify(JobRun& run, const Variant& variant) {
     const CommandSet& set = CommandSetOf(run.record());
     if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
     if (variant.xtalCheck && !checkXtal(run, set)) return false;
-    if (variant.setEncryption && !run.CheckStep(run.isp().setEncryptionAlgorithm(set, 0),
+    if (variant.setEncryption && !run.checkStep(run.isp().setEncryptionAlgorithm(set, 0),
                                                 set.stepName(IspStep::SetEncryptionAlgorithm)))
         return false;
-    run.SetStage(0);
-    run.SetProgress(0);
+    run.setStage(0);
+    run.setProgress(0);
     if (!Erase(run, set, 1) || !BlankCheck(run, set)) return false;
-    run.SetStage(1);
-    run.SetProgress(0);
+    run.setStage(1);
+    run.setProgress(0);
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
     if (!EnableProgram(run, set) ||
         !SendPackets(run, set, ImageData(run), packetSize, kDataPacing, LostPacket::DataPacket))
         return false;
-    run.SetProgress(100);
+    run.setProgress(100);
     if (variant.codeOptionUpdate && !UpdateCodeOption(run, set)) return false;
     return Verify(run, set) && ReturnUserMode(run, set);
 }

@@ -15,14 +15,14 @@ namespace {
 constexpr PacketPacing kDataPacing{100, 1, 1, 1};
 
 bool post(JobRun& run, Family64Status status) {
-    run.Broadcast(static_cast<int>(status));
+    run.broadcast(static_cast<int>(status));
     return false;
 }
 
 bool eraseAndBlankCheck(JobRun& run, const CommandSet& set) {
     if (!ComparePassword(run, set)) return post(run, Family64Status::PasswordNotSent);
-    run.SetStage(0);
-    run.SetProgress(0);
+    run.setStage(0);
+    run.setProgress(0);
     if (!Erase(run, set, 1)) return post(run, Family64Status::EraseNotSent);
     if (!BlankCheck(run, set)) return post(run, Family64Status::WrongBlankChecksum);
     return true;
@@ -30,11 +30,11 @@ bool eraseAndBlankCheck(JobRun& run, const CommandSet& set) {
 
 bool programAndVerify(JobRun& run, const CommandSet& set, const Family64Traits& chip) {
     if (!EnableProgram(run, set)) return post(run, Family64Status::ProgramFailed);
-    if (chip.programSettleMs > 0) run.DelayMs(chip.programSettleMs);
+    if (chip.programSettleMs > 0) run.delayMs(chip.programSettleMs);
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
     if (!SendPackets(run, set, ImageData(run), packetSize, kDataPacing, LostPacket::NumberedPacket))
         return post(run, Family64Status::ProgramFailed);
-    run.SetProgress(100);
+    run.setProgress(100);
     if (!Verify(run, set)) return post(run, Family64Status::WrongVerifyChecksum);
     return true;
 }
@@ -54,12 +54,12 @@ bool ProgramFamily64(JobRun& run) {
     state.securityWord = SecurityWordFor(chip, run.job().codeSecurity);
     if (!LayoutFitsImage(run)) return post(run, Family64Status::ProgramFailed);
     if (chip.erasesBeforeProgramming && !eraseAndBlankCheck(run, set)) return false;
-    run.SetStage(1);
-    run.SetProgress(0);
+    run.setStage(1);
+    run.setProgress(0);
     if (!programAndVerify(run, set, chip)) return false;
     PutSecurityWord(state.securityGroup, state.securityWord);
     if (writesSecurity(chip, state) &&
-        !run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
+        !run.checkStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        set.stepName(IspStep::SetEncryptionAlgorithm)))
         return post(run, Family64Status::SecurityWriteFailed);
     return ReturnUserMode(run, set);

@@ -17,17 +17,17 @@ std::span<uint8_t, kFirmwareImageSize> JobRun::image() {
     return std::span<uint8_t, kFirmwareImageSize>(record_.image, kFirmwareImageSize);
 }
 
-void JobRun::SetProgress(int position) {
+void JobRun::setProgress(int position) {
     job_.owner->setProgress(position);
 }
 
-void JobRun::SetStage(int stage) {
+void JobRun::setStage(int stage) {
     const int index = stage & 0x07;
     if (index > 3) return;
     job_.owner->setStage(index, kStageTexts[index]);
 }
 
-bool JobRun::CheckStep(IspResult result, std::string_view step) {
+bool JobRun::checkStep(IspResult result, std::string_view step) {
     if (result == IspResult::Ok) return true;
     FailureDetail detail;
     detail.step = step;
@@ -37,7 +37,7 @@ bool JobRun::CheckStep(IspResult result, std::string_view step) {
     return false;
 }
 
-bool JobRun::CheckSum(std::string_view step, uint32_t expected, uint32_t actual) {
+bool JobRun::checkSum(std::string_view step, uint32_t expected, uint32_t actual) {
     if (expected == actual) return true;
     FailureDetail detail;
     detail.step = step;
@@ -51,7 +51,7 @@ bool JobRun::CheckSum(std::string_view step, uint32_t expected, uint32_t actual)
     return false;
 }
 
-bool JobRun::Fail(std::string_view step, std::string_view reason) {
+bool JobRun::fail(std::string_view step, std::string_view reason) {
     FailureDetail detail;
     detail.step = step;
     detail.reason = reason;
@@ -59,16 +59,16 @@ bool JobRun::Fail(std::string_view step, std::string_view reason) {
     return false;
 }
 
-void JobRun::DelayMs(int ms) {
+void JobRun::delayMs(int ms) {
     job_.clock->DelayMs(ms);
 }
 
-MessageBoxAnswer JobRun::MessageBox(std::string_view text, std::string_view caption,
+MessageBoxAnswer JobRun::messageBox(std::string_view text, std::string_view caption,
                                     MessageBoxButtons buttons) {
     return job_.owner->messageBox(text, caption, buttons);
 }
 
-void JobRun::Broadcast(int statusCode) {
+void JobRun::broadcast(int statusCode) {
     job_.owner->broadcastStatus(statusCode);
 }
 

@@ -37,19 +37,19 @@ class JobRun {
     std::span<uint8_t, kFirmwareImageSize> image();
 
     // Progress bar position 0..100.
-    void SetProgress(int position);
+    void setProgress(int position);
     // Stage text. A value whose low three bits exceed 3 changes nothing.
-    void SetStage(int stage);
+    void setStage(int stage);
     // True for IspResult::Ok; otherwise reports `step` with its result code and returns false.
-    bool CheckStep(IspResult result, std::string_view step);
+    bool checkStep(IspResult result, std::string_view step);
     // True when the sums agree; otherwise reports the pair and returns false.
-    bool CheckSum(std::string_view step, uint32_t expected, uint32_t actual);
+    bool checkSum(std::string_view step, uint32_t expected, uint32_t actual);
     // Reports a failure that is not a command result; returns false.
-    bool Fail(std::string_view step, std::string_view reason);
-    void DelayMs(int ms);
-    MessageBoxAnswer MessageBox(std::string_view text, std::string_view caption,
+    bool fail(std::string_view step, std::string_view reason);
+    void delayMs(int ms);
+    MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons);
-    void Broadcast(int statusCode);
+    void broadcast(int statusCode);
 
   private:
     void report(const FailureDetail& detail);

@@ -26,12 +26,12 @@ constexpr const CommandSet* kCommandSets[] = {&kFirstCommandSet, &kSecondCommand
 // the blank sum 0x0000 of the largest layouts, so it fails here instead.
 bool readSum(JobRun& run, const CommandSet& set, std::string_view step, uint16_t& sum) {
     if (set.form == PayloadForm::Short) {
-        return run.CheckStep(run.isp().getCheckSum(set, 0, kMainFlashArea, sum),
+        return run.checkStep(run.isp().getCheckSum(set, 0, kMainFlashArea, sum),
                              set.stepName(IspStep::GetCheckSum));
     }
     std::array<uint8_t, 64> reply{};
     if (!run.isp().receiveData(reply))
-        return run.Fail(step, std::string(step) + ": the device's reply could not be read");
+        return run.fail(step, std::string(step) + ": the device's reply could not be read");
     sum = loadLe16(reply, kRawReplySumAt);
     return true;
 }
@@ -70,7 +70,7 @@ bool LayoutFitsImage(JobRun& run) {
                       layout.checksumLength <= kFirmwareImageSize &&
                       layout.imageLength <= kFirmwareImageSize;
     if (fits) return true;
-    return run.Fail("memory layout", "the memory layout reaches past the image buffer");
+    return run.fail("memory layout", "the memory layout reaches past the image buffer");
 }
 
 bool ComparePassword(JobRun& run, const CommandSet& set) {
@@ -79,36 +79,36 @@ bool ComparePassword(JobRun& run, const CommandSet& set) {
     const uint8_t* password = run.job().password;
     // The 64-byte form carries no password, so only the others need one.
     if (password == nullptr && set.form == PayloadForm::Short)
-        return run.Fail(step, "no ISP password given");
+        return run.fail(step, "no ISP password given");
     const std::span<const uint8_t, 4> bytes =
         password != nullptr ? std::span<const uint8_t, 4>(password, 4) : kNoPassword;
-    return run.CheckStep(run.isp().comparePassword(set, bytes), step);
+    return run.checkStep(run.isp().comparePassword(set, bytes), step);
 }
 
 bool Erase(JobRun& run, const CommandSet& set, int progressDivisor) {
     const FlashLayout& layout = run.layout();
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().enableErase(set, layout.eraseAddress, value),
+    if (!run.checkStep(run.isp().enableErase(set, layout.eraseAddress, value),
                        set.stepName(IspStep::EnableErase)))
         return false;
     const bool longForms = set.form == PayloadForm::Long;
     const unsigned waitsPerStep = longForms ? layout.eraseWaitFactor : 1u;
     for (int position = 1; position <= kEraseSteps; ++position) {
-        run.SetProgress(position / progressDivisor);
-        for (unsigned k = 0; k < waitsPerStep; ++k) run.DelayMs(run.job().eraseStepDelay);
+        run.setProgress(position / progressDivisor);
+        for (unsigned k = 0; k < waitsPerStep; ++k) run.delayMs(run.job().eraseStepDelay);
     }
     if (longForms) return true;  // the blank sum is the erase's reply
-    return run.CheckStep(run.isp().getEraseResult(set), set.stepName(IspStep::GetEraseResult));
+    return run.checkStep(run.isp().getEraseResult(set), set.stepName(IspStep::GetEraseResult));
 }
 
 bool BlankCheck(JobRun& run, const CommandSet& set) {
     uint16_t sum = 0;
     if (!readSum(run, set, "blank check", sum)) return false;
-    return run.CheckSum("blank check", run.layout().blankChecksum, sum);
+    return run.checkSum("blank check", run.layout().blankChecksum, sum);
 }
 
 bool EnableProgram(JobRun& run, const CommandSet& set) {
-    return run.CheckStep(
+    return run.checkStep(
         run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount),
         set.stepName(IspStep::EnableProgram));
 }
@@ -118,16 +118,16 @@ bool SendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> by
     const auto count = static_cast<uint32_t>(bytes.size() / packetSize);
     for (uint32_t i = 0; i < count; ++i) {
         if (!run.isp().sendData(bytes.subspan(i * packetSize, packetSize)))
-            return run.Fail("SendData", lostPacketReason(lost, i, count));
+            return run.fail("SendData", lostPacketReason(lost, i, count));
         if (pacing.progressScale != 0) {
             const uint64_t position =
                 uint64_t{pacing.progressScale} * i / count / pacing.progressDivisor +
                 pacing.progressBase;
-            run.SetProgress(static_cast<int>(position));
+            run.setProgress(static_cast<int>(position));
         }
-        run.DelayMs(pacing.delayFactor * run.job().packetDelay);
+        run.delayMs(pacing.delayFactor * run.job().packetDelay);
         if (set.acknowledgesPackets && !run.isp().packetAcknowledged())
-            return run.Fail("packet acknowledgement",
+            return run.fail("packet acknowledgement",
                             "data packet " + std::to_string(i) + " was not acknowledged");
     }
     return true;
@@ -147,14 +147,14 @@ bool Verify(JobRun& run, const CommandSet& set) {
         set.form == PayloadForm::Long
             ? ImageWordSum(image.first(layout.imageLength))
             : static_cast<uint16_t>(ImageByteSum(image.first(layout.checksumLength)));
-    return run.CheckSum("verify", expected, sum);
+    return run.checkSum("verify", expected, sum);
 }
 
 bool ReturnUserMode(JobRun& run, const CommandSet& set) {
     const IspResult result = run.isp().returnUserMode(set);
     // Send only: the chip leaves its boot loader, and most sets leave nothing to check.
     if (!set.confirmsUserMode) return true;
-    return run.CheckStep(result, set.stepName(IspStep::ReturnUserMode));
+    return run.checkStep(result, set.stepName(IspStep::ReturnUserMode));
 }
 
 std::size_t CodeOptionOffset(const FlashLayout& layout) {
@@ -170,12 +170,12 @@ CodeOption ImageCodeOption(JobRun& run) {
 
 bool ReadCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words) {
     const std::string_view step = set.stepName(IspStep::GetCodeOption);
-    if (!run.CheckStep(run.isp().getCodeOption(set, words), step)) return false;
+    if (!run.checkStep(run.isp().getCodeOption(set, words), step)) return false;
     // The busy poll takes any word F0F0F0F0 for busy: such a word is the poll giving up,
     // never the chip's code option.
     if (set.fetch == ReplyFetch::BusyPoll &&
         std::find(words.begin(), words.end(), kBusyStatus) != words.end())
-        return run.Fail(step, "the device was still busy after the last poll");
+        return run.fail(step, "the device was still busy after the last poll");
     return true;
 }
 
@@ -193,7 +193,7 @@ bool UpdateCodeOption(JobRun& run, const CommandSet& set) {
     const uint16_t mask = run.layout().securityMask;
     if ((device[kCodeOptionByte6] & (mask & 0xFF)) != mask) return true;
     const CodeOption wanted = ImageCodeOption(run);
-    if (!run.CheckStep(run.isp().setCodeOption(set, loadLe32(wanted, 0), loadLe32(wanted, 4)),
+    if (!run.checkStep(run.isp().setCodeOption(set, loadLe32(wanted, 0), loadLe32(wanted, 4)),
                        set.stepName(IspStep::SetCodeOption)))
         return false;
     CodeOption readBack{};

@@ -21,7 +21,7 @@ constexpr uint8_t kRefusedS2 = 0x55;
 constexpr uint8_t kRefusedS3 = 0xAA;
 
 bool post(JobRun& run, Family64Status status) {
-    run.Broadcast(static_cast<int>(status));
+    run.broadcast(static_cast<int>(status));
     return false;
 }
 
@@ -33,7 +33,7 @@ bool readVersionAndSecurity(JobRun& run) {
     uint32_t version = 0;
     uint32_t security = 0;
     const IspResult result = run.isp().getFirmwareVersionLong(version, security);
-    if (!run.CheckStep(result, CommandSetOf(run.record()).stepName(IspStep::GetFirmwareVersion)))
+    if (!run.checkStep(result, CommandSetOf(run.record()).stepName(IspStep::GetFirmwareVersion)))
         return post(run, Family64Status::VersionReadFailed);
     storeLe32(run.state().deviceVersion, 0, version);
     storeLe32(run.state().securityGroup, 0, security);
@@ -48,14 +48,14 @@ bool checkIdentity(JobRun& run) {
     if (device[0] == record.familyByte && device[1] == record.chipByte &&
         device[2] == record.versionByte2 && device[3] == record.revision)
         return true;
-    run.Fail("chip identity", "the device is not the chip chosen");
+    run.fail("chip identity", "the device is not the chip chosen");
     return post(run, Family64Status::WrongChip);
 }
 
 bool checkNotRefused(JobRun& run) {
     const auto& s = run.state().securityGroup;
     if (s[2] != kRefusedS2 || s[3] != kRefusedS3) return true;
-    run.Fail("security state", "the chip's security state 55 AA cannot be programmed");
+    run.fail("security state", "the chip's security state 55 AA cannot be programmed");
     return post(run, Family64Status::RefusedSecurityState);
 }
 
@@ -78,7 +78,7 @@ bool checkChosenLevel(JobRun& run) {
         return true;
     }
     if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
-    run.Fail("security level", "the chip is secured at a level other than the one chosen");
+    run.fail("security level", "the chip is secured at a level other than the one chosen");
     post(run, Family64Status::OtherSecurityLevel);
     (void)ReturnUserMode(run, CommandSetOf(run.record()));
     return false;
@@ -90,7 +90,7 @@ bool writeEarlySecurity(JobRun& run) {
     EngineState& state = run.state();
     state.securityWord = SecurityWordFor(run.record().family64, run.job().codeSecurity);
     PutSecurityWord(state.securityGroup, state.securityWord);
-    return run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
+    return run.checkStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                          CommandSetOf(run.record()).stepName(IspStep::SetEncryptionAlgorithm));
 }
 
@@ -101,7 +101,7 @@ bool selectLayout(JobRun& run, SequenceFn& sequence) {
     if (!SelectLayout(run, byte2)) return false;
     sequence = SequenceFunction(SequenceFor(run.record(), byte2, true));
     if (sequence != nullptr) return true;
-    run.Fail("revision", "the device's revision is not supported");
+    run.fail("revision", "the device's revision is not supported");
     return post(run, Family64Status::UnsupportedRevision);
 }
 
@@ -114,7 +114,7 @@ bool CheckSecurityGroupAndProgram(JobRun& run) {
         !selectLayout(run, sequence))
         return false;
     if (!sequence(run)) return false;  // the sequence has posted its own code
-    run.Broadcast(static_cast<int>(Family64Status::Success));
+    run.broadcast(static_cast<int>(Family64Status::Success));
     return true;
 }
 

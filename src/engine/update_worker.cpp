@@ -28,7 +28,7 @@ bool JobIsComplete(const UpdateJob& job) {
 
 }  // namespace
 
-bool UpdateEngine::RunUpdateJob(const UpdateJob& job) {
+bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     if (job.owner == nullptr) return false;
     bool ok = false;
     if (JobIsComplete(job)) {
@@ -37,7 +37,7 @@ bool UpdateEngine::RunUpdateJob(const UpdateJob& job) {
         if (IsKnownDeviceCheck(check) && run.record().image != nullptr) {
             ok = RunDeviceCheck(check, run);
         } else {
-            run.Fail("device routine", "the chip record names no device routine");
+            run.fail("device routine", "the chip record names no device routine");
         }
     } else {
         job.owner->stepFailed({"update job", {}, {}, {}, "the update job is incomplete"});
@@ -48,7 +48,7 @@ bool UpdateEngine::RunUpdateJob(const UpdateJob& job) {
 
 int UpdateThreadProc(UpdateEngine& engine, const UpdateJob& job) {
     RaiseWorkerPriority();
-    engine.RunUpdateJob(job);
+    engine.runUpdateJob(job);
     return 0;
 }
 

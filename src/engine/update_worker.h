@@ -15,7 +15,7 @@ class UpdateEngine {
     // Runs the job on the calling thread: the device check the record names (an unknown one
     // fails without device traffic), then the completion notice.
     // Returns the result it reported.
-    bool RunUpdateJob(const UpdateJob& job);
+    bool runUpdateJob(const UpdateJob& job);
 
     EngineState& state() { return state_; }
 
@@ -23,7 +23,7 @@ class UpdateEngine {
     EngineState state_;
 };
 
-// Thread body: RunUpdateJob on `engine`; returns 0.
+// Thread body: runUpdateJob on `engine`; returns 0.
 int UpdateThreadProc(UpdateEngine& engine, const UpdateJob& job);
 
 // Starts the worker on `job` (which must outlive the thread) at raised priority: the

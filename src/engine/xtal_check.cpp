@@ -9,10 +9,10 @@ bool XtalCheck(JobRun& run, uint8_t deviceByte6, uint8_t imageByte6) {
     const auto mask = static_cast<uint8_t>(run.layout().xtalMask);
     if ((deviceByte6 & mask) == (imageByte6 & mask)) return true;
     const MessageBoxAnswer answer =
-        run.MessageBox("X'tal setting in code option does not match!! Do you want to continue?",
+        run.messageBox("X'tal setting in code option does not match!! Do you want to continue?",
                        "Error", MessageBoxButtons::YesNo);
     if (answer == MessageBoxAnswer::Yes) return true;
-    return run.Fail("X'tal check", "the oscillator setting differs and the user declined");
+    return run.fail("X'tal check", "the oscillator setting differs and the user declined");
 }
 
 }  // namespace kzisp

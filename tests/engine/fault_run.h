@@ -167,7 +167,7 @@ inline RunResult RunCase(const MatrixCase& c, const std::vector<std::string>& fa
     if (!h.prepareJob()) return r;
     FailureMark mark(h.host, *h.device);
     h.job.owner = &mark;
-    r.ok = h.engine.RunUpdateJob(h.job);
+    r.ok = h.engine.runUpdateJob(h.job);
     r.log = h.device->exchangeLog();
     r.reportsAtFailure = mark.reportsAtFailure;
     r.failures = h.host.failures();

@@ -84,7 +84,7 @@ class EngineHarness {
     }
 
     // Fills the job as Start does and runs it on this thread.
-    bool run() { return prepareJob() && engine.RunUpdateJob(job); }
+    bool run() { return prepareJob() && engine.runUpdateJob(job); }
 
     // Start's part without the run: the device search, the job block and the record's
     // image pointer. For tests that start the worker themselves or call a sequence directly.
