@@ -29,7 +29,7 @@ struct CheckCase {
 
 // Runners of the operations with outputs: on any result but IspResult::Ok the outputs must
 // still hold what the caller put there.
-IspResult version01(IspClient& isp) {
+IspResult firstSetVersion(IspClient& isp) {
     uint32_t version = kSentinel;
     const IspResult result = isp.getFirmwareVersion(kFirstCommandSet, version);
     if (result != IspResult::Ok) {
@@ -38,7 +38,7 @@ IspResult version01(IspClient& isp) {
     return result;
 }
 
-IspResult version21(IspClient& isp) {
+IspResult secondSetVersion(IspClient& isp) {
     uint32_t version = kSentinel;
     const IspResult result = isp.getFirmwareVersion(kSecondCommandSet, version);
     if (result != IspResult::Ok) {
@@ -47,7 +47,7 @@ IspResult version21(IspClient& isp) {
     return result;
 }
 
-IspResult version64(IspClient& isp) {
+IspResult longVersion(IspClient& isp) {
     uint32_t version = kSentinel;
     uint32_t security = kSentinel;
     const IspResult result = isp.getFirmwareVersionLong(version, security);
@@ -58,21 +58,21 @@ IspResult version64(IspClient& isp) {
     return result;
 }
 
-IspResult checkSum06(IspClient& isp) {
+IspResult firstSetCheckSum(IspClient& isp) {
     uint16_t sum = 0x5EB7;
     const IspResult result = isp.getCheckSum(kFirstCommandSet, 0, 0, sum);
     EXPECT_EQ(sum, result == IspResult::Ok ? 0x1234 : 0x5EB7);
     return result;
 }
 
-IspResult checkSum26(IspClient& isp) {
+IspResult secondSetCheckSum(IspClient& isp) {
     uint16_t sum = 0x5EB7;
     const IspResult result = isp.getCheckSum(kSecondCommandSet, 0, 0, sum);
     EXPECT_EQ(sum, result == IspResult::Ok ? 0x1234 : 0x5EB7);
     return result;
 }
 
-IspResult codeOption29(IspClient& isp) {
+IspResult secondSetCodeOption(IspClient& isp) {
     std::array<uint32_t, 2> words{kSentinel, kSentinel};
     const IspResult result = isp.getCodeOption(kSecondCommandSet, words);
     if (result != IspResult::Ok) {
@@ -81,7 +81,7 @@ IspResult codeOption29(IspClient& isp) {
     return result;
 }
 
-IspResult codeOption64(IspClient& isp) {
+IspResult longCodeOption(IspClient& isp) {
     std::array<uint8_t, 32> untouched;
     untouched.fill(0xEE);
     std::array<uint8_t, 32> block = untouched;
@@ -92,13 +92,13 @@ IspResult codeOption64(IspClient& isp) {
     return result;
 }
 
-IspResult password02(IspClient& isp) {
+IspResult firstSetPassword(IspClient& isp) {
     return isp.comparePassword(kFirstCommandSet, kPassword);
 }
-IspResult password22(IspClient& isp) {
+IspResult secondSetPassword(IspClient& isp) {
     return isp.comparePassword(kSecondCommandSet, kPassword);
 }
-IspResult program64(IspClient& isp) {
+IspResult longProgram(IspClient& isp) {
     return isp.enableProgram(kLongCommandSet, 0, 1);
 }
 IspResult enterIsp(IspClient& isp) {
@@ -110,39 +110,67 @@ const Bytes kSumHalfNak{0x06, 0xAA, 0x55, 0x00, 0xFA, 0xFB, 0x34, 0x12};
 
 std::vector<CheckCase> firstSetCases() {
     return {
-        {"SendFailsReadsNothing", password02, 1, 0, {acked(0x02)}, IspResult::SendFailed, 0, 0},
-        {"ReadFails", password02, 0, 1, {}, IspResult::ReadFailed, 1, 0},
+        {"SendFailsReadsNothing",
+         firstSetPassword,
+         1,
+         0,
+         {acked(0x02)},
+         IspResult::SendFailed,
+         0,
+         0},
+        {"ReadFails", firstSetPassword, 0, 1, {}, IspResult::ReadFailed, 1, 0},
         {"WrongEchoBeatsWrongAck",
-         password02,
+         firstSetPassword,
          0,
          0,
          {answer(0x02, 1, 0)},
          IspResult::EchoMismatch,
          1,
          1},
-        {"ReplyToAnotherCommand", password02, 0, 0, {acked(0x03)}, IspResult::EchoMismatch, 1, 1},
+        {"ReplyToAnotherCommand",
+         firstSetPassword,
+         0,
+         0,
+         {acked(0x03)},
+         IspResult::EchoMismatch,
+         1,
+         1},
         {"BusyMeansNakInFirstSet",
-         password02,
+         firstSetPassword,
          0,
          0,
          {answer(0x02, 0, kBusyStatus)},
          IspResult::NotAcknowledged,
          1,
          1},
-        {"VersionChecksEchoOnly", version01, 0, 0, {answer(0x01, 0, 0)}, IspResult::Ok, 1, 1},
-        {"VersionReadFails", version01, 0, 1, {}, IspResult::ReadFailed, 1, 0},
-        {"VersionWrongEcho", version01, 0, 0, {answer(0x02, 0, 7)}, IspResult::EchoMismatch, 1, 1},
-        {"CheckSumAcked", checkSum06, 0, 0, {kSumOk}, IspResult::Ok, 1, 1},
-        {"CheckSumHalfNak", checkSum06, 0, 0, {kSumHalfNak}, IspResult::NotAcknowledged, 1, 1},
+        {"VersionChecksEchoOnly", firstSetVersion, 0, 0, {answer(0x01, 0, 0)}, IspResult::Ok, 1, 1},
+        {"VersionReadFails", firstSetVersion, 0, 1, {}, IspResult::ReadFailed, 1, 0},
+        {"VersionWrongEcho",
+         firstSetVersion,
+         0,
+         0,
+         {answer(0x02, 0, 7)},
+         IspResult::EchoMismatch,
+         1,
+         1},
+        {"CheckSumAcked", firstSetCheckSum, 0, 0, {kSumOk}, IspResult::Ok, 1, 1},
+        {"CheckSumHalfNak",
+         firstSetCheckSum,
+         0,
+         0,
+         {kSumHalfNak},
+         IspResult::NotAcknowledged,
+         1,
+         1},
         {"CheckSumWrongArea",
-         checkSum06,
+         firstSetCheckSum,
          0,
          0,
          {answer(0x06, 1, kAckStatus)},
          IspResult::EchoMismatch,
          1,
          1},
-        {"CheckSumSendFails", checkSum06, 1, 0, {kSumOk}, IspResult::SendFailed, 0, 0},
+        {"CheckSumSendFails", firstSetCheckSum, 1, 0, {kSumOk}, IspResult::SendFailed, 0, 0},
         {"EraseResultReadFails",
          [](IspClient& isp) { return isp.getEraseResult(kFirstCommandSet); },
          0,
@@ -181,7 +209,7 @@ std::vector<CheckCase> firstSetCases() {
 std::vector<CheckCase> longFormCases() {
     return {
         {"ProgramSendFails",
-         program64,
+         longProgram,
          1,
          0,
          {acked(0x05)},
@@ -189,9 +217,9 @@ std::vector<CheckCase> longFormCases() {
          0,
          0,
          kLongReport},
-        {"ProgramReadFails", program64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
+        {"ProgramReadFails", longProgram, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"ProgramWrongEcho",
-         program64,
+         longProgram,
          0,
          0,
          {acked(0x01)},
@@ -200,7 +228,7 @@ std::vector<CheckCase> longFormCases() {
          1,
          kLongReport},
         {"ProgramNak",
-         program64,
+         longProgram,
          0,
          0,
          {answer(0x05, 0, 0)},
@@ -209,7 +237,7 @@ std::vector<CheckCase> longFormCases() {
          1,
          kLongReport},
         {"VersionWrongEcho",
-         version64,
+         longVersion,
          0,
          0,
          {answer(0x01, 1, 0)},
@@ -217,9 +245,9 @@ std::vector<CheckCase> longFormCases() {
          1,
          1,
          kLongReport},
-        {"VersionReadFails", version64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
+        {"VersionReadFails", longVersion, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"CodeOptionWrongEcho",
-         codeOption64,
+         longCodeOption,
          0,
          0,
          {answer(0x09, 1, 0)},
@@ -227,7 +255,7 @@ std::vector<CheckCase> longFormCases() {
          1,
          1,
          kLongReport},
-        {"CodeOptionReadFails", codeOption64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
+        {"CodeOptionReadFails", longCodeOption, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"EraseSendFails",
          [](IspClient& isp) { return isp.enableErase(kLongCommandSet, 0, 0); },
          1,
@@ -242,13 +270,34 @@ std::vector<CheckCase> longFormCases() {
 
 std::vector<CheckCase> secondSetCases() {
     return {
-        {"CommandSendFailsNoPoll", password22, 1, 0, {acked(0x22)}, IspResult::SendFailed, 0, 0},
-        {"PollReadFails", password22, 0, 1, {}, IspResult::ReadFailed, 2, 0},
-        {"EchoOfThePollIsNoEcho", password22, 0, 0, {acked(0x2A)}, IspResult::EchoMismatch, 2, 1},
-        {"Nak", password22, 0, 0, {answer(0x22, 0, 0)}, IspResult::NotAcknowledged, 2, 1},
-        {"VersionWrongEcho", version21, 0, 0, {answer(0x01, 0, 1)}, IspResult::EchoMismatch, 2, 1},
+        {"CommandSendFailsNoPoll",
+         secondSetPassword,
+         1,
+         0,
+         {acked(0x22)},
+         IspResult::SendFailed,
+         0,
+         0},
+        {"PollReadFails", secondSetPassword, 0, 1, {}, IspResult::ReadFailed, 2, 0},
+        {"EchoOfThePollIsNoEcho",
+         secondSetPassword,
+         0,
+         0,
+         {acked(0x2A)},
+         IspResult::EchoMismatch,
+         2,
+         1},
+        {"Nak", secondSetPassword, 0, 0, {answer(0x22, 0, 0)}, IspResult::NotAcknowledged, 2, 1},
+        {"VersionWrongEcho",
+         secondSetVersion,
+         0,
+         0,
+         {answer(0x01, 0, 1)},
+         IspResult::EchoMismatch,
+         2,
+         1},
         {"CheckSumHalfNak",
-         checkSum26,
+         secondSetCheckSum,
          0,
          0,
          {{0x26, 0xAA, 0x55, 0x00, 0xFB, 0xFA, 0x34, 0x12}},
@@ -256,7 +305,7 @@ std::vector<CheckCase> secondSetCases() {
          2,
          1},
         {"CheckSumAcked",
-         checkSum26,
+         secondSetCheckSum,
          0,
          0,
          {{0x26, 0xAA, 0x55, 0x00, 0xFA, 0xFA, 0x34, 0x12}},
@@ -264,7 +313,7 @@ std::vector<CheckCase> secondSetCases() {
          2,
          1},
         {"CodeOptionWrongEcho",
-         codeOption29,
+         secondSetCodeOption,
          0,
          0,
          {answer(0x29, 1, 0)},
@@ -359,10 +408,10 @@ TEST_F(IspTest, GetCodeOptionKeepsTheWordsReadBeforeAFailingPart) {
 
     plug(kShortReport);
     queue({answer(0x29, 0, 0x44444444)});
-    std::array<uint32_t, 2> words29{kSentinel, kSentinel};
-    EXPECT_EQ(isp.getCodeOption(kSecondCommandSet, words29),
+    std::array<uint32_t, 2> secondSetWords{kSentinel, kSentinel};
+    EXPECT_EQ(isp.getCodeOption(kSecondCommandSet, secondSetWords),
               IspResult::EchoMismatch);  // part 1 reads a zero reply
-    EXPECT_EQ(words29, (std::array<uint32_t, 2>{0x44444444, kSentinel}));
+    EXPECT_EQ(secondSetWords, (std::array<uint32_t, 2>{0x44444444, kSentinel}));
 }
 
 TEST_F(IspTest, GetCodeOptionRefusesOtherCountsBeforeSending) {
