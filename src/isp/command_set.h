@@ -76,31 +76,32 @@ struct CommandSet {
 };
 
 inline constexpr CommandSet kFirstCommandSet{
-    0x00,
-    ReplyFetch::Read,
-    PayloadForm::Short,
-    150,
-    0,
-    false,
-    false,
-    false,
-    {"", "GetFirmwareVersion_01", "CompareISPPassword_02", "SetEncryptionAlgorithm_03",
-     "EnableErase_04", "GetEraseResult_04", "EnableProgram_05", "GetCheckSum_06",
-     "ReturnUserMode_07", "SetCodeOption_08", "GetCodeOption_09"},
+    .opcodeBase = 0x00,
+    .fetch = ReplyFetch::Read,
+    .form = PayloadForm::Short,
+    .checkSumWaitMs = 150,
+    .codeOptionPartWaitMs = 0,
+    .acknowledgesPackets = false,
+    .confirmsUserMode = false,
+    .entersIspMode = false,
+    .stepNames = {"", "GetFirmwareVersion_01", "CompareISPPassword_02", "SetEncryptionAlgorithm_03",
+                  "EnableErase_04", "GetEraseResult_04", "EnableProgram_05", "GetCheckSum_06",
+                  "ReturnUserMode_07", "SetCodeOption_08", "GetCodeOption_09"},
 };
 
 inline constexpr CommandSet kSecondCommandSet{
-    0x20,
-    ReplyFetch::BusyPoll,
-    PayloadForm::Short,
-    80,
-    5,
-    true,
-    true,
-    true,
-    {"EnterISPMode_20", "GetFirmwareVersion_21", "CompareISPPassword_22",
-     "SetEncryptionAlgorithm_23", "EnableErase_24", "GetEraseResult_24", "EnableProgram_25",
-     "GetCheckSum_26", "ReturnUserMode_27", "SetCodeOption_28", "GetCodeOption_29"},
+    .opcodeBase = 0x20,
+    .fetch = ReplyFetch::BusyPoll,
+    .form = PayloadForm::Short,
+    .checkSumWaitMs = 80,
+    .codeOptionPartWaitMs = 5,
+    .acknowledgesPackets = true,
+    .confirmsUserMode = true,
+    .entersIspMode = true,
+    .stepNames = {"EnterISPMode_20", "GetFirmwareVersion_21", "CompareISPPassword_22",
+                  "SetEncryptionAlgorithm_23", "EnableErase_24", "GetEraseResult_24",
+                  "EnableProgram_25", "GetCheckSum_26", "ReturnUserMode_27", "SetCodeOption_28",
+                  "GetCodeOption_29"},
 };
 
 // The 64-byte forms. Commands without one (Return User Mode ...) go out in their 8-byte
@@ -108,17 +109,17 @@ inline constexpr CommandSet kSecondCommandSet{
 // Sum: they report the blank and verify sums in a raw 64-byte reply, and pace the erase by
 // the layout's erase-wait factor.
 inline constexpr CommandSet kLongCommandSet{
-    0x00,
-    ReplyFetch::Read,
-    PayloadForm::Long,
-    150,
-    0,
-    false,
-    false,
-    false,
-    {"", "GetFirmwareVersion64_01", "CompareISPPassword64_02", "SetEncryptionAlgorithm64_03",
-     "EnableErase64_04", "", "EnableProgram64_05", "GetCheckSum_06", "ReturnUserMode_07", "",
-     "GetCodeOption64_09"},
+    .opcodeBase = 0x00,
+    .fetch = ReplyFetch::Read,
+    .form = PayloadForm::Long,
+    .checkSumWaitMs = 150,
+    .codeOptionPartWaitMs = 0,
+    .acknowledgesPackets = false,
+    .confirmsUserMode = false,
+    .entersIspMode = false,
+    .stepNames = {"", "GetFirmwareVersion64_01", "CompareISPPassword64_02",
+                  "SetEncryptionAlgorithm64_03", "EnableErase64_04", "", "EnableProgram64_05",
+                  "GetCheckSum_06", "ReturnUserMode_07", "", "GetCodeOption64_09"},
 };
 
 }  // namespace kzisp
