@@ -1,7 +1,6 @@
 // The 64-byte family's own device check: it reads the security group with the version,
 // refuses chips it must not touch, and reports every outcome to the desktop with exactly
 // one status code.
-
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
 #include "engine/device_check.h"
@@ -10,15 +9,15 @@
 #include "engine/job_run.h"
 #include "engine/programming_steps.h"
 #include "engine/sequences.h"
-#include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
 
 namespace kzisp {
 
 namespace {
 
-constexpr uint8_t kRefusedS2 = 0x55;
-constexpr uint8_t kRefusedS3 = 0xAA;
+// A chip whose security state (group bytes 2 and 3) reads 55 AA is never touched.
+constexpr uint8_t kRefusedStateLow = 0x55;
+constexpr uint8_t kRefusedStateHigh = 0xAA;
 
 bool post(JobRun& run, Family64Status status) {
     run.broadcast(static_cast<int>(status));
@@ -53,14 +52,14 @@ bool checkIdentity(JobRun& run) {
 }
 
 bool checkNotRefused(JobRun& run) {
-    const auto& s = run.state().securityGroup;
-    if (s[2] != kRefusedS2 || s[3] != kRefusedS3) return true;
+    const auto& group = run.state().securityGroup;
+    if (group[2] != kRefusedStateLow || group[3] != kRefusedStateHigh) return true;
     run.fail("security state", "the chip's security state 55 AA cannot be programmed");
     return post(run, Family64Status::RefusedSecurityState);
 }
 
-bool groupIs(const std::array<uint8_t, 4>& s, uint8_t value) {
-    return s[2] == value && s[3] == value;
+bool groupIs(const std::array<uint8_t, 4>& group, uint8_t value) {
+    return group[2] == value && group[3] == value;
 }
 
 // A chip that cannot be moved from one security level to another: one already at the
@@ -70,14 +69,14 @@ bool checkChosenLevel(JobRun& run) {
     if (run.record().family64.securityWrite != SecurityWrite::AfterProgrammingUnlessSecured)
         return true;
     EngineState& state = run.state();
-    const auto& s = state.securityGroup;
+    const auto& group = state.securityGroup;
     const int32_t level = run.job().codeSecurity;
     state.lateSecurity = true;
-    if ((level == 1 && groupIs(s, 0x5A)) || (level == 2 && groupIs(s, 0xA5))) {
+    if ((level == 1 && groupIs(group, 0x5A)) || (level == 2 && groupIs(group, 0xA5))) {
         state.lateSecurity = false;
         return true;
     }
-    if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
+    if (!groupIs(group, 0x5A) && !groupIs(group, 0xA5)) return true;
     run.fail("security level", "the chip is secured at a level other than the one chosen");
     post(run, Family64Status::OtherSecurityLevel);
     (void)ReturnUserMode(run, CommandSetOf(run.record()));
