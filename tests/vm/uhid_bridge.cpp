@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "feature_descriptor.h"
+#include "sim/sim_report_descriptor.h"
 
 namespace kzisp::vm {
 
@@ -43,8 +43,8 @@ UhidEvent UhidBridge::plugIn() {
     present_ = true;
     open_ = false;
     notes_.push_back("created " + IdentityText(created_));
-    const uint8_t size = static_cast<uint8_t>(device_.chip().reportSize);
-    return MakeCreate2(created_, FeatureReportDescriptor(size));
+    const auto size = static_cast<uint16_t>(device_.chip().reportSize);
+    return MakeCreate2(created_, VendorFeatureDescriptor(size));
 }
 
 std::vector<UhidEvent> UhidBridge::onEvent(std::span<const uint8_t> event) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "feature_descriptor.h"
 #include "hid/report_descriptor.h"
+#include "sim/sim_report_descriptor.h"
 
 namespace kzisp::vm {
 namespace {
@@ -19,7 +19,7 @@ TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
     identity.vendor = 0x5E1B;
     identity.product = 0x7300;
     identity.version = 0x0001;
-    const Bytes descriptor = FeatureReportDescriptor(8);
+    const Bytes descriptor = VendorFeatureDescriptor(8);
 
     const UhidEvent event = MakeCreate2(identity, descriptor);
     ASSERT_EQ(event.size(), UhidEventSize());
@@ -95,7 +95,7 @@ TEST(UhidWire, RefusesShortOrOverlongRecords) {
 TEST(FeatureDescriptor, GivesTheReportLengthAndIdTheDeviceSearchWants) {
     for (const uint8_t size : {uint8_t{8}, uint8_t{64}}) {
         SCOPED_TRACE(size);
-        const auto parsed = ParseReportDescriptor(FeatureReportDescriptor(size));
+        const auto parsed = ParseReportDescriptor(VendorFeatureDescriptor(size));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.summary->caps.featureReportByteLength, size + 1);
         EXPECT_EQ(parsed.summary->caps.usagePage, 0xFF00);
