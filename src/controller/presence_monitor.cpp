@@ -36,7 +36,7 @@ int UpdateController::OnDeviceChange(uint32_t event) {
         window_.setText(kIdMessage, setting(UiKey::DeviceConnectText));
         return 1;
     }
-    if (static_cast<int64_t>(table_.deviceVersion()) >= settings_.curVersion()) {
+    if (static_cast<int64_t>(table_.lastMatchVersion()) >= settings_.curVersion()) {
         window_.enable(kIdStart, false);
         if (!fwUpdatedNotice_) window_.setText(kIdMessage, setting(UiKey::ISPFWUpdatedMsg));
     } else if (!programmedOnce_) {

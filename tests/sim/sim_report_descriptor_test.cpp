@@ -34,9 +34,9 @@ TEST(VendorFeatureDescriptor, ReadsAsTheFeatureReportsAskedFor) {
         const ReportDescriptorResult parsed =
             ParseReportDescriptor(VendorFeatureDescriptor(c.payload, c.reportIds));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        EXPECT_EQ(parsed.summary->caps.featureReportByteLength, c.payload + 1);
-        EXPECT_EQ(parsed.summary->caps.usagePage, 0xFF00);
-        EXPECT_EQ(parsed.summary->caps.inputReportByteLength, 0);
+        EXPECT_EQ(parsed.summary->featureReportLength(), c.payload + 1);
+        EXPECT_EQ(parsed.summary->usagePage, 0xFF00);
+        EXPECT_EQ(parsed.summary->reportLength[0], 0);  // no input reports
         EXPECT_THAT(parsed.summary->featureValueReportIds, ElementsAreArray(c.parsedIds));
         EXPECT_EQ(parsed.summary->usesReportIds, c.usesReportIds);
     }

@@ -15,6 +15,7 @@ using Bytes = std::vector<uint8_t>;
 TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
     UhidIdentity identity;
     identity.name = std::string(200, 'n');  // longer than its 128-byte field
+    identity.phys = "kzisp-uhid-bridge";
     identity.uniq = "serial-1";
     identity.vendor = 0x5E1B;
     identity.product = 0x7300;
@@ -26,6 +27,7 @@ TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
     const auto created = ParseCreate2(event);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->identity.name, std::string(127, 'n'));  // room for the terminator
+    EXPECT_EQ(created->identity.phys, "kzisp-uhid-bridge");
     EXPECT_EQ(created->identity.uniq, "serial-1");
     EXPECT_EQ(created->identity.bus, kBusUsb);
     EXPECT_EQ(created->identity.vendor, 0x5E1B);
@@ -97,9 +99,9 @@ TEST(FeatureDescriptor, GivesTheReportLengthAndIdTheDeviceSearchWants) {
         SCOPED_TRACE(size);
         const auto parsed = ParseReportDescriptor(VendorFeatureDescriptor(size));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        EXPECT_EQ(parsed.summary->caps.featureReportByteLength, size + 1);
-        EXPECT_EQ(parsed.summary->caps.usagePage, 0xFF00);
-        EXPECT_EQ(parsed.summary->caps.inputReportByteLength, 0);
+        EXPECT_EQ(parsed.summary->featureReportLength(), size + 1);
+        EXPECT_EQ(parsed.summary->usagePage, 0xFF00);
+        EXPECT_EQ(parsed.summary->reportLength[0], 0);
         EXPECT_EQ(parsed.summary->featureValueReportIds, Bytes{0});
         EXPECT_FALSE(parsed.summary->usesReportIds);
     }
