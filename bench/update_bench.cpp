@@ -19,7 +19,7 @@
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_config.h"
@@ -68,11 +68,10 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     TargetIds found;
     if (!FindTargetDevice(table, {0x5E1B, 0x4537}, &record, found)) return false;
 
-    ISP_Command isp(table, clock);
-    isp.SetDeviceIds(found.vid, found.pid);
+    IspClient isp(table, clock);
+    isp.setDeviceIds(found.vid, found.pid);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     const std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
-    uint8_t savedUiState = 0xF2;
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
@@ -84,7 +83,6 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.vid = found.vid;
     job.pid = found.pid;
     job.password = password.data();
-    job.uiState = &savedUiState;
     job.catalogue = &catalogue;
     job.table = &table;
     job.clock = &clock;

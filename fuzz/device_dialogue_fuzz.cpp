@@ -30,7 +30,7 @@
 #include "fuzz_check.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_report_descriptor.h"
 #include "sim/virtual_hid_device.h"
@@ -182,15 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZISP_FUZZ_CHECK(table.search(record.vid, record.pid));
 
     VirtualClock clock;
-    ISP_Command isp(table, clock);
+    IspClient isp(table, clock);
     CheckingHost host((options & 0x08) != 0);
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
-    uint8_t uiState = 0xF2;
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, record.vid, record.pid, password, &uiState,
-                       static_cast<int32_t>(options & 0x03), bootCommand});
+    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
+                                        {isp, host, table, clock, record.vid, record.pid, password,
+                                         static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();
 
     UpdateEngine engine;

@@ -18,7 +18,7 @@
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -91,13 +91,11 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
         std::fprintf(stderr, "%s: the simulated boot loader was not found\n", chipName.c_str());
         return false;
     }
-    ISP_Command isp(table, clock);
+    IspClient isp(table, clock);
     QuietHost host;
     const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
-    uint8_t uiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, record.vid, record.pid, password, &uiState, 0, ""});
+    const UpdateJob job = MakeUpdateJob(
+        catalogue, recordIndex, {isp, host, table, clock, record.vid, record.pid, password, 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.RunUpdateJob(job);

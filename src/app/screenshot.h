@@ -16,9 +16,9 @@
 
 namespace kzisp {
 
-class CKZM30110_ISPDlg;
+class UpdaterWindow;
 
 // Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise.
-void ArmScreenshot(CKZM30110_ISPDlg& dialog);
+void ArmScreenshot(UpdaterWindow& window);
 
 }  // namespace kzisp

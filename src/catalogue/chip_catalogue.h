@@ -37,6 +37,89 @@ struct ChipTiming {
     int32_t packetDelay;     // ms
 };
 
+// How the device check makes sure the device is the chosen chip and the image suits it.
+enum class DeviceCheck : int32_t {
+    // Get Firmware Version; the image's version must equal the chip's, or be blank (zero
+    // family, chip and byte 2) on a revision-0 chip.
+    VersionEqualOrBlank,
+    VersionEqual,  // the same, but only an equal version will do
+    // Enter ISP Mode and the second set's Get Firmware Version, equal versions only. A device
+    // with PID 0x7509 under another vendor's ID is refused before anything is sent.
+    SecondSetVersionEqual,
+    VersionPrefix,  // only the family and chip bytes of the versions are compared
+    // The same, but the progress bar goes to 0 first: the chip's sequence counts on it.
+    VersionPrefixFromZeroProgress,
+    VersionPrefixAtByteAddress,  // the same, with the image's version address in bytes
+    // The 64-byte family: identity, revision and security group from the 64-byte Get Firmware
+    // Version, with a status broadcast for every outcome; the image's version is not read.
+    SecurityGroup,
+};
+
+// What programs the chip once the device check passed.
+enum class ProgrammingSequence : uint8_t {
+    None,  // not supported
+    // Erase, write in 8-byte packets and verify with the first command set, after a X'tal
+    // check against the chip's code option and Set Encryption Algorithm 0; the code option
+    // follows the image where the chip allows it.
+    EraseWriteVerifyWithXtalCheck,
+    EraseWriteVerify,                   // the same without the X'tal check
+    EraseWriteVerifyWithoutEncryption,  // ... and without Set Encryption Algorithm
+    EraseWriteVerifyKeepingCodeOption,  // ... and without the code option update
+    // The course of the first with the X'tal check, in the second command set.
+    SecondSetEraseWriteVerify,
+    // Write and verify in 8-byte packets, then rewrite the code option page from the
+    // program's page template (see TemplatePageRewrite).
+    TemplatePageRewrite,
+    // Erase, write in 64-byte packets and verify, then rewrite the code option page from the
+    // image's own last page.
+    ImagePageRewrite,
+    // The 64-byte family: erase, write and verify with the 64-byte forms, then the security
+    // group (see Family64Traits).
+    Family64,
+    // The 32-byte code option block first, then write in 64-byte packets and verify.
+    CodeOptionBlock,
+};
+
+// The sequence for one revision: when the image's version equals the chip's, and when the
+// device check passed it otherwise (blank, or equal in the family and chip bytes only).
+struct SequenceChoice {
+    ProgrammingSequence whenEqual;
+    ProgrammingSequence otherwise;
+};
+
+// When the 64-byte family writes the chip's security group (its code security level).
+enum class SecurityWrite : uint8_t {
+    None,              // the chip has no security group (not the 64-byte family)
+    AfterProgramming,  // once the data verified
+    // After programming, and only while the chip is at no level yet: such a chip cannot move
+    // from one level to another, so one at the chosen level is programmed without the write
+    // and one at the other level is refused.
+    AfterProgrammingUnlessSecured,
+    BeforeProgramming,  // before anything is programmed (and never after)
+};
+
+// How the sequence of the 64-byte family treats one chip.
+struct Family64Traits {
+    bool erasesBeforeProgramming;  // without: the chip erases while it programs
+    uint8_t programSettleMs;       // wait after Enable Program, before the first packet
+    SecurityWrite securityWrite;
+    uint16_t openSecurityWord;  // the security word for code security level 0
+};
+
+// How a chip whose code option shares its last flash page with the boot loader's own data
+// takes a new code option: the page's last 16 bytes are rebuilt from the chip's and the
+// image's and written back from the program's page template. The merge keeps the bits each
+// boot loader owns: tail[11] = (chip | chipOr11) & (image | imageOr11),
+// tail[14] = (image | imageOr14) & (chip | chipOr14).
+struct TemplatePageRewrite {
+    bool erasesMainFlash;    // chip erase and blank check before programming
+    bool rewritesWholePage;  // erase the page and write all of it, not only the code option
+    uint8_t chipOr11;
+    uint8_t imageOr11;
+    uint8_t imageOr14;
+    uint8_t chipOr14;
+};
+
 struct ChipRecord {
     const char* name;
     uint32_t id;
@@ -50,10 +133,18 @@ struct ChipRecord {
     uint8_t baseLayoutIndex;
     uint8_t layoutIndex;  // run-time
     int32_t timingIndex;
-    int32_t routineIndex;
-    int32_t reportSize;          // payload bytes: 8 or 64
-    const FlashLayout* layout;   // run-time
-    uint8_t* image;              // run-time: the FirmwareImage data, set at Start
+    DeviceCheck deviceCheck;
+    int32_t reportSize;         // payload bytes: 8 or 64
+    const FlashLayout* layout;  // run-time
+    uint8_t* image;             // run-time: the FirmwareImage data, set at Start
+    // What sets the chip's boot loader apart from the others:
+    uint8_t bootRequestLastByte;  // of the request AA 55 A5 5A FF 00 33 xx
+    uint8_t blankFill;            // erased flash reads this; image bytes no file sets get it
+    Family64Traits family64;      // the 64-byte family only
+    const TemplatePageRewrite* templatePageRewrite;  // null: no code option page rewrite
+    // By the revision the chip reports (the 64-byte family: by version byte 2); a revision
+    // beyond these is not supported.
+    std::array<SequenceChoice, 2> sequenceByRevision;
 };
 
 inline constexpr std::size_t kChipNameCount = 39;
@@ -74,7 +165,7 @@ bool FindChipName(std::string_view name, uint32_t& recordIndex);
 
 // The ChipRecord table with its run-time fields at their start values.
 class ChipCatalogue {
-public:
+  public:
     ChipCatalogue();
 
     ChipRecord& record(std::size_t index) { return records_.at(index); }
@@ -84,7 +175,7 @@ public:
     // Puts every run-time field back to its start value.
     void reset();
 
-private:
+  private:
     std::array<ChipRecord, kChipRecordCount> records_;
 };
 

@@ -85,6 +85,35 @@ namespace {
 
 constexpr uint16_t kBootLoaderVid = 0x5E1B;
 
+// Most boot loaders take the request AA 55 A5 5A FF 00 33 CC and keep erased flash at 0xFF.
+constexpr uint8_t kBootCc = 0xCC;
+constexpr uint8_t kBoot81 = 0x81;
+constexpr uint8_t kErasedFF = 0xFF;
+constexpr uint8_t kErased00 = 0x00;
+
+constexpr Family64Traits kNotFamily64{false, 0, SecurityWrite::None, 0};
+constexpr Family64Traits kErasesThenSecures{true, 0, SecurityWrite::AfterProgramming, 0xFFFF};
+constexpr Family64Traits kSecuresOnceAfterProgramming{
+    false, 20, SecurityWrite::AfterProgrammingUnlessSecured, 0x0000};
+constexpr Family64Traits kSecuresBeforeProgramming{false, 20, SecurityWrite::BeforeProgramming,
+                                                   0x0000};
+
+// KZM30880D (from revision 1): erases the chip and rewrites the whole page.
+constexpr TemplatePageRewrite kWholePageRewrite{true, true, 0xFE, 0x01, 0x70, 0x1F};
+// KZM30880F: programs without a chip erase and writes only the code option words.
+constexpr TemplatePageRewrite kCodeOptionWordsRewrite{false, false, 0x84, 0x7B, 0xF0, 0x0F};
+
+using Check = DeviceCheck;
+using Seq = ProgrammingSequence;
+
+constexpr SequenceChoice always(ProgrammingSequence sequence) {
+    return {sequence, sequence};
+}
+constexpr SequenceChoice whenEqual(ProgrammingSequence sequence) {
+    return {sequence, ProgrammingSequence::None};
+}
+constexpr SequenceChoice kUnsupported{ProgrammingSequence::None, ProgrammingSequence::None};
+
 // One row of the record table as written below; the run-time fields get their start
 // values here so that the rows carry only what differs between chips.
 struct RecordRow {
@@ -96,34 +125,69 @@ struct RecordRow {
     uint8_t revision;
     uint8_t baseLayoutIndex;
     int32_t timingIndex;
-    int32_t routineIndex;
     int32_t reportSize;
+    uint8_t bootRequestLastByte;
+    uint8_t blankFill;
+    Family64Traits family64;
+    const TemplatePageRewrite* templatePageRewrite;
+    DeviceCheck deviceCheck;
+    std::array<SequenceChoice, 2> sequenceByRevision;
 };
 
-// Name, family, PID, family byte, chip byte, revision, base layout, timing, routine,
-// report size. Records 9 to 11 are one boot loader; the revision a device must report
-// is what tells them apart.
+// Name, family, PID, family byte, chip byte, revision, base layout, timing, report size,
+// boot request's last byte, blank fill, 64-byte family traits, code option page rewrite;
+// device check, and the sequence for revisions 0 and 1. Records 9 to 11 are one boot
+// loader; the revision a device must report is what tells them apart.
+// clang-format off
 constexpr std::array<RecordRow, kChipRecordCount> kRecordRows{{
-    {"KZM30110", 0, 0x7300, 0x00, 0x01, 0, 0, 0, 0, 8},
-    {"KZM30990", 0, 0x7400, 0x00, 0x02, 0, 2, 2, 1, 8},
-    {"KZM31540", 0, 0x7500, 0x00, 0x03, 0, 4, 3, 2, 8},
-    {"KZM30110B", 0, 0x7600, 0x00, 0x04, 0, 5, 0, 3, 8},
-    {"KZM30990B", 0, 0x7700, 0x00, 0x05, 0, 6, 2, 4, 8},
-    {"KZM31540B", 0, 0x7500, 0x00, 0x06, 0, 7, 3, 5, 8},
-    {"KZM324200", 0, 0x75F0, 0x00, 0x07, 0, 8, 4, 6, 8},
-    {"KZM30990C", 0, 0x7700, 0x00, 0x08, 0, 9, 2, 7, 8},
-    {"KZM30880D", 0, 0x7800, 0x00, 0x09, 0, 10, 2, 8, 8},
-    {"KZR30770", 1, 0x7900, 0x20, 0x01, 3, 12, 2, 9, 64},
-    {"KZR30440", 1, 0x7900, 0x20, 0x01, 2, 13, 2, 9, 64},
-    {"KZR30220", 1, 0x7900, 0x20, 0x01, 1, 14, 2, 9, 64},
-    {"KZM323100B", 0, 0x7B00, 0x00, 0x0A, 0, 15, 0, 10, 64},
-    {"KZR30990", 1, 0x7010, 0x20, 0x02, 0, 16, 5, 9, 64},
-    {"KZR30660B", 1, 0x7040, 0x20, 0x03, 0, 17, 5, 9, 64},
-    {"KZM30880F", 0, 0x7050, 0x00, 0x0B, 0, 18, 2, 8, 8},
-    {"KZM32640", 2, 0x7110, 0x00, 0x0C, 0, 19, 6, 11, 64},
-    {"KZR31100", 1, 0x7120, 0x20, 0x03, 0, 20, 5, 9, 64},
-    {"KZR31210", 1, 0x7140, 0x20, 0x03, 0, 21, 5, 9, 64},
+    {"KZM30110", 0, 0x7300, 0x00, 0x01, 0, 0, 0, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqualOrBlank, {always(Seq::EraseWriteVerifyWithXtalCheck),
+     whenEqual(Seq::EraseWriteVerifyWithXtalCheck)}},
+    {"KZM30990", 0, 0x7400, 0x00, 0x02, 0, 2, 2, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqualOrBlank, {always(Seq::EraseWriteVerify),
+     whenEqual(Seq::EraseWriteVerifyWithoutEncryption)}},
+    {"KZM31540", 0, 0x7500, 0x00, 0x03, 0, 4, 3, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqual, {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
+    {"KZM30110B", 0, 0x7600, 0x00, 0x04, 0, 5, 0, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqualOrBlank, {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
+    {"KZM30990B", 0, 0x7700, 0x00, 0x05, 0, 6, 2, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqualOrBlank,
+     {SequenceChoice{Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify}, kUnsupported}},
+    {"KZM31540B", 0, 0x7500, 0x00, 0x06, 0, 7, 3, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqual, {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
+    {"KZM324200", 0, 0x75F0, 0x00, 0x07, 0, 8, 4, 8, kBoot81, kErasedFF, kNotFamily64, nullptr,
+     Check::SecondSetVersionEqual, {always(Seq::SecondSetEraseWriteVerify), kUnsupported}},
+    {"KZM30990C", 0, 0x7700, 0x00, 0x08, 0, 9, 2, 8, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionEqualOrBlank,
+     {SequenceChoice{Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify}, kUnsupported}},
+    {"KZM30880D", 0, 0x7800, 0x00, 0x09, 0, 10, 2, 8, kBootCc, kErasedFF, kNotFamily64,
+     &kWholePageRewrite, Check::VersionPrefix, {always(Seq::EraseWriteVerifyKeepingCodeOption),
+     always(Seq::TemplatePageRewrite)}},
+    {"KZR30770", 1, 0x7900, 0x20, 0x01, 3, 12, 2, 64, kBootCc, kErasedFF, kErasesThenSecures,
+     nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
+    {"KZR30440", 1, 0x7900, 0x20, 0x01, 2, 13, 2, 64, kBootCc, kErasedFF, kErasesThenSecures,
+     nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
+    {"KZR30220", 1, 0x7900, 0x20, 0x01, 1, 14, 2, 64, kBootCc, kErasedFF, kErasesThenSecures,
+     nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
+    {"KZM323100B", 0, 0x7B00, 0x00, 0x0A, 0, 15, 0, 64, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionPrefixFromZeroProgress, {always(Seq::ImagePageRewrite), kUnsupported}},
+    {"KZR30990", 1, 0x7010, 0x20, 0x02, 0, 16, 5, 64, kBootCc, kErased00,
+     kSecuresOnceAfterProgramming, nullptr, Check::SecurityGroup, {always(Seq::Family64),
+     kUnsupported}},
+    {"KZR30660B", 1, 0x7040, 0x20, 0x03, 0, 17, 5, 64, kBootCc, kErased00,
+     kSecuresBeforeProgramming, nullptr, Check::SecurityGroup, {always(Seq::Family64),
+     kUnsupported}},
+    {"KZM30880F", 0, 0x7050, 0x00, 0x0B, 0, 18, 2, 8, kBootCc, kErasedFF, kNotFamily64,
+     &kCodeOptionWordsRewrite, Check::VersionPrefix, {always(Seq::TemplatePageRewrite),
+     kUnsupported}},
+    {"KZM32640", 2, 0x7110, 0x00, 0x0C, 0, 19, 6, 64, kBootCc, kErasedFF, kNotFamily64, nullptr,
+     Check::VersionPrefixAtByteAddress, {always(Seq::CodeOptionBlock), kUnsupported}},
+    {"KZR31100", 1, 0x7120, 0x20, 0x03, 0, 20, 5, 64, kBootCc, kErasedFF, kErasesThenSecures,
+     nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
+    {"KZR31210", 1, 0x7140, 0x20, 0x03, 0, 21, 5, 64, kBootCc, kErasedFF, kErasesThenSecures,
+     nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
 }};
+// clang-format on
 
 constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
     return ChipRecord{row.name,
@@ -138,10 +202,15 @@ constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
                       row.baseLayoutIndex,
                       0,
                       row.timingIndex,
-                      row.routineIndex,
+                      row.deviceCheck,
                       row.reportSize,
                       &kFlashLayouts[row.baseLayoutIndex],
-                      nullptr};
+                      nullptr,
+                      row.bootRequestLastByte,
+                      row.blankFill,
+                      row.family64,
+                      row.templatePageRewrite,
+                      row.sequenceByRevision};
 }
 
 constexpr std::array<ChipRecord, kChipRecordCount> startRecords() {

@@ -20,7 +20,7 @@
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "timing/clock.h"
 
 namespace kzisp::cli {
@@ -129,14 +129,12 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
-    ISP_Command isp(device.table, clock);
-    uint8_t savedUiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, device.table, clock, device.found.vid, device.found.pid,
-                       bcd.data(), &savedUiState, o.security, o.bootCmd});
+    IspClient isp(device.table, clock);
+    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
+                                        {isp, host, device.table, clock, device.found.vid,
+                                         device.found.pid, bcd.data(), o.security, o.bootCmd});
     ChipRecord& record = catalogue.record(recordIndex);
-    isp.SetDeviceIds(job.vid, job.pid);
+    isp.setDeviceIds(job.vid, job.pid);
     record.image = image.bytes();
 
     UpdateEngine engine;

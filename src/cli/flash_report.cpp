@@ -4,15 +4,15 @@
 #include <string_view>
 
 #include "cli/exit_codes.h"
-#include "isp/isp_command.h"
+#include "isp/isp_result.h"
 
 namespace kzisp::cli {
 
 namespace {
 
 struct Hint {
-    std::string_view stepPart;  // part of the failing step's name
-    std::optional<int> result;  // and its result code, when that matters
+    std::string_view stepPart;        // part of the failing step's name
+    std::optional<IspResult> result;  // and its result, when that matters
     std::string_view text;
 };
 
@@ -20,7 +20,7 @@ constexpr std::string_view kStoppedAnswering =
     "The device stopped answering during the update: was it unplugged?";
 
 constexpr Hint kHints[] = {
-    {"CompareISPPassword", RETURN_ACK_FAILED,
+    {"CompareISPPassword", IspResult::NotAcknowledged,
      "The device refused the ISP password: check --password."},
     {"X'tal", std::nullopt,
      "The image's oscillator setting differs from the chip's; nothing was erased. "
@@ -31,8 +31,8 @@ constexpr Hint kHints[] = {
     {"boot request", std::nullopt,
      "The device did not take the request to enter its boot loader: is it still attached?"},
     // A report that cannot be moved at all, mid-run, is most often a device pulled out.
-    {"", RETURN_OUT_FAILED, kStoppedAnswering},
-    {"", RETURN_IN_FAILED, kStoppedAnswering},
+    {"", IspResult::SendFailed, kStoppedAnswering},
+    {"", IspResult::ReadFailed, kStoppedAnswering},
     {"SendData", std::nullopt, kStoppedAnswering},
     {"packet acknowledgement", std::nullopt,
      "The device did not acknowledge a data packet: was it unplugged?"},

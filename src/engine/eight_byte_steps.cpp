@@ -4,69 +4,42 @@
 
 #include "bytes/little_endian.h"
 #include "engine/job_run.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
-const EightByteCommands kFirstSetCommands{
-    [](ISP_Command& isp, std::span<const uint8_t, 4> p) { return isp.CompareISPPassword_02(p); },
-    "CompareISPPassword_02",
-    [](ISP_Command& isp, uint16_t a, uint8_t v) { return isp.EnableErase_04(a, v); },
-    "EnableErase_04",
-    [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
-    "GetEraseResult_04",
-    [](ISP_Command& isp, uint16_t& sum) { return isp.GetCheckSum_06(0, 0, sum); },
-    "GetCheckSum_06",
-    [](ISP_Command& isp, std::span<uint32_t, 2> words) { return isp.GetCodeOption_09(words); },
-    "GetCodeOption_09",
-    [](ISP_Command& isp, uint32_t w0, uint32_t w1) { return isp.SetCodeOption_08(w0, w1); },
-    "SetCodeOption_08",
-    false};
-
-const EightByteCommands kSecondSetCommands{
-    [](ISP_Command& isp, std::span<const uint8_t, 4> p) { return isp.CompareISPPassword_22(p); },
-    "CompareISPPassword_22",
-    [](ISP_Command& isp, uint16_t a, uint8_t v) { return isp.EnableErase_24(a, v); },
-    "EnableErase_24",
-    [](ISP_Command& isp) { return isp.GetEraseResult_24(); },
-    "GetEraseResult_24",
-    [](ISP_Command& isp, uint16_t& sum) { return isp.GetCheckSum_26(0, sum); },
-    "GetCheckSum_26",
-    [](ISP_Command& isp, std::span<uint32_t, 2> words) { return isp.GetCodeOption_29(words); },
-    "GetCodeOption_29",
-    [](ISP_Command& isp, uint32_t w0, uint32_t w1) { return isp.SetCodeOption_28(w0, w1); },
-    "SetCodeOption_28",
-    true};
-
-bool ComparePassword(JobRun& run, const EightByteCommands& commands) {
+bool ComparePassword(JobRun& run, const CommandSet& set) {
     const uint8_t* password = run.job().password;
-    if (password == nullptr) return run.Fail(commands.comparePasswordName, "no ISP password given");
-    return run.CheckStep(
-        commands.comparePassword(run.isp(), std::span<const uint8_t, 4>(password, 4)),
-        commands.comparePasswordName);
+    if (password == nullptr)
+        return run.Fail(set.stepName(IspStep::ComparePassword), "no ISP password given");
+    return run.CheckStep(run.isp().comparePassword(set, std::span<const uint8_t, 4>(password, 4)),
+                         set.stepName(IspStep::ComparePassword));
 }
 
-bool EraseAndBlankCheck(JobRun& run, const EightByteCommands& commands) {
+bool EraseAndBlankCheck(JobRun& run, const CommandSet& set) {
     const FlashLayout& layout = run.layout();
     run.SetStage(0);
     run.SetProgress(0);
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(commands.enableErase(run.isp(), layout.eraseAddress, value),
-                       commands.enableEraseName))
+    if (!run.CheckStep(run.isp().enableErase(set, layout.eraseAddress, value),
+                       set.stepName(IspStep::EnableErase)))
         return false;
     for (int position = 1; position <= kEraseSteps; ++position) {
         run.SetProgress(position);
         run.DelayMs(run.job().eraseStepDelay);
     }
-    if (!run.CheckStep(commands.eraseResult(run.isp()), commands.eraseResultName)) return false;
+    if (!run.CheckStep(run.isp().getEraseResult(set), set.stepName(IspStep::GetEraseResult)))
+        return false;
     uint16_t sum = 0;
-    if (!run.CheckStep(commands.checkSum(run.isp(), sum), commands.checkSumName)) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(set, 0, 0, sum), set.stepName(IspStep::GetCheckSum)))
+        return false;
     return run.CheckSum("blank check", layout.blankChecksum, sum);
 }
 
-bool VerifyByteSum(JobRun& run, const EightByteCommands& commands) {
+bool VerifyByteSum(JobRun& run, const CommandSet& set) {
     uint16_t sum = 0;
-    if (!run.CheckStep(commands.checkSum(run.isp(), sum), commands.checkSumName)) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(set, 0, 0, sum), set.stepName(IspStep::GetCheckSum)))
+        return false;
     const auto summed = run.image().first(run.layout().checksumLength);
     return run.CheckSum("verify", static_cast<uint16_t>(ImageByteSum(summed)), sum);
 }
@@ -91,27 +64,30 @@ CodeOption ImageCodeOption(JobRun& run) {
     return option;
 }
 
-bool ReadCodeOption(JobRun& run, const EightByteCommands& commands, CodeOption& option) {
+bool ReadCodeOption(JobRun& run, const CommandSet& set, CodeOption& option) {
     std::array<uint32_t, 2> words{};
-    if (!run.CheckStep(commands.get(run.isp(), words), commands.getName)) return false;
-    if (commands.polled && std::find(words.begin(), words.end(), ISP_BUSY) != words.end())
-        return run.Fail(commands.getName, "the device was still busy after the last poll");
+    if (!run.CheckStep(run.isp().getCodeOption(set, words), set.stepName(IspStep::GetCodeOption)))
+        return false;
+    if (set.fetch == ReplyFetch::BusyPoll &&
+        std::find(words.begin(), words.end(), kBusyStatus) != words.end())
+        return run.Fail(set.stepName(IspStep::GetCodeOption),
+                        "the device was still busy after the last poll");
     storeLe32(option, 0, words[0]);
     storeLe32(option, 4, words[1]);
     return true;
 }
 
-bool UpdateCodeOption(JobRun& run, const EightByteCommands& commands) {
+bool UpdateCodeOption(JobRun& run, const CommandSet& set) {
     CodeOption device{};
-    if (!ReadCodeOption(run, commands, device)) return false;
+    if (!ReadCodeOption(run, set, device)) return false;
     const uint16_t mask = run.layout().securityMask;
     if ((device[kCodeOptionByte6] & (mask & 0xFF)) != mask) return true;
     const CodeOption wanted = ImageCodeOption(run);
-    if (!run.CheckStep(commands.set(run.isp(), loadLe32(wanted, 0), loadLe32(wanted, 4)),
-                       commands.setName))
+    if (!run.CheckStep(run.isp().setCodeOption(set, loadLe32(wanted, 0), loadLe32(wanted, 4)),
+                       set.stepName(IspStep::SetCodeOption)))
         return false;
     CodeOption readBack{};
-    return ReadCodeOption(run, commands, readBack);
+    return ReadCodeOption(run, set, readBack);
 }
 
 }  // namespace kzisp

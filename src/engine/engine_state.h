@@ -11,8 +11,8 @@ namespace kzisp {
 
 inline constexpr std::size_t kPageTemplateSize = 512;
 
-// The fixed last-page content the code-option rewrite of record 8 programs.
-const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8();
+// The fixed last-page content the template page rewrite (KZM30880D) programs.
+const std::array<uint8_t, kPageTemplateSize>& CodeOptionPageTemplate();
 
 struct EngineState {
     std::array<uint8_t, 4> deviceVersion{};  // family byte, chip byte, byte 2, revision
@@ -20,7 +20,7 @@ struct EngineState {
     std::array<uint8_t, 4> securityGroup{};  // s[0..3]
     uint16_t securityWord = 0;               // SEC
     bool lateSecurity = false;               // W
-    std::array<uint8_t, kPageTemplateSize> pageTemplate = PageTemplateRecord8();
+    std::array<uint8_t, kPageTemplateSize> pageTemplate = CodeOptionPageTemplate();
 };
 
 }  // namespace kzisp

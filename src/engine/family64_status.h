@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "catalogue/chip_catalogue.h"
+
 namespace kzisp {
 
 enum class Family64Status : int {
@@ -24,20 +26,13 @@ enum class Family64Status : int {
     SecurityWriteFailed = 15,
 };
 
-// The record whose security group goes on only when the chip is not yet secured at another
-// level, and the record that gets it before programming instead of after.
-inline constexpr uint32_t kLateSecurityRecord = 13;
-inline constexpr uint32_t kEarlySecurityRecord = 14;
-
 // The security word SEC for a code security level: 0x5A5A for level 1, 0xA5A5 for level 2,
-// 0x0000 for level 0 on records 13 and 14 (0xFFFF on the others), and 0x55AA for level 3
-// or anything else, so an unexpected level secures rather than opens the chip.
-constexpr uint16_t SecurityWordFor(uint32_t recordIndex, int32_t codeSecurity) {
+// the chip's own open word for level 0, and 0x55AA for level 3 or anything else, so an
+// unexpected level secures rather than opens the chip.
+constexpr uint16_t SecurityWordFor(const Family64Traits& chip, int32_t codeSecurity) {
     switch (codeSecurity) {
         case 0:
-            return recordIndex == kLateSecurityRecord || recordIndex == kEarlySecurityRecord
-                       ? uint16_t{0x0000}
-                       : uint16_t{0xFFFF};
+            return chip.openSecurityWord;
         case 1:
             return 0x5A5A;
         case 2:

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "isp/isp_result.h"
+
 namespace kzisp {
 
 enum class MessageBoxButtons { Ok, YesNo };
@@ -19,7 +21,7 @@ enum class MessageBoxAnswer { Ok, Yes, No };
 // Why a run failed, for front ends that show more than the failure text.
 struct FailureDetail {
     std::string step;                  // e.g. "CompareISPPassword_02", "blank check"
-    std::optional<int> result;         // the ISP result code, when a command failed
+    std::optional<IspResult> result;   // when a command failed
     std::optional<uint32_t> expected;  // checksum or value the step wanted
     std::optional<uint32_t> actual;    // what the device reported
     std::string reason;                // one readable sentence

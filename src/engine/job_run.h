@@ -1,4 +1,4 @@
-// One run of an update job as the routines and sequences see it: the job, the chip
+// One run of an update job as the device check and the sequences see it: the job, the chip
 // record and layout it programs, the image, the command object, and the helpers every
 // sequence uses (progress, stage, step checks, waits, message boxes, broadcasts).
 // Lives on the worker thread for the length of one run.
@@ -13,10 +13,11 @@
 #include "engine/job_host.h"
 #include "engine/update_job.h"
 #include "image/firmware_image.h"
+#include "isp/isp_result.h"
 
 namespace kzisp {
 
-class ISP_Command;
+class IspClient;
 
 // Texts of the stage label, by stage index.
 inline constexpr std::string_view kStageTexts[] = {"Chip Erasing", "Programming", "ISP Program",
@@ -29,7 +30,7 @@ class JobRun {
 
     const UpdateJob& job() const { return job_; }
     EngineState& state() { return state_; }
-    ISP_Command& isp() { return *job_.isp; }
+    IspClient& isp() { return *job_.isp; }
     ChipRecord& record() { return record_; }
     const FlashLayout& layout() const { return *record_.layout; }
     // The whole image buffer the record's image pointer designates.
@@ -37,11 +38,10 @@ class JobRun {
 
     // Progress bar position 0..100.
     void SetProgress(int position);
-    // Stage text; entering stage 0 clears the stage bits of the saved UI state, stage 1
-    // clears them and sets bit 0. A value whose low three bits exceed 3 changes nothing.
+    // Stage text. A value whose low three bits exceed 3 changes nothing.
     void SetStage(int stage);
-    // True for RETURN_OK; otherwise reports `step` with its result code and returns false.
-    bool CheckStep(int result, std::string_view step);
+    // True for IspResult::Ok; otherwise reports `step` with its result code and returns false.
+    bool CheckStep(IspResult result, std::string_view step);
     // True when the sums agree; otherwise reports the pair and returns false.
     bool CheckSum(std::string_view step, uint32_t expected, uint32_t actual);
     // Reports a failure that is not a command result; returns false.

@@ -1,4 +1,4 @@
-// The last flash page of record 8 as its boot loader expects to find it after a
+// The last flash page of the KZM30880D as its boot loader expects to find it after a
 // code-option rewrite: the page's own routines and the USB descriptors the boot loader
 // enumerates with. The code-option rewrite erases the whole page, so everything it must
 // keep has to be written back from here.
@@ -99,12 +99,12 @@ static_assert(kPageStringDescriptors.offset + 4 + 2 * (sizeof kManufacturer - 1)
 static_assert(kPageStringDescriptors.offset + kPageStringDescriptors.length <=
               kPageCodeOptionTail.offset);
 
-constexpr Page kPageTemplateRecord8 = buildPage();
+constexpr Page kCodeOptionPageTemplate = buildPage();
 
 }  // namespace
 
-const std::array<uint8_t, kPageTemplateSize>& PageTemplateRecord8() {
-    return kPageTemplateRecord8;
+const std::array<uint8_t, kPageTemplateSize>& CodeOptionPageTemplate() {
+    return kCodeOptionPageTemplate;
 }
 
 }  // namespace kzisp

@@ -1,5 +1,5 @@
-// Where things lie in the last flash page of record 8 that the code-option rewrite
-// programs (PageTemplateRecord8, declared with the engine state that holds its copy).
+// Where things lie in the last flash page of the KZM30880D that the code-option rewrite
+// programs (CodeOptionPageTemplate, declared with the engine state that holds its copy).
 // Offsets are bytes from the start of the page (image byte 0x1E00, word 0x0F00).
 #pragma once
 

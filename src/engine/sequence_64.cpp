@@ -1,6 +1,6 @@
-// The sequences that move data in 64-byte packets: H for the 32-bit family after routine 9,
-// and I for record 16, whose commands are 8 bytes but whose packets and code option block
-// are long.
+// The sequences that move data in 64-byte packets: the 32-bit family's, after its own
+// device check, and the KZM32640's, whose commands are 8 bytes but whose packets and code
+// option block are long.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -11,36 +11,18 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
 namespace {
 
 constexpr std::size_t kPacketSize = 64;
-constexpr std::size_t kReplySumAt = 8;  // where a raw 64-byte reply carries its 16-bit sum
+constexpr std::array<uint8_t, 4> kNoPassword{};  // the 64-byte form carries none
+constexpr std::size_t kReplySumAt = 8;           // where a raw 64-byte reply carries its 16-bit sum
 constexpr int kEraseSteps = 100;
 constexpr int kProgramStage = 1;
 constexpr int kEraseStage = 0;
-
-// How one record of the family differs in sequence H.
-enum class SecurityWrite { After, AfterWhenLate, Never };
-
-struct VariantH {
-    bool erases;
-    int settleMs;  // wait after Enable Program, before the first packet
-    SecurityWrite write;
-};
-
-constexpr VariantH kDefaultVariant{true, 0, SecurityWrite::After};
-constexpr VariantH kRecord13Variant{false, 20, SecurityWrite::AfterWhenLate};
-constexpr VariantH kRecord14Variant{false, 20, SecurityWrite::Never};
-
-const VariantH& variantOf(uint32_t recordIndex) {
-    if (recordIndex == kLateSecurityRecord) return kRecord13Variant;
-    if (recordIndex == kEarlySecurityRecord) return kRecord14Variant;
-    return kDefaultVariant;
-}
 
 bool post(JobRun& run, Family64Status status) {
     run.Broadcast(static_cast<int>(status));
@@ -52,7 +34,7 @@ bool post(JobRun& run, Family64Status status) {
 // largest layouts, so it fails here instead.
 bool receiveSum(JobRun& run, std::string_view step, uint16_t& sum) {
     std::array<uint8_t, kPacketSize> reply{};
-    if (!run.isp().ReceiveData(reply))
+    if (!run.isp().receiveData(reply))
         return run.Fail(step, std::string(step) + ": the device's reply could not be read");
     sum = loadLe16(reply, kReplySumAt);
     return true;
@@ -66,7 +48,7 @@ bool sendPackets(JobRun& run, int scale) {
     if (uint64_t{n} * kPacketSize > image.size())
         return run.Fail("SendData", "the layout's packets run past the image");
     for (uint32_t i = 0; i < n; ++i) {
-        if (!run.isp().SendData(image.subspan(i * kPacketSize, kPacketSize)))
+        if (!run.isp().sendData(image.subspan(i * kPacketSize, kPacketSize)))
             return run.Fail("SendData", "data packet " + std::to_string(i) + " of " +
                                             std::to_string(n) + " could not be sent");
         run.SetProgress(static_cast<int>(uint64_t{static_cast<uint32_t>(scale)} * i / n + 1));
@@ -85,12 +67,14 @@ bool imagePrefix(JobRun& run, uint32_t length, std::span<const uint8_t>& prefix)
 
 bool eraseAndBlankCheck(JobRun& run) {
     const FlashLayout& layout = run.layout();
-    if (!run.CheckStep(run.isp().CompareISPPassword64_02(), "CompareISPPassword64_02"))
+    if (!run.CheckStep(run.isp().comparePassword(kLongCommandSet, kNoPassword),
+                       "CompareISPPassword64_02"))
         return post(run, Family64Status::PasswordNotSent);
     run.SetStage(kEraseStage);
     run.SetProgress(0);
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase64_04(layout.eraseAddress, value), "EnableErase64_04"))
+    if (!run.CheckStep(run.isp().enableErase(kLongCommandSet, layout.eraseAddress, value),
+                       "EnableErase64_04"))
         return post(run, Family64Status::EraseNotSent);
     for (int position = 1; position <= kEraseSteps; ++position) {
         run.SetProgress(position);
@@ -103,11 +87,12 @@ bool eraseAndBlankCheck(JobRun& run) {
     return true;
 }
 
-bool programAndVerify(JobRun& run, const VariantH& variant) {
+bool programAndVerify(JobRun& run, const Family64Traits& chip) {
     const FlashLayout& layout = run.layout();
-    if (!run.CheckStep(run.isp().EnableProgram64_05(0, layout.packetCount), "EnableProgram64_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kLongCommandSet, 0, layout.packetCount),
+                       "EnableProgram64_05"))
         return post(run, Family64Status::ProgramFailed);
-    if (variant.settleMs > 0) run.DelayMs(variant.settleMs);
+    if (chip.programSettleMs > 0) run.DelayMs(chip.programSettleMs);
     if (!sendPackets(run, 100)) return post(run, Family64Status::ProgramFailed);
     run.SetProgress(100);
     std::span<const uint8_t> written;
@@ -118,9 +103,10 @@ bool programAndVerify(JobRun& run, const VariantH& variant) {
     return true;
 }
 
-bool writesSecurity(const VariantH& variant, const EngineState& state) {
-    return variant.write == SecurityWrite::After ||
-           (variant.write == SecurityWrite::AfterWhenLate && state.lateSecurity);
+bool writesSecurity(const Family64Traits& chip, const EngineState& state) {
+    return chip.securityWrite == SecurityWrite::AfterProgramming ||
+           (chip.securityWrite == SecurityWrite::AfterProgrammingUnlessSecured &&
+            state.lateSecurity);
 }
 
 constexpr std::size_t kCodeBlockAt = 0x3FE0;
@@ -131,51 +117,51 @@ constexpr int kSequenceIProgressScale = 95;
 // Writes the image's code option block and reads it back. Setting bit 0 of the last byte
 // on a chip that has it clear takes the device a long time before the block reads back.
 bool writeCodeBlock(JobRun& run) {
-    ISP_Command& isp = run.isp();
+    IspClient& isp = run.isp();
     std::array<uint8_t, kCodeBlockSize> old{};
-    if (!run.CheckStep(isp.GetCodeOption64_09(old), "GetCodeOption64_09")) return false;
+    if (!run.CheckStep(isp.getCodeOptionLong(old), "GetCodeOption64_09")) return false;
     const auto block = run.image().subspan<kCodeBlockAt, kCodeBlockSize>();
-    if (!run.CheckStep(isp.SetEncryptionAlgorithm64_03(block), "SetEncryptionAlgorithm64_03"))
+    if (!run.CheckStep(isp.setEncryptionAlgorithmLong(block), "SetEncryptionAlgorithm64_03"))
         return false;
     if ((block[kCodeBlockSize - 1] & 0x01) != 0 && (old[kCodeBlockSize - 1] & 0x01) == 0)
         run.DelayMs(kCodeBlockCommitMs);
     std::array<uint8_t, kCodeBlockSize> now{};
-    if (!run.CheckStep(isp.GetCodeOption64_09(now), "GetCodeOption64_09")) return false;
+    if (!run.CheckStep(isp.getCodeOptionLong(now), "GetCodeOption64_09")) return false;
     if (std::equal(now.begin(), now.end(), block.begin())) return true;
     return run.Fail("code option block", "the chip's code option block differs from the image's");
 }
 
 }  // namespace
 
-bool RunSequenceH(JobRun& run) {
+bool ProgramFamily64(JobRun& run) {
     EngineState& state = run.state();
-    const VariantH& variant = variantOf(run.record().id);
-    state.securityWord = SecurityWordFor(run.record().id, run.job().codeSecurity);
-    if (variant.erases && !eraseAndBlankCheck(run)) return false;
+    const Family64Traits& chip = run.record().family64;
+    state.securityWord = SecurityWordFor(chip, run.job().codeSecurity);
+    if (chip.erasesBeforeProgramming && !eraseAndBlankCheck(run)) return false;
     run.SetStage(kProgramStage);
     run.SetProgress(0);
-    if (!programAndVerify(run, variant)) return false;
+    if (!programAndVerify(run, chip)) return false;
     PutSecurityWord(state.securityGroup, state.securityWord);
-    if (writesSecurity(variant, state) &&
-        !run.CheckStep(run.isp().SetEncryptionAlgorithm64_03(state.securityGroup),
+    if (writesSecurity(chip, state) &&
+        !run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        "SetEncryptionAlgorithm64_03"))
         return post(run, Family64Status::SecurityWriteFailed);
-    (void)run.isp().ReturnUserMode_07();
+    (void)run.isp().returnUserMode(kFirstCommandSet);
     return true;
 }
 
-bool RunSequenceI(JobRun& run) {
-    ISP_Command& isp = run.isp();
+bool ProgramWithCodeOptionBlock(JobRun& run) {
+    IspClient& isp = run.isp();
     if (run.job().password == nullptr) return run.Fail("CompareISPPassword_02", "no password");
     const std::span<const uint8_t, 4> password(run.job().password, 4);
-    if (!run.CheckStep(isp.CompareISPPassword_02(password), "CompareISPPassword_02") ||
+    if (!run.CheckStep(isp.comparePassword(kFirstCommandSet, password), "CompareISPPassword_02") ||
         !writeCodeBlock(run))
         return false;
     run.SetStage(kProgramStage);
     run.SetProgress(0);
     const FlashLayout& layout = run.layout();
-    const int program = isp.EnableProgram_05(0, layout.packetCount);
-    if (program != RETURN_OK) {
+    const IspResult program = isp.enableProgram(kFirstCommandSet, 0, layout.packetCount);
+    if (program != IspResult::Ok) {
         run.MessageBox("Program Failed!!", "error", MessageBoxButtons::Ok);
         return run.CheckStep(program, "EnableProgram_05");
     }
@@ -183,11 +169,11 @@ bool RunSequenceI(JobRun& run) {
     std::span<const uint8_t> summed;
     uint16_t deviceSum = 0;
     if (!imagePrefix(run, layout.checksumLength, summed) ||
-        !run.CheckStep(isp.GetCheckSum_06(0, 0, deviceSum), "GetCheckSum_06") ||
+        !run.CheckStep(isp.getCheckSum(kFirstCommandSet, 0, 0, deviceSum), "GetCheckSum_06") ||
         !run.CheckSum("verify", ImageByteSum(summed) & 0xFFFF, deviceSum))
         return false;
     run.SetProgress(100);
-    (void)isp.ReturnUserMode_07();
+    (void)isp.returnUserMode(kFirstCommandSet);
     return true;
 }
 

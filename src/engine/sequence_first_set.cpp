@@ -1,6 +1,6 @@
-// Sequences A to D: the first command set with 8-byte packets. They are one sequence; the
-// variants leave out the code option read with the X'tal check, the encryption setting
-// and the code option update.
+// Erase, write and verify with the first command set and 8-byte packets. One sequence; the
+// variants leave out the code option read with the X'tal check, the encryption setting and
+// the code option update.
 #include <array>
 #include <span>
 
@@ -9,7 +9,7 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -32,10 +32,10 @@ constexpr std::size_t kDataOffset = 16;
 constexpr std::size_t kPacketSize = 8;
 
 bool checkPasswordAndXtal(JobRun& run, const FirstSetVariant& variant) {
-    if (!ComparePassword(run, kFirstSetCommands)) return false;
+    if (!ComparePassword(run, kFirstCommandSet)) return false;
     if (!variant.xtalCheck) return true;
     CodeOption device{};
-    if (!ReadCodeOption(run, kFirstSetCommands, device)) return false;
+    if (!ReadCodeOption(run, kFirstCommandSet, device)) return false;
     return XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]);
 }
 
@@ -43,11 +43,12 @@ bool programData(JobRun& run) {
     const uint16_t packets = run.layout().packetCount;
     run.SetStage(1);
     run.SetProgress(0);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kDataWordAddress, packets), "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kDataWordAddress, packets),
+                       "EnableProgram_05"))
         return false;
     const auto image = run.image();
     for (uint32_t i = 0; i < packets; ++i) {
-        if (!run.isp().SendData(image.subspan(kDataOffset + kPacketSize * i, kPacketSize)))
+        if (!run.isp().sendData(image.subspan(kDataOffset + kPacketSize * i, kPacketSize)))
             return run.Fail("SendData", "a data packet could not be sent");
         run.SetProgress(static_cast<int>(100 * i / packets + 1));
         run.DelayMs(run.job().packetDelay);
@@ -60,27 +61,29 @@ bool runFirstSet(JobRun& run, const FirstSetVariant& variant) {
     if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !checkPasswordAndXtal(run, variant))
         return false;
     if (variant.setEncryption &&
-        !run.CheckStep(run.isp().SetEncryptionAlgorithm_03(0), "SetEncryptionAlgorithm_03"))
+        !run.CheckStep(run.isp().setEncryptionAlgorithm(kFirstCommandSet, 0),
+                       "SetEncryptionAlgorithm_03"))
         return false;
-    if (!EraseAndBlankCheck(run, kFirstSetCommands) || !programData(run)) return false;
-    if (variant.codeOptionUpdate && !UpdateCodeOption(run, kFirstSetCommands)) return false;
-    if (!VerifyByteSum(run, kFirstSetCommands)) return false;
-    (void)run.isp().ReturnUserMode_07();  // the chip leaves the boot loader; nothing to check
+    if (!EraseAndBlankCheck(run, kFirstCommandSet) || !programData(run)) return false;
+    if (variant.codeOptionUpdate && !UpdateCodeOption(run, kFirstCommandSet)) return false;
+    if (!VerifyByteSum(run, kFirstCommandSet)) return false;
+    (void)run.isp().returnUserMode(
+        kFirstCommandSet);  // the chip leaves the boot loader; nothing to check
     return true;
 }
 
 }  // namespace
 
-bool RunSequenceA(JobRun& run) {
+bool EraseWriteVerifyWithXtalCheck(JobRun& run) {
     return runFirstSet(run, kVariantA);
 }
-bool RunSequenceB(JobRun& run) {
+bool EraseWriteVerify(JobRun& run) {
     return runFirstSet(run, kVariantB);
 }
-bool RunSequenceC(JobRun& run) {
+bool EraseWriteVerifyWithoutEncryption(JobRun& run) {
     return runFirstSet(run, kVariantC);
 }
-bool RunSequenceD(JobRun& run) {
+bool EraseWriteVerifyKeepingCodeOption(JobRun& run) {
     return runFirstSet(run, kVariantD);
 }
 

@@ -1,6 +1,6 @@
-// Sequences E and F: program and verify the main flash, then rewrite the code-option
-// page when the chip's security bit allows it. E (records 8 and 15) writes the page from
-// the program's page template, F (record 12) from the image itself.
+// Program and verify the main flash, then rewrite the code-option page when the chip's
+// security bit allows it: from the program's page template (KZM30880D and KZM30880F), or
+// from the image itself (KZM323100B).
 #include "engine/sequence_page_rewrite.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -25,7 +25,7 @@ constexpr uint8_t kArea1 = 1;                // sums to the end of the 512-byte 
 constexpr std::size_t kCodeOptionSize = 8;
 constexpr std::size_t kSecurityByte = 14;  // of the tail: code option byte 6
 
-// Sequence E's page: words 0x0F00..0x0FFF, the code option in its last four words.
+// The template page: words 0x0F00..0x0FFF, the code option in its last four words.
 constexpr uint16_t kEPageWord = 0x0F00;
 constexpr uint16_t kECodeOptionWord = 0x0FFC;
 constexpr std::size_t kECodeOptionImageOffset = 0x1FF8;
@@ -33,37 +33,12 @@ constexpr std::size_t kTemplateTail = kPageTemplateSize - kCodeOptionTailSize;
 constexpr std::size_t kTemplateCodeOption = kPageTemplateSize - kCodeOptionSize;
 constexpr std::size_t kTemplatePacket = 8;
 
-// Sequence F's page: words 0x3F00..0x3FFF, image bytes 0x7E00..0x7FFF.
+// The image page: words 0x3F00..0x3FFF, image bytes 0x7E00..0x7FFF.
 constexpr uint16_t kFPageWord = 0x3F00;
 constexpr std::size_t kFPageImageOffset = 0x7E00;
 constexpr std::size_t kFPageSize = 512;
 constexpr std::size_t kFPagePacket = 64;
 constexpr std::size_t kFTailImageOffset = kFPageImageOffset + kFPageSize - kCodeOptionTailSize;
-
-// How the two chips of sequence E differ. The merge keeps the bits each chip's boot
-// loader owns: T[11] = (chip | chipOr11) & (image | imageOr11),
-// T[14] = (image | imageOr14) & (chip | chipOr14).
-struct SequenceEVariant {
-    uint32_t record;
-    bool chipErase;  // erase and blank-check the main flash first
-    bool wholePage;  // erase the page and write all of it, not only the code option
-    uint8_t chipOr11;
-    uint8_t imageOr11;
-    uint8_t imageOr14;
-    uint8_t chipOr14;
-};
-
-constexpr SequenceEVariant kEVariants[] = {
-    {8, true, true, 0xFE, 0x01, 0x70, 0x1F},
-    {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
-};
-
-const SequenceEVariant* findVariant(uint32_t record) {
-    for (const SequenceEVariant& v : kEVariants) {
-        if (v.record == record) return &v;
-    }
-    return nullptr;
-}
 
 // The main data phase: where it starts, its packets and how it moves the bar.
 struct DataPhase {
@@ -92,36 +67,40 @@ bool layoutFitsImage(JobRun& run, const DataPhase& phase) {
 bool comparePassword(JobRun& run) {
     const uint8_t* password = run.job().password;
     if (password == nullptr) return run.Fail("CompareISPPassword_02", "no ISP password given");
-    return run.CheckStep(run.isp().CompareISPPassword_02(std::span<const uint8_t, 4>(password, 4)),
-                         "CompareISPPassword_02");
+    return run.CheckStep(
+        run.isp().comparePassword(kFirstCommandSet, std::span<const uint8_t, 4>(password, 4)),
+        "CompareISPPassword_02");
 }
 
 bool eraseAndBlankCheck(JobRun& run, uint32_t progressDivisor) {
     const FlashLayout& layout = run.layout();
     const auto value = static_cast<uint8_t>(layout.eraseCount);
-    if (!run.CheckStep(run.isp().EnableErase_04(layout.eraseAddress, value), "EnableErase_04"))
+    if (!run.CheckStep(run.isp().enableErase(kFirstCommandSet, layout.eraseAddress, value),
+                       "EnableErase_04"))
         return false;
     for (int position = 1; position <= kEraseSteps; ++position) {
         run.SetProgress(position / static_cast<int>(progressDivisor));
         run.DelayMs(run.job().eraseStepDelay);
     }
-    if (!run.CheckStep(run.isp().GetEraseResult_04(), "GetEraseResult_04")) return false;
+    if (!run.CheckStep(run.isp().getEraseResult(kFirstCommandSet), "GetEraseResult_04"))
+        return false;
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, kArea0, sum), "GetCheckSum_06")) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, 0, kArea0, sum), "GetCheckSum_06"))
+        return false;
     return run.CheckSum("blank check", layout.blankChecksum, sum);
 }
 
 bool programMain(JobRun& run, const DataPhase& phase) {
     const uint32_t packets = run.layout().packetCount;
-    if (!run.CheckStep(
-            run.isp().EnableProgram_05(phase.wordAddress, static_cast<uint16_t>(packets)),
-            "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, phase.wordAddress,
+                                               static_cast<uint16_t>(packets)),
+                       "EnableProgram_05"))
         return false;
     const auto image = run.image();
     for (uint32_t i = 0; i < packets; ++i) {
         const auto packet =
             image.subspan(phase.imageOffset + phase.packetSize * i, phase.packetSize);
-        if (!run.isp().SendData(packet))
+        if (!run.isp().sendData(packet))
             return run.Fail("SendData", "a data packet could not be sent");
         run.SetProgress(
             static_cast<int>(95 * i / packets / phase.progressDivisor + phase.progressBase));
@@ -132,7 +111,8 @@ bool programMain(JobRun& run, const DataPhase& phase) {
 
 bool verify(JobRun& run) {
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(0, kArea0, sum), "GetCheckSum_06")) return false;
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, 0, kArea0, sum), "GetCheckSum_06"))
+        return false;
     const auto expected =
         static_cast<uint16_t>(ImageByteSum(run.image().first(run.layout().checksumLength)));
     return run.CheckSum("verify", expected, sum);
@@ -140,7 +120,8 @@ bool verify(JobRun& run) {
 
 bool readCodeOptionTail(JobRun& run, CodeOptionTail& tail) {
     std::array<uint32_t, 4> words{};
-    if (!run.CheckStep(run.isp().GetCodeOption_09(words), "GetCodeOption_09")) return false;
+    if (!run.CheckStep(run.isp().getCodeOption(kFirstCommandSet, words), "GetCodeOption_09"))
+        return false;
     for (std::size_t k = 0; k < words.size(); ++k) storeLe32(tail, 4 * k, words[k]);
     return true;
 }
@@ -150,11 +131,13 @@ bool chipProtected(JobRun& run, const CodeOptionTail& chip) {
 }
 
 bool erasePage(JobRun& run, uint16_t pageWord) {
-    if (!run.CheckStep(run.isp().EnableErase_04(pageWord, kPageEraseValue), "EnableErase_04"))
+    if (!run.CheckStep(run.isp().enableErase(kFirstCommandSet, pageWord, kPageEraseValue),
+                       "EnableErase_04"))
         return false;
     for (int i = 0; i < kPageEraseWaits; ++i) run.DelayMs(run.job().eraseStepDelay);
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(pageWord, kArea1, sum), "GetCheckSum_06"))
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, pageWord, kArea1, sum),
+                       "GetCheckSum_06"))
         return false;
     return run.CheckSum("code option page erase", kErasedPageSum, sum);
 }
@@ -166,7 +149,7 @@ bool erasePage(JobRun& run, uint16_t pageWord) {
 // code option erased rather than garbage, and the chip open to another run.
 bool sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t packetSize) {
     for (std::size_t at = 0; at + packetSize <= bytes.size(); at += packetSize) {
-        if (!run.isp().SendData(bytes.subspan(at, packetSize)))
+        if (!run.isp().sendData(bytes.subspan(at, packetSize)))
             return run.Fail("SendData", "a code option page packet could not be sent");
         run.DelayMs(run.job().packetDelay);
     }
@@ -175,27 +158,31 @@ bool sendPagePackets(JobRun& run, std::span<const uint8_t> bytes, std::size_t pa
 
 bool checkPage(JobRun& run, uint16_t fromWord, std::span<const uint8_t> written) {
     uint16_t sum = 0;
-    if (!run.CheckStep(run.isp().GetCheckSum_06(fromWord, kArea1, sum), "GetCheckSum_06"))
+    if (!run.CheckStep(run.isp().getCheckSum(kFirstCommandSet, fromWord, kArea1, sum),
+                       "GetCheckSum_06"))
         return false;
     return run.CheckSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
 }
 
-bool rewriteTemplatePage(JobRun& run, const SequenceEVariant& variant, const CodeOptionTail& chip) {
-    if (variant.wholePage && !erasePage(run, kEPageWord)) return false;
+bool rewriteTemplatePage(JobRun& run, const TemplatePageRewrite& rewrite,
+                         const CodeOptionTail& chip) {
+    if (rewrite.rewritesWholePage && !erasePage(run, kEPageWord)) return false;
     auto& page = run.state().pageTemplate;
     CodeOptionTail tail{};
-    MergePageTail(variant.record, chip,
+    MergePageTail(run.record(), chip,
                   run.image().subspan<kECodeOptionImageOffset, kCodeOptionSize>(), tail);
     std::copy(tail.begin(), tail.end(), page.begin() + kTemplateTail);
     const std::span<const uint8_t> whole(page);
     const auto option = whole.subspan(kTemplateCodeOption, kCodeOptionSize);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kECodeOptionWord, 1), "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kECodeOptionWord, 1),
+                       "EnableProgram_05"))
         return false;
     if (!sendPagePackets(run, option, kCodeOptionSize)) return false;
-    if (!variant.wholePage) return checkPage(run, kECodeOptionWord, option);
+    if (!rewrite.rewritesWholePage) return checkPage(run, kECodeOptionWord, option);
     const auto rest = whole.first(kTemplateCodeOption);
     const auto count = static_cast<uint16_t>(rest.size() / kTemplatePacket);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kEPageWord, count), "EnableProgram_05") ||
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kEPageWord, count),
+                       "EnableProgram_05") ||
         !sendPagePackets(run, rest, kTemplatePacket))
         return false;
     return checkPage(run, kEPageWord, whole);
@@ -208,31 +195,32 @@ bool rewriteImagePage(JobRun& run, const CodeOptionTail& chip) {
     MergeImageTail(chip, image.subspan<kFTailImageOffset, kCodeOptionTailSize>());
     const auto page = image.subspan<kFPageImageOffset, kFPageSize>();
     constexpr auto count = static_cast<uint16_t>(kFPageSize / kFPagePacket);
-    if (!run.CheckStep(run.isp().EnableProgram_05(kFPageWord, count), "EnableProgram_05"))
+    if (!run.CheckStep(run.isp().enableProgram(kFirstCommandSet, kFPageWord, count),
+                       "EnableProgram_05"))
         return false;
     return sendPagePackets(run, page, kFPagePacket) && checkPage(run, kFPageWord, page);
 }
 
 bool finish(JobRun& run) {
     run.SetProgress(100);
-    (void)run.isp().ReturnUserMode_07();  // send-only; the chip leaves its boot loader
+    (void)run.isp().returnUserMode(kFirstCommandSet);  // send-only; the chip leaves its boot loader
     return true;
 }
 
 }  // namespace
 
-bool MergePageTail(uint32_t recordIndex, const CodeOptionTail& chip,
+bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail) {
-    const SequenceEVariant* variant = findVariant(recordIndex);
-    if (variant == nullptr) return false;
+    const TemplatePageRewrite* rewrite = record.templatePageRewrite;
+    if (rewrite == nullptr) return false;
     std::copy_n(chip.begin(), kCodeOptionTailSize - kCodeOptionSize, tail.begin());
     std::copy(imageCodeOption.begin(), imageCodeOption.end(),
               tail.begin() + kCodeOptionTailSize - kCodeOptionSize);
     tail[10] = chip[10];
-    tail[11] = static_cast<uint8_t>((chip[11] | variant->chipOr11) &
-                                    (imageCodeOption[3] | variant->imageOr11));
-    tail[14] = static_cast<uint8_t>((imageCodeOption[6] | variant->imageOr14) &
-                                    (chip[14] | variant->chipOr14));
+    tail[11] = static_cast<uint8_t>((chip[11] | rewrite->chipOr11) &
+                                    (imageCodeOption[3] | rewrite->imageOr11));
+    tail[14] = static_cast<uint8_t>((imageCodeOption[6] | rewrite->imageOr14) &
+                                    (chip[14] | rewrite->chipOr14));
     return true;
 }
 
@@ -244,26 +232,26 @@ void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTa
     image[11] = static_cast<uint8_t>(kept11 | (chip[11] & kChipBitsOf11));
 }
 
-bool RunSequenceE(JobRun& run) {
-    const SequenceEVariant* variant = findVariant(run.record().id);
-    if (variant == nullptr)
+bool ProgramThenRewriteTemplatePage(JobRun& run) {
+    const TemplatePageRewrite* rewrite = run.record().templatePageRewrite;
+    if (rewrite == nullptr)
         return run.Fail("code option page", "this chip has no code-option page rewrite");
     if (!layoutFitsImage(run, kEData) || !comparePassword(run)) return false;
     run.SetStage(0);
     run.SetProgress(0);
-    if (variant->chipErase && !eraseAndBlankCheck(run, 1)) return false;
+    if (rewrite->erasesMainFlash && !eraseAndBlankCheck(run, 1)) return false;
     run.SetStage(1);
     run.SetProgress(0);
     if (!programMain(run, kEData) || !verify(run)) return false;
     CodeOptionTail chip{};
     if (!readCodeOptionTail(run, chip)) return false;
-    if (!chipProtected(run, chip) && !rewriteTemplatePage(run, *variant, chip)) return false;
+    if (!chipProtected(run, chip) && !rewriteTemplatePage(run, *rewrite, chip)) return false;
     return finish(run);
 }
 
-bool RunSequenceF(JobRun& run) {
+bool ProgramThenRewriteImagePage(JobRun& run) {
     if (!layoutFitsImage(run, kFData) || !comparePassword(run)) return false;
-    run.SetStage(0);  // routine 10 has put the bar to 0
+    run.SetStage(0);  // the device check has put the bar to 0
     if (!eraseAndBlankCheck(run, 2)) return false;
     run.SetStage(1);
     if (!programMain(run, kFData) || !verify(run)) return false;

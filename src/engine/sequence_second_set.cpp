@@ -1,6 +1,6 @@
-// Sequence G: the chip whose boot loader speaks the second command set. The course of
-// sequence A, with the data from word 4, an acknowledgement read after every packet, and
-// a Return User Mode that must succeed.
+// Erase, write and verify for the chip whose boot loader speaks the second command set: the
+// course of the first set's with the X'tal check, with the data from word 4, an
+// acknowledgement read after every packet, and a Return User Mode that must succeed.
 #include <algorithm>
 #include <array>
 #include <span>
@@ -11,7 +11,7 @@
 #include "engine/job_run.h"
 #include "engine/sequences.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp {
 
@@ -25,12 +25,13 @@ constexpr uint8_t kPacketAck = 0xFA;
 constexpr int kAckReads = 3;
 
 bool unlockAndCheckXtal(JobRun& run) {
-    if (!ComparePassword(run, kSecondSetCommands)) return false;
+    if (!ComparePassword(run, kSecondCommandSet)) return false;
     CodeOption device{};
-    if (!ReadCodeOption(run, kSecondSetCommands, device)) return false;
+    if (!ReadCodeOption(run, kSecondCommandSet, device)) return false;
     if (!XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]))
         return false;
-    return run.CheckStep(run.isp().SetEncryptionAlgorithm_23(0), "SetEncryptionAlgorithm_23");
+    return run.CheckStep(run.isp().setEncryptionAlgorithm(kSecondCommandSet, 0),
+                         "SetEncryptionAlgorithm_23");
 }
 
 // Every read gets a fresh buffer, so a read that fails can never show an earlier
@@ -38,7 +39,7 @@ bool unlockAndCheckXtal(JobRun& run) {
 bool packetAcknowledged(JobRun& run) {
     for (int read = 0; read < kAckReads; ++read) {
         std::array<uint8_t, kPacketSize> reply{};
-        if (run.isp().ReceiveData(reply) && reply[0] == kPacketAck) return true;
+        if (run.isp().receiveData(reply) && reply[0] == kPacketAck) return true;
     }
     return false;
 }
@@ -47,12 +48,13 @@ bool programData(JobRun& run) {
     const uint32_t packets = run.layout().packetCount;
     run.SetStage(1);
     run.SetProgress(0);
-    if (!run.CheckStep(run.isp().EnableProgram_25(kDataWordAddress, static_cast<uint16_t>(packets)),
+    if (!run.CheckStep(run.isp().enableProgram(kSecondCommandSet, kDataWordAddress,
+                                               static_cast<uint16_t>(packets)),
                        "EnableProgram_25"))
         return false;
     const auto image = run.image();
     for (uint32_t i = 0; i < packets; ++i) {
-        if (!run.isp().SendData(image.subspan(kDataOffset + kPacketSize * i, kPacketSize)))
+        if (!run.isp().sendData(image.subspan(kDataOffset + kPacketSize * i, kPacketSize)))
             return run.Fail("SendData", "a data packet could not be sent");
         run.SetProgress(static_cast<int>(100 * i / packets + 1));
         run.DelayMs(run.job().packetDelay);
@@ -66,13 +68,13 @@ bool programData(JobRun& run) {
 
 }  // namespace
 
-bool RunSequenceG(JobRun& run) {
+bool SecondSetEraseWriteVerify(JobRun& run) {
     if (!LayoutFitsImage(run, kDataOffset, kPacketSize) || !unlockAndCheckXtal(run) ||
-        !EraseAndBlankCheck(run, kSecondSetCommands) || !programData(run) ||
-        !UpdateCodeOption(run, kSecondSetCommands) || !VerifyByteSum(run, kSecondSetCommands))
+        !EraseAndBlankCheck(run, kSecondCommandSet) || !programData(run) ||
+        !UpdateCodeOption(run, kSecondCommandSet) || !VerifyByteSum(run, kSecondCommandSet))
         return false;
     // Unlike the first set, the run counts only once the chip is back in user mode.
-    return run.CheckStep(run.isp().ReturnUserMode_27(), "ReturnUserMode_27");
+    return run.CheckStep(run.isp().returnUserMode(kSecondCommandSet), "ReturnUserMode_27");
 }
 
 }  // namespace kzisp

@@ -10,7 +10,7 @@ namespace kzisp {
 class ChipCatalogue;
 class Clock;
 class HidDeviceTable;
-class ISP_Command;
+class IspClient;
 class JobHost;
 
 struct UpdateJob {
@@ -20,12 +20,11 @@ struct UpdateJob {
     int32_t progressCtrlId = 1008;
     int32_t listCtrlId = 1009;
     int32_t statusCtrlId = 1010;
-    ISP_Command* isp = nullptr;
+    IspClient* isp = nullptr;
     JobHost* owner = nullptr;  // receives progress, stage, messages and the completion notice
     uint16_t vid = 0;
     uint16_t pid = 0;
     const uint8_t* password = nullptr;  // 4 bytes of packed BCD, first digit in the high nibble
-    uint8_t* uiState = nullptr;         // SavedUiState; the engine changes only bits 0 and 1
     int32_t codeSecurity = 0;           // 0..3, the 64-byte family only
     std::string checkDeviceCmd;         // empty, or 16 hex digits replacing the BootRequest
 
@@ -38,14 +37,13 @@ struct UpdateJob {
 
 // What Start knows besides the chip when it fills the job.
 struct UpdateJobParts {
-    ISP_Command& isp;
+    IspClient& isp;
     JobHost& owner;
     HidDeviceTable& table;
     Clock& clock;
     uint16_t vid;
     uint16_t pid;
     const uint8_t* password;
-    uint8_t* uiState;
     int32_t codeSecurity;
     std::string checkDeviceCmd;
 };

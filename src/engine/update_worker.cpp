@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "catalogue/chip_catalogue.h"
-#include "engine/device_routines.h"
+#include "engine/device_check.h"
 #include "engine/job_host.h"
 #include "engine/job_run.h"
 
@@ -33,9 +33,9 @@ bool UpdateEngine::RunUpdateJob(const UpdateJob& job) {
     bool ok = false;
     if (JobIsComplete(job)) {
         JobRun run(job, state_);
-        const int routine = run.record().routineIndex;
-        if (routine >= 0 && routine < kDeviceRoutineCount && run.record().image != nullptr) {
-            ok = DeviceRoutine(routine, run);
+        const DeviceCheck check = run.record().deviceCheck;
+        if (IsKnownDeviceCheck(check) && run.record().image != nullptr) {
+            ok = RunDeviceCheck(check, run);
         } else {
             run.Fail("device routine", "the chip record names no device routine");
         }

@@ -1,4 +1,4 @@
-// The worker side of an update: dispatch to the chip's device routine, and the thread
+// The worker side of an update: dispatch to the chip's device check, and the thread
 // that runs it at raised priority.
 #pragma once
 
@@ -12,8 +12,8 @@ namespace kzisp {
 // The owner's part of the engine: the state kept between runs.
 class UpdateEngine {
   public:
-    // Runs the job on the calling thread: the routine of the record's routine index (an
-    // index outside 0..11 fails without device traffic), then the completion notice.
+    // Runs the job on the calling thread: the device check the record names (an unknown one
+    // fails without device traffic), then the completion notice.
     // Returns the result it reported.
     bool RunUpdateJob(const UpdateJob& job);
 

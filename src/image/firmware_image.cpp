@@ -1,15 +1,9 @@
 #include "image/firmware_image.h"
 
 #include "bytes/little_endian.h"
+#include "catalogue/chip_catalogue.h"
 
 namespace kzisp {
-
-namespace {
-
-// The two chips whose erased flash reads 0x00, so unwritten bytes must match that.
-constexpr uint32_t kZeroBlankRecords[] = {13, 14};
-
-}  // namespace
 
 uint32_t ImageByteSum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
@@ -33,10 +27,8 @@ uint64_t ImageOffsetOf(int32_t family, uint32_t chipAddress) {
 }
 
 uint8_t BlankFillValue(uint32_t recordIndex) {
-    for (const uint32_t zeroRecord : kZeroBlankRecords) {
-        if (recordIndex == zeroRecord) return 0x00;
-    }
-    return 0xFF;
+    const auto& records = ChipRecordDefaults();
+    return recordIndex < records.size() ? records[recordIndex].blankFill : uint8_t{0xFF};
 }
 
 }  // namespace kzisp

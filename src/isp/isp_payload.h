@@ -8,7 +8,7 @@
 #include <span>
 
 #include "bytes/little_endian.h"
-#include "isp/isp_command.h"
+#include "isp/isp_result.h"
 
 namespace kzisp::isp_payload {
 
@@ -18,13 +18,11 @@ inline constexpr std::size_t kLongSize = 64;
 using ShortBuffer = std::array<uint8_t, kShortSize>;
 using LongBuffer = std::array<uint8_t, kLongSize>;
 
-// Waits of the exchanges, in milliseconds.
+// Waits of the exchanges, in milliseconds (the ones that differ by set are in CommandSet).
 inline constexpr int kNoWait = 0;
 inline constexpr int kCommandWait = 5;
 inline constexpr int kLongFormWait = 10;
 inline constexpr int kPollWait = 10;
-inline constexpr int kCheckSumWait = 150;
-inline constexpr int kCheckSumWaitSet2 = 80;
 inline constexpr int kCodeOptionCommitWait = 50;
 
 // Byte offsets of the payload and reply fields.
@@ -57,22 +55,23 @@ inline ShortBuffer addressPayload(uint8_t code, uint16_t address, uint16_t value
 }
 
 // The reply must repeat bytes 0..3 of the command it answers.
-inline int checkEcho(std::span<const uint8_t> reply, std::span<const uint8_t> payload) {
-    return loadLe32(reply, 0) == loadLe32(payload, 0) ? RETURN_OK : RETURN_HEADER_FAILED;
+inline IspResult checkEcho(std::span<const uint8_t> reply, std::span<const uint8_t> payload) {
+    return loadLe32(reply, 0) == loadLe32(payload, 0) ? IspResult::Ok : IspResult::EchoMismatch;
 }
 
-inline int checkAck(std::span<const uint8_t> reply) {
-    return loadLe32(reply, kParamAt) == ISP_ACK ? RETURN_OK : RETURN_ACK_FAILED;
+inline IspResult checkAck(std::span<const uint8_t> reply) {
+    return loadLe32(reply, kParamAt) == kAckStatus ? IspResult::Ok : IspResult::NotAcknowledged;
 }
 
-// Get Check Sum acknowledges with the low half of ISP_ACK only; the sum takes the rest.
-inline int checkSumAck(std::span<const uint8_t> reply) {
-    return reply[kParamAt] == 0xFA && reply[kParamAt + 1] == 0xFA ? RETURN_OK : RETURN_ACK_FAILED;
+// Get Check Sum acknowledges with the low half of kAckStatus only; the sum takes the rest.
+inline IspResult checkSumAck(std::span<const uint8_t> reply) {
+    return reply[kParamAt] == 0xFA && reply[kParamAt + 1] == 0xFA ? IspResult::Ok
+                                                                  : IspResult::NotAcknowledged;
 }
 
 // Runs the acknowledgement check only after the exchange itself succeeded.
-inline int thenAck(int result, std::span<const uint8_t> reply) {
-    return result == RETURN_OK ? checkAck(reply) : result;
+inline IspResult thenAck(IspResult result, std::span<const uint8_t> reply) {
+    return result == IspResult::Ok ? checkAck(reply) : result;
 }
 
 }  // namespace kzisp::isp_payload

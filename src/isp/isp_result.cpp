@@ -1,23 +1,24 @@
+#include "isp/isp_result.h"
+
 #include <array>
 #include <utility>
-
-#include "isp/isp_command.h"
 
 namespace kzisp {
 
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 5> kResultNames{{
-    {RETURN_OUT_FAILED, "RETURN_OUT_FAILED"},
-    {RETURN_IN_FAILED, "RETURN_IN_FAILED"},
-    {RETURN_HEADER_FAILED, "RETURN_HEADER_FAILED"},
-    {RETURN_ACK_FAILED, "RETURN_ACK_FAILED"},
-    {RETURN_OK, "RETURN_OK"},
+// Failure reports and the command line's JSON carry these names; scripts match them.
+constexpr std::array<std::pair<IspResult, const char*>, 5> kResultNames{{
+    {IspResult::SendFailed, "RETURN_OUT_FAILED"},
+    {IspResult::ReadFailed, "RETURN_IN_FAILED"},
+    {IspResult::EchoMismatch, "RETURN_HEADER_FAILED"},
+    {IspResult::NotAcknowledged, "RETURN_ACK_FAILED"},
+    {IspResult::Ok, "RETURN_OK"},
 }};
 
 }  // namespace
 
-const char* IspResultName(int result) {
+const char* IspResultName(IspResult result) {
     for (const auto& [value, name] : kResultNames) {
         if (value == result) return name;
     }

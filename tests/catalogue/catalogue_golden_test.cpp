@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
-#include "engine/device_routines.h"
-#include "engine/routine_table.h"
-#include "engine/sequences.h"
+#include "engine/device_check.h"
+#include "engine/device_check_table.h"
 #include "image/firmware_image.h"
 #include "sim/sim_chip_facts.h"
 
@@ -59,10 +58,30 @@ TEST(CatalogueGolden, ChipNamesSelectTheChipsThatAnswerToThem) {
 constexpr std::array<std::pair<int, int>, kChipTimingCount> kTimings{
     {{17, 1}, {50, 1}, {11, 1}, {30, 1}, {38, 1}, {11, 8}, {11, 2}}};
 
-// Which timing entry and device routine each record names.
-constexpr std::array<std::pair<int, int>, kChipRecordCount> kTimingAndRoutine{{
-    {0, 0}, {2, 1}, {3, 2},  {0, 3}, {2, 4}, {3, 5}, {4, 6},  {2, 7}, {2, 8}, {2, 9},
-    {2, 9}, {2, 9}, {0, 10}, {5, 9}, {5, 9}, {2, 8}, {6, 11}, {5, 9}, {5, 9},
+using Check = DeviceCheck;
+using Seq = ProgrammingSequence;
+
+// Which timing entry and device check each record names.
+constexpr std::array<std::pair<int, DeviceCheck>, kChipRecordCount> kTimingAndCheck{{
+    {0, Check::VersionEqualOrBlank},
+    {2, Check::VersionEqualOrBlank},
+    {3, Check::VersionEqual},
+    {0, Check::VersionEqualOrBlank},
+    {2, Check::VersionEqualOrBlank},
+    {3, Check::VersionEqual},
+    {4, Check::SecondSetVersionEqual},
+    {2, Check::VersionEqualOrBlank},
+    {2, Check::VersionPrefix},
+    {2, Check::SecurityGroup},
+    {2, Check::SecurityGroup},
+    {2, Check::SecurityGroup},
+    {0, Check::VersionPrefixFromZeroProgress},
+    {5, Check::SecurityGroup},
+    {5, Check::SecurityGroup},
+    {2, Check::VersionPrefix},
+    {6, Check::VersionPrefixAtByteAddress},
+    {5, Check::SecurityGroup},
+    {5, Check::SecurityGroup},
 }};
 
 TEST(CatalogueGolden, TimingTable) {
@@ -92,8 +111,9 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
         expectSame(where, "base layout", r.baseLayoutIndex, chip.firstMemory);
         expectSame(where, "layout index", r.layoutIndex, 0);
         expectSame(where, "report size", r.reportSize, chip.reportSize);
-        expectSame(where, "timing index", r.timingIndex, kTimingAndRoutine[i].first);
-        expectSame(where, "routine", r.routineIndex, kTimingAndRoutine[i].second);
+        expectSame(where, "timing index", r.timingIndex, kTimingAndCheck[i].first);
+        expectSame(where, "device check", static_cast<int>(r.deviceCheck),
+                   static_cast<int>(kTimingAndCheck[i].second));
         expectSame(where, "layout pointer", r.layout == &kFlashLayouts[r.baseLayoutIndex], true);
         expectSame(where, "image pointer", r.image == nullptr, true);
         if (r.timingIndex >= 0 && static_cast<std::size_t>(r.timingIndex) < kChipTimingCount) {
@@ -101,9 +121,90 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
             expectSame(where, "erase step delay", t.eraseStepDelay, chip.eraseStepMs);
             expectSame(where, "packet delay", t.packetDelay, chip.packetMs);
         }
-        // The chip facts the engine keeps outside the record table.
+        expectSame(where, "boot request last byte", r.bootRequestLastByte,
+                   chip.bootRequestLastByte);
+        expectSame(where, "blank fill", r.blankFill, chip.erasedValue);
+        expectSame(where, "security group", r.family64.securityWrite != SecurityWrite::None,
+                   chip.commandSet == SimCommandSet::Family64);
+        if (r.templatePageRewrite != nullptr)
+            expectSame(where, "code option page", chip.codeOption == SimCodeOption::Page16, true);
+        // What the image and engine functions make of them.
         expectSame(where, "blank fill value", BlankFillValue(r.id), chip.erasedValue);
-        expectSame(where, "boot request", BootRequestBytes(r.id, "") == SimBootRequest(chip), true);
+        expectSame(where, "boot request", BootRequestBytes(r, "") == SimBootRequest(chip), true);
+    }
+}
+
+// How the 64-byte family's chips differ: erase first, wait after Enable Program, when the
+// security group is written, and the security word of level 0.
+TEST(CatalogueGolden, Family64Traits) {
+    using W = SecurityWrite;
+    struct Expected {
+        bool erases;
+        int settleMs;
+        SecurityWrite write;
+        uint16_t openWord;
+    };
+    constexpr Expected kNone{false, 0, W::None, 0};
+    constexpr Expected kErases{true, 0, W::AfterProgramming, 0xFFFF};
+    constexpr Expected kExpected[kChipRecordCount] = {
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kNone,
+        kErases,
+        kErases,
+        kErases,
+        kNone,
+        {false, 20, W::AfterProgrammingUnlessSecured, 0x0000},  // 13 KZR30990
+        {false, 20, W::BeforeProgramming, 0x0000},              // 14 KZR30660B
+        kNone,
+        kNone,
+        kErases,
+        kErases,
+    };
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        const Family64Traits& t = ChipRecordDefaults()[i].family64;
+        const std::string where = "record " + std::to_string(i);
+        expectSame(where, "erases before programming", t.erasesBeforeProgramming,
+                   kExpected[i].erases);
+        expectSame(where, "program settle", t.programSettleMs, kExpected[i].settleMs);
+        expectSame(where, "security write", static_cast<int>(t.securityWrite),
+                   static_cast<int>(kExpected[i].write));
+        expectSame(where, "open security word", t.openSecurityWord, kExpected[i].openWord);
+    }
+}
+
+// The two chips that rewrite their code option page from the program's template, and how.
+TEST(CatalogueGolden, TemplatePageRewrites) {
+    struct Expected {
+        uint32_t record;
+        bool erasesMainFlash, rewritesWholePage;
+        uint8_t chipOr11, imageOr11, imageOr14, chipOr14;
+    };
+    constexpr Expected kExpected[] = {
+        {8, true, true, 0xFE, 0x01, 0x70, 0x1F},
+        {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
+    };
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        const TemplatePageRewrite* r = ChipRecordDefaults()[i].templatePageRewrite;
+        const Expected* e = nullptr;
+        for (const Expected& candidate : kExpected) {
+            if (candidate.record == i) e = &candidate;
+        }
+        const std::string where = "record " + std::to_string(i);
+        expectSame(where, "template page rewrite", r != nullptr, e != nullptr);
+        if (r == nullptr || e == nullptr) continue;
+        expectSame(where, "erases main flash", r->erasesMainFlash, e->erasesMainFlash);
+        expectSame(where, "rewrites whole page", r->rewritesWholePage, e->rewritesWholePage);
+        expectSame(where, "chip | 11", r->chipOr11, e->chipOr11);
+        expectSame(where, "image | 11", r->imageOr11, e->imageOr11);
+        expectSame(where, "image | 14", r->imageOr14, e->imageOr14);
+        expectSame(where, "chip | 14", r->chipOr14, e->chipOr14);
     }
 }
 
@@ -129,72 +230,94 @@ TEST(CatalogueGolden, EveryLayoutIsTheMemoryOfItsChip) {
     }
 }
 
-TEST(CatalogueGolden, RoutineTable) {
+TEST(CatalogueGolden, DeviceCheckTable) {
     using R = VersionRead;
     using V = VersionRule;
     struct Expected {
+        DeviceCheck check;
         VersionRead read;
         VersionRule rule;
-        bool byteOffsetVersion, progressFirst, guardsVidPid;
+        bool versionAtByteAddress, progressFirst, refusesForeignPid7509;
     };
-    constexpr Expected kExpected[kDeviceRoutineCount] = {
-        {R::Command01, V::EqualOrBlank, false, false, false},
-        {R::Command01, V::EqualOrBlank, false, false, false},
-        {R::Command01, V::Equal, false, false, false},
-        {R::Command01, V::EqualOrBlank, false, false, false},
-        {R::Command01, V::EqualOrBlank, false, false, false},
-        {R::Command01, V::Equal, false, false, false},
-        {R::Command20And21, V::Equal, false, false, true},
-        {R::Command01, V::EqualOrBlank, false, false, false},
-        {R::Command01, V::Prefix, false, false, false},
-        {R::Routine9, V::Equal, false, false, false},
-        {R::Command01, V::Prefix, false, true, false},
-        {R::Command01, V::Prefix, true, false, false},
+    constexpr Expected kExpected[] = {
+        {Check::VersionEqualOrBlank, R::FirstSet, V::EqualOrBlank, false, false, false},
+        {Check::VersionEqual, R::FirstSet, V::Equal, false, false, false},
+        {Check::SecondSetVersionEqual, R::SecondSet, V::Equal, false, false, true},
+        {Check::VersionPrefix, R::FirstSet, V::Prefix, false, false, false},
+        {Check::VersionPrefixFromZeroProgress, R::FirstSet, V::Prefix, false, true, false},
+        {Check::VersionPrefixAtByteAddress, R::FirstSet, V::Prefix, true, false, false},
     };
-    for (std::size_t i = 0; i < kDeviceRoutineCount; ++i) {
-        const RoutineSpec& s = RoutineSpecs()[i];
-        const std::string where = "routine " + std::to_string(i);
-        expectSame(where, "version read", static_cast<int>(s.read),
-                   static_cast<int>(kExpected[i].read));
-        expectSame(where, "version rule", static_cast<int>(s.rule),
-                   static_cast<int>(kExpected[i].rule));
-        expectSame(where, "byte-offset version", s.byteOffsetVersion,
-                   kExpected[i].byteOffsetVersion);
-        expectSame(where, "progress first", s.progressFirst, kExpected[i].progressFirst);
-        expectSame(where, "VID/PID guard", s.guardsVidPid, kExpected[i].guardsVidPid);
+    for (const Expected& e : kExpected) {
+        const std::string where = "device check " + std::to_string(static_cast<int>(e.check));
+        const VersionCheckSpec* s = VersionCheckOf(e.check);
+        ASSERT_NE(s, nullptr) << where;
+        expectSame(where, "version read", static_cast<int>(s->read), static_cast<int>(e.read));
+        expectSame(where, "version rule", static_cast<int>(s->rule), static_cast<int>(e.rule));
+        expectSame(where, "version at a byte address", s->versionAtByteAddress,
+                   e.versionAtByteAddress);
+        expectSame(where, "progress first", s->progressFirst, e.progressFirst);
+        expectSame(where, "VID/PID guard", s->refusesForeignPid7509, e.refusesForeignPid7509);
     }
+    // The 64-byte family's check reads no image version; it has a path of its own.
+    EXPECT_EQ(VersionCheckOf(Check::SecurityGroup), nullptr);
+    EXPECT_TRUE(IsKnownDeviceCheck(Check::SecurityGroup));
 }
 
-TEST(CatalogueGolden, RevisionTable) {
-    const RevisionEntry kExpected[] = {
-        {0, kAnyRecord, 0, Match::Any, RunSequenceA},
-        {0, kAnyRecord, 1, Match::Equal, RunSequenceA},
-        {1, kAnyRecord, 0, Match::Any, RunSequenceB},
-        {1, kAnyRecord, 1, Match::Equal, RunSequenceC},
-        {2, kAnyRecord, 0, Match::Any, RunSequenceA},
-        {3, kAnyRecord, 0, Match::Any, RunSequenceA},
-        {4, kAnyRecord, 0, Match::Equal, RunSequenceC},
-        {4, kAnyRecord, 0, Match::Blank, RunSequenceB},
-        {5, kAnyRecord, 0, Match::Any, RunSequenceA},
-        {6, kAnyRecord, 0, Match::Any, RunSequenceG},
-        {7, kAnyRecord, 0, Match::Equal, RunSequenceC},
-        {7, kAnyRecord, 0, Match::Blank, RunSequenceB},
-        {8, 8, 0, Match::Any, RunSequenceD},
-        {8, 15, 0, Match::Any, RunSequenceE},
-        {8, 8, 1, Match::Any, RunSequenceE},
-        {10, kAnyRecord, 0, Match::Any, RunSequenceF},
-        {11, kAnyRecord, 0, Match::Any, RunSequenceI},
+// The sequence each record runs, by revision, when the image's version equals the chip's and
+// otherwise; anything not listed is not supported.
+TEST(CatalogueGolden, SequenceByRevision) {
+    struct Expected {
+        uint32_t record;
+        uint8_t revision;
+        ProgrammingSequence whenEqual, otherwise;
     };
-    const auto table = RevisionTable();
-    ASSERT_EQ(table.size(), std::size(kExpected));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const std::string where = "revision entry " + std::to_string(i);
-        expectSame(where, "routine", table[i].routine, kExpected[i].routine);
-        expectSame(where, "record", table[i].record, kExpected[i].record);
-        expectSame(where, "revision", table[i].revision, kExpected[i].revision);
-        expectSame(where, "match", static_cast<int>(table[i].match),
-                   static_cast<int>(kExpected[i].match));
-        expectSame(where, "sequence", table[i].sequence == kExpected[i].sequence, true);
+    constexpr Seq kNone = Seq::None;
+    constexpr Expected kExpected[] = {
+        {0, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
+        {0, 1, Seq::EraseWriteVerifyWithXtalCheck, kNone},
+        {1, 0, Seq::EraseWriteVerify, Seq::EraseWriteVerify},
+        {1, 1, Seq::EraseWriteVerifyWithoutEncryption, kNone},
+        {2, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
+        {3, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
+        {4, 0, Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify},
+        {5, 0, Seq::EraseWriteVerifyWithXtalCheck, Seq::EraseWriteVerifyWithXtalCheck},
+        {6, 0, Seq::SecondSetEraseWriteVerify, Seq::SecondSetEraseWriteVerify},
+        {7, 0, Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify},
+        {8, 0, Seq::EraseWriteVerifyKeepingCodeOption, Seq::EraseWriteVerifyKeepingCodeOption},
+        {8, 1, Seq::TemplatePageRewrite, Seq::TemplatePageRewrite},
+        {9, 0, Seq::Family64, Seq::Family64},
+        {10, 0, Seq::Family64, Seq::Family64},
+        {11, 0, Seq::Family64, Seq::Family64},
+        {12, 0, Seq::ImagePageRewrite, Seq::ImagePageRewrite},
+        {13, 0, Seq::Family64, Seq::Family64},
+        {14, 0, Seq::Family64, Seq::Family64},
+        {15, 0, Seq::TemplatePageRewrite, Seq::TemplatePageRewrite},
+        {16, 0, Seq::CodeOptionBlock, Seq::CodeOptionBlock},
+        {17, 0, Seq::Family64, Seq::Family64},
+        {18, 0, Seq::Family64, Seq::Family64},
+    };
+    for (uint32_t record = 0; record < kChipRecordCount; ++record) {
+        for (const uint8_t revision : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{255}}) {
+            ProgrammingSequence equal = kNone;
+            ProgrammingSequence otherwise = kNone;
+            for (const Expected& e : kExpected) {
+                if (e.record != record || e.revision != revision) continue;
+                equal = e.whenEqual;
+                otherwise = e.otherwise;
+            }
+            const ChipRecord& r = ChipRecordDefaults()[record];
+            const std::string where =
+                "record " + std::to_string(record) + " revision " + std::to_string(revision);
+            expectSame(where, "when equal", static_cast<int>(SequenceFor(r, revision, true)),
+                       static_cast<int>(equal));
+            expectSame(where, "otherwise", static_cast<int>(SequenceFor(r, revision, false)),
+                       static_cast<int>(otherwise));
+        }
+    }
+    // Every sequence a record names has a function that runs it.
+    for (const Expected& e : kExpected) {
+        expectSame("sequence " + std::to_string(static_cast<int>(e.whenEqual)), "function",
+                   SequenceFunction(e.whenEqual) != nullptr, true);
     }
 }
 

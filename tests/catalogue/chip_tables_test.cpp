@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,23 +17,39 @@ const auto& records() {
     return ChipRecordDefaults();
 }
 
-// Which records each device routine serves and which revisions it programs per record.
-// This is the programming engine's routine table seen from the catalogue side.
-struct RoutineUse {
-    int32_t routine;
+// Which device check each record names and which revisions it programs.
+struct CheckUse {
+    DeviceCheck check;
     uint32_t record;
     std::vector<uint8_t> revisions;
 };
 
-const std::vector<RoutineUse> kRoutineUses{
-    {0, 0, {0, 1}}, {1, 1, {0, 1}}, {2, 2, {0}},   {3, 3, {0}},    {4, 4, {0}},
-    {5, 5, {0}},    {6, 6, {0}},    {7, 7, {0}},   {8, 8, {0, 1}}, {8, 15, {0}},
-    {9, 9, {0}},    {9, 10, {0}},   {9, 11, {0}},  {9, 13, {0}},   {9, 14, {0}},
-    {9, 17, {0}},   {9, 18, {0}},   {10, 12, {0}}, {11, 16, {0}},
+using Check = DeviceCheck;
+
+const std::vector<CheckUse> kCheckUses{
+    {Check::VersionEqualOrBlank, 0, {0, 1}},
+    {Check::VersionEqualOrBlank, 1, {0, 1}},
+    {Check::VersionEqual, 2, {0}},
+    {Check::VersionEqualOrBlank, 3, {0}},
+    {Check::VersionEqualOrBlank, 4, {0}},
+    {Check::VersionEqual, 5, {0}},
+    {Check::SecondSetVersionEqual, 6, {0}},
+    {Check::VersionEqualOrBlank, 7, {0}},
+    {Check::VersionPrefix, 8, {0, 1}},
+    {Check::VersionPrefix, 15, {0}},
+    {Check::SecurityGroup, 9, {0}},
+    {Check::SecurityGroup, 10, {0}},
+    {Check::SecurityGroup, 11, {0}},
+    {Check::SecurityGroup, 13, {0}},
+    {Check::SecurityGroup, 14, {0}},
+    {Check::SecurityGroup, 17, {0}},
+    {Check::SecurityGroup, 18, {0}},
+    {Check::VersionPrefixFromZeroProgress, 12, {0}},
+    {Check::VersionPrefixAtByteAddress, 16, {0}},
 };
 
-// Routine 9 picks its layout by version byte 2 (which it insists is 0); the others by
-// the revision the device reports.
+// The 64-byte family picks its layout by version byte 2 (which it insists is 0); the others
+// by the revision the device reports.
 std::size_t layoutIndexFor(const ChipRecord& record, uint8_t selector) {
     return std::size_t{record.baseLayoutIndex} + selector;
 }
@@ -46,8 +63,8 @@ TEST(ChipTables, RecordIdsAndStartValuesAreConsistent) {
         EXPECT_GE(r.family, 0);
         EXPECT_LE(r.family, 2);
         EXPECT_TRUE(r.reportSize == 8 || r.reportSize == 64) << r.reportSize;
-        EXPECT_GE(r.routineIndex, 0);
-        EXPECT_LE(r.routineIndex, 11);
+        EXPECT_GE(static_cast<int>(r.deviceCheck), static_cast<int>(Check::VersionEqualOrBlank));
+        EXPECT_LE(static_cast<int>(r.deviceCheck), static_cast<int>(Check::SecurityGroup));
         ASSERT_LT(r.baseLayoutIndex, kFlashLayoutCount);
         ASSERT_GE(r.timingIndex, 0);
         ASSERT_LT(static_cast<std::size_t>(r.timingIndex), kChipTimingCount);
@@ -65,19 +82,27 @@ TEST(ChipTables, LayoutIndexFieldsMatchPositions) {
     }
 }
 
-TEST(ChipTables, RoutineTableMatchesTheRecords) {
+TEST(ChipTables, DeviceChecksAndSequencesMatchTheRecords) {
     std::set<uint32_t> served;
-    for (const RoutineUse& use : kRoutineUses) {
+    for (const CheckUse& use : kCheckUses) {
         ASSERT_LT(use.record, kChipRecordCount);
-        EXPECT_EQ(records()[use.record].routineIndex, use.routine) << "record " << use.record;
+        const ChipRecord& r = records()[use.record];
+        EXPECT_EQ(r.deviceCheck, use.check) << "record " << use.record;
         EXPECT_TRUE(served.insert(use.record).second) << "record " << use.record << " twice";
+        // A sequence for exactly the revisions the record programs.
+        for (uint8_t revision = 0; revision < r.sequenceByRevision.size(); ++revision) {
+            const bool listed = std::find(use.revisions.begin(), use.revisions.end(), revision) !=
+                                use.revisions.end();
+            EXPECT_EQ(r.sequenceByRevision[revision].whenEqual != ProgrammingSequence::None, listed)
+                << "record " << use.record << " revision " << int{revision};
+        }
     }
     EXPECT_EQ(served.size(), kChipRecordCount);
 }
 
 TEST(ChipTables, EverySupportedRevisionSelectsALayoutInsideTheTable) {
     std::set<std::size_t> reached;
-    for (const RoutineUse& use : kRoutineUses) {
+    for (const CheckUse& use : kCheckUses) {
         const ChipRecord& r = records()[use.record];
         for (const uint8_t revision : use.revisions) {
             const std::size_t index = layoutIndexFor(r, revision);

@@ -1,10 +1,11 @@
+#include "engine/device_check.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "engine/device_routines.h"
 #include "engine/job_run.h"
 #include "engine/run_trace.h"
 #include "sim/sim_chip_facts.h"
@@ -41,7 +42,7 @@ TEST(BootRequestBytes, DefaultOrSixteenHexDigits) {
     };
     for (const BootRequestCase& c : cases) {
         SCOPED_TRACE(std::string("record ") + std::to_string(c.record) + " \"" + c.command + "\"");
-        EXPECT_EQ(BootRequestBytes(c.record, c.command), c.expected);
+        EXPECT_EQ(BootRequestBytes(ChipRecordDefaults().at(c.record), c.command), c.expected);
     }
 }
 
@@ -192,20 +193,21 @@ TEST(DeviceCheck, RoutineSixRefusesAForeignVidWithPid7509WithoutTraffic) {
     EXPECT_EQ(h.host.failures().at(0).step, "device IDs");
 }
 
-TEST(DeviceCheck, RoutineIndexOutsideTheTableFailsWithoutTraffic) {
-    for (const int routine : {12, -1}) {
-        SCOPED_TRACE(routine);
+TEST(DeviceCheck, UnknownDeviceCheckFailsWithoutTraffic) {
+    for (const int value : {12, -1}) {
+        SCOPED_TRACE(value);
+        const auto unknown = static_cast<DeviceCheck>(value);
         EngineHarness h("KZM30220");
-        h.record().routineIndex = routine;
+        h.record().deviceCheck = unknown;
         EXPECT_FALSE(h.run());
         EXPECT_TRUE(h.device->exchangeLog().empty());
         EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
 
-        // The routine entry point guards itself as well.
+        // The device check's entry point guards itself as well.
         EngineHarness direct("KZM30220");
         ASSERT_TRUE(direct.prepareJob());
         JobRun run(direct.job, direct.engine.state());
-        EXPECT_FALSE(DeviceRoutine(routine, run));
+        EXPECT_FALSE(RunDeviceCheck(unknown, run));
         EXPECT_TRUE(direct.device->exchangeLog().empty());
         EXPECT_EQ(direct.host.failures().size(), 1u);
     }

@@ -12,14 +12,14 @@ namespace kzisp::test {
 namespace {
 
 std::span<const uint8_t> Region(const PageTemplateRegion& region) {
-    return std::span<const uint8_t>(PageTemplateRecord8()).subspan(region.offset, region.length);
+    return std::span<const uint8_t>(CodeOptionPageTemplate()).subspan(region.offset, region.length);
 }
 
 uint16_t Le16(std::span<const uint8_t> bytes, std::size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-TEST(PageTemplateRecord8, DeviceDescriptorNamesTheBootLoader) {
+TEST(CodeOptionPageTemplate, DeviceDescriptorNamesTheBootLoader) {
     const auto device = Region(kPageDeviceDescriptor);
     EXPECT_EQ(device[0], 18);
     EXPECT_EQ(device[1], 0x01);
@@ -30,7 +30,7 @@ TEST(PageTemplateRecord8, DeviceDescriptorNamesTheBootLoader) {
 
 // The configuration's descriptors chain by their lengths to wTotalLength, and its HID
 // class descriptor announces exactly the report descriptor the page holds.
-TEST(PageTemplateRecord8, ConfigurationLeadsToAParsableReportDescriptor) {
+TEST(CodeOptionPageTemplate, ConfigurationLeadsToAParsableReportDescriptor) {
     const auto config = Region(kPageConfigDescriptor);
     ASSERT_EQ(config[1], 0x02);
     const uint16_t total = Le16(config, 2);
@@ -53,7 +53,7 @@ TEST(PageTemplateRecord8, ConfigurationLeadsToAParsableReportDescriptor) {
     EXPECT_FALSE(parsed.summary->usesReportIds);
 }
 
-TEST(PageTemplateRecord8, StringsFitAndTheCodeOptionTailIsErased) {
+TEST(CodeOptionPageTemplate, StringsFitAndTheCodeOptionTailIsErased) {
     const auto strings = Region(kPageStringDescriptors);
     std::size_t count = 0;
     std::size_t at = 0;

@@ -78,7 +78,6 @@ TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     EXPECT_EQ(WaitSummary(h.clock.waits()), ExpectedWaits(c.sequence, timing, layout.packetCount));
     EXPECT_EQ(h.host.progress(), ExpectedProgress(layout.packetCount));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(h.savedUiState, 0xF1);  // stage bits say "programming", the rest kept
     EXPECT_TRUE(h.flashHolds(0, layout.checksumLength));
     EXPECT_TRUE(h.host.boxes().empty());
     EXPECT_EQ(h.protocolErrors(), "");
@@ -195,8 +194,8 @@ TEST(FirstSetFailures, DataPacketNotSentEndsTheRun) {
     EXPECT_TRUE(h.device->inBootLoader());
 }
 
-// Runs sequence C directly on a chip already in its boot loader, with the chip's layout
-// but another packet count.
+// Runs the sequence without the X'tal check and encryption setting directly on a chip already in
+// its boot loader, with the chip's layout but another packet count.
 class PacketCount : public ::testing::Test {
   protected:
     bool runWithPackets(uint16_t packets) {
@@ -208,7 +207,7 @@ class PacketCount : public ::testing::Test {
         if (!h.prepareJob()) return false;
         JobRun run(h.job, h.engine.state());
         run.record().layout = &layout;
-        return RunSequenceC(run);
+        return EraseWriteVerifyWithoutEncryption(run);
     }
 
     EngineHarness h{"KZM30220:boot"};

@@ -114,7 +114,7 @@ TEST(SequenceE, Record8WritesTheWholePageFromTheTemplate) {
     PutImage(h, 0x1FF8, kImageOption);
     ASSERT_TRUE(h.run()) << FailedStep(h);
 
-    const auto& fixed = PageTemplateRecord8();
+    const auto& fixed = CodeOptionPageTemplate();
     EXPECT_EQ(FlashRange(h, 0x1E00, 0x1F0), Bytes(fixed.begin(), fixed.begin() + 0x1F0));
     // The engine's copy keeps this run's tail; the constant template stays erased there.
     const auto& kept = h.engine.state().pageTemplate;
@@ -162,7 +162,7 @@ TEST_P(PageTailMerge, CombinesChipAndImageBits) {
     chip[14] = c.chip14;
     std::array<uint8_t, 8> image{0x90, 0x91, 0x92, c.image11, 0x94, 0x95, c.image14, 0x97};
     CodeOptionTail tail{};
-    ASSERT_TRUE(MergePageTail(c.record, chip, image, tail));
+    ASSERT_TRUE(MergePageTail(ChipRecordDefaults().at(c.record), chip, image, tail));
     const CodeOptionTail expected{0x40, 0x41, 0x42, 0x43,     0x44, 0x45, 0x46,     0x47,
                                   0x90, 0x91, 0x4A, c.tail11, 0x94, 0x95, c.tail14, 0x97};
     EXPECT_EQ(tail, expected);
@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageTailMerge, RefusesRecordsWithoutAPageRewrite) {
     CodeOptionTail tail{};
     tail.fill(0x5A);
-    EXPECT_FALSE(MergePageTail(12, CodeOptionTail{}, std::array<uint8_t, 8>{}, tail));
+    EXPECT_FALSE(MergePageTail(ChipRecordDefaults().at(LookupChipIndex("KZM323100B")),
+                               CodeOptionTail{}, std::array<uint8_t, 8>{}, tail));
     EXPECT_EQ(tail[0], 0x5A);
 }
 

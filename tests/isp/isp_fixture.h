@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_backend.h"
 #include "support/scripted_hid_device.h"
 #include "timing/clock.h"
@@ -24,6 +25,8 @@ inline constexpr uint16_t kShortReport = 9;  // 8-byte payloads behind report ID
 inline constexpr uint16_t kLongReport = 65;
 inline constexpr uint16_t kVid = 0x5E1B;
 inline constexpr uint16_t kPid = 0x7300;
+// For the 64-byte Compare ISP Password, which carries no password.
+inline constexpr std::array<uint8_t, 4> kNoPassword{};
 
 inline Wait Isp(int ms) {
     return {VirtualClock::WaitKind::Isp, ms};
@@ -51,7 +54,7 @@ inline Bytes answer(uint8_t code, uint8_t sequence, uint32_t status) {
 }
 
 inline Bytes acked(uint8_t code, uint8_t sequence = 0) {
-    return answer(code, sequence, ISP_ACK);
+    return answer(code, sequence, kAckStatus);
 }
 
 class IspTest : public ::testing::Test {
@@ -84,7 +87,7 @@ class IspTest : public ::testing::Test {
     SimHidBackend backend;
     HidDeviceTable table{&backend};
     VirtualClock clock;
-    ISP_Command isp{table, clock};
+    IspClient isp{table, clock};
     std::shared_ptr<ScriptedHidDevice> device;
 };
 

@@ -11,7 +11,7 @@
 namespace kzisp::test {
 namespace {
 
-using Run = std::function<int(ISP_Command&)>;
+using Run = std::function<IspResult(IspClient&)>;
 
 struct GoldenCase {
     std::string name;
@@ -35,8 +35,8 @@ Bytes concat(Bytes head, const Bytes& tail) {
     return head;
 }
 
-int sent(bool ok) {
-    return ok ? RETURN_OK : RETURN_OUT_FAILED;
+IspResult sent(bool ok) {
+    return ok ? IspResult::Ok : IspResult::SendFailed;
 }
 
 const Bytes kPoll{0x2A, 0xAA, 0x55, 0x00, 0, 0, 0, 0};
@@ -45,9 +45,9 @@ std::vector<GoldenCase> firstSetCases() {
     return {
         {"GetFirmwareVersion_01",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint32_t version = 0;
-             const int result = isp.GetFirmwareVersion_01(version);
+             const IspResult result = isp.getFirmwareVersion(kFirstCommandSet, version);
              EXPECT_EQ(version, 0x04030201u);
              return result;
          },
@@ -56,48 +56,48 @@ std::vector<GoldenCase> firstSetCases() {
          {Isp(5)}},
         {"GetFirmwareVersion_01_OnLongReports",
          kLongReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint32_t version = 0;
-             return isp.GetFirmwareVersion_01(version);
+             return isp.getFirmwareVersion(kFirstCommandSet, version);
          },
          {answer(0x01, 0, 0)},
          {{0x01, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
          {Isp(5)}},
         {"CompareISPPassword_02",
          kShortReport,
-         [](ISP_Command& isp) { return isp.CompareISPPassword_02(kPassword); },
+         [](IspClient& isp) { return isp.comparePassword(kFirstCommandSet, kPassword); },
          {acked(0x02)},
          {{0x02, 0xAA, 0x55, 0x00, 0x12, 0x34, 0x56, 0x78}},
          {Isp(5)}},
         {"SetEncryptionAlgorithm_03",
          kShortReport,
-         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm_03(0x5A); },
+         [](IspClient& isp) { return isp.setEncryptionAlgorithm(kFirstCommandSet, 0x5A); },
          {acked(0x03)},
          {{0x03, 0xAA, 0x55, 0x00, 0, 0, 0, 0x5A}},
          {Isp(5)}},
         {"EnableErase_04",
          kShortReport,
-         [](ISP_Command& isp) { return isp.EnableErase_04(0x1234, 0x9C); },
+         [](IspClient& isp) { return isp.enableErase(kFirstCommandSet, 0x1234, 0x9C); },
          {},
          {{0x04, 0xAA, 0x55, 0x00, 0x34, 0x12, 0x9C, 0x00}},
          {}},
         {"GetEraseResult_04",
          kShortReport,
-         [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
+         [](IspClient& isp) { return isp.getEraseResult(kFirstCommandSet); },
          {acked(0x04)},
          {},
          {}},
         {"EnableProgram_05",
          kShortReport,
-         [](ISP_Command& isp) { return isp.EnableProgram_05(0x0008, 0x0A0B); },
+         [](IspClient& isp) { return isp.enableProgram(kFirstCommandSet, 0x0008, 0x0A0B); },
          {acked(0x05)},
          {{0x05, 0xAA, 0x55, 0x00, 0x08, 0x00, 0x0B, 0x0A}},
          {Isp(5)}},
         {"GetCheckSum_06",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint16_t sum = 0;
-             const int result = isp.GetCheckSum_06(0xBEEF, 1, sum);
+             const IspResult result = isp.getCheckSum(kFirstCommandSet, 0xBEEF, 1, sum);
              EXPECT_EQ(sum, 0x1234);
              return result;
          },
@@ -106,22 +106,22 @@ std::vector<GoldenCase> firstSetCases() {
          {Isp(150)}},
         {"ReturnUserMode_07",
          kShortReport,
-         [](ISP_Command& isp) { return isp.ReturnUserMode_07(); },
+         [](IspClient& isp) { return isp.returnUserMode(kFirstCommandSet); },
          {},
          {{0x07, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
          {}},
         {"SetCodeOption_08",
          kShortReport,
-         [](ISP_Command& isp) { return isp.SetCodeOption_08(0x44332211, 0x88776655); },
+         [](IspClient& isp) { return isp.setCodeOption(kFirstCommandSet, 0x44332211, 0x88776655); },
          {acked(0x08, 0), acked(0x08, 1)},
          {{0x08, 0xAA, 0x55, 0x00, 0x11, 0x22, 0x33, 0x44},
           {0x08, 0xAA, 0x55, 0x01, 0x55, 0x66, 0x77, 0x88}},
          {Isp(50)}},
         {"GetCodeOption_09_TwoWords",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              std::array<uint32_t, 2> words{};
-             const int result = isp.GetCodeOption_09(words);
+             const IspResult result = isp.getCodeOption(kFirstCommandSet, words);
              EXPECT_EQ(words, (std::array<uint32_t, 2>{0xA0A1A2A3, 0xB0B1B2B3}));
              return result;
          },
@@ -130,9 +130,9 @@ std::vector<GoldenCase> firstSetCases() {
          {}},
         {"GetCodeOption_09_FourWords",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              std::array<uint32_t, 4> words{};
-             const int result = isp.GetCodeOption_09(words);
+             const IspResult result = isp.getCodeOption(kFirstCommandSet, words);
              EXPECT_EQ(words, (std::array<uint32_t, 4>{10, 11, 12, 13}));
              return result;
          },
@@ -144,23 +144,23 @@ std::vector<GoldenCase> firstSetCases() {
          {}},
         {"SendData_8",
          kShortReport,
-         [](ISP_Command& isp) { return sent(isp.SendData(sequence(1, 8))); },
+         [](IspClient& isp) { return sent(isp.sendData(sequence(1, 8))); },
          {},
          {sequence(1, 8)},
          {}},
         {"SendData_64",
          kLongReport,
-         [](ISP_Command& isp) { return sent(isp.SendData(sequence(0x40, 64))); },
+         [](IspClient& isp) { return sent(isp.sendData(sequence(0x40, 64))); },
          {},
          {sequence(0x40, 64)},
          {}},
         {"ReceiveData_64",
          kLongReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              Bytes buffer(64, 0xEE);
-             const bool ok = isp.ReceiveData(buffer);
+             const bool ok = isp.receiveData(buffer);
              EXPECT_EQ(buffer, sequence(0x80, 64));
-             return ok ? RETURN_OK : RETURN_IN_FAILED;
+             return ok ? IspResult::Ok : IspResult::ReadFailed;
          },
          {sequence(0x80, 64)},
          {},
@@ -173,10 +173,10 @@ std::vector<GoldenCase> longFormCases() {
     return {
         {"GetFirmwareVersion64_01",
          kLongReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint32_t version = 0;
              uint32_t security = 0;
-             const int result = isp.GetFirmwareVersion64_01(version, security);
+             const IspResult result = isp.getFirmwareVersionLong(version, security);
              EXPECT_EQ(version, 0x0B0A0908u);
              EXPECT_EQ(security, 0x0F0E0D0Cu);
              return result;
@@ -186,39 +186,39 @@ std::vector<GoldenCase> longFormCases() {
          {Isp(10)}},
         {"CompareISPPassword64_02",
          kLongReport,
-         [](ISP_Command& isp) { return isp.CompareISPPassword64_02(); },
+         [](IspClient& isp) { return isp.comparePassword(kLongCommandSet, kNoPassword); },
          {},
          {{0x02, 0xAA, 0x55, 0x00}},
          {Isp(10), Isp(10)}},
         {"SetEncryptionAlgorithm64_03_FourBytes",
          kLongReport,
-         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm64_03(sequence(1, 4)); },
+         [](IspClient& isp) { return isp.setEncryptionAlgorithmLong(sequence(1, 4)); },
          {},
          {{0x03, 0xAA, 0x55, 0x00, 1, 2, 3, 4}},
          {Isp(10), Isp(10)}},
         {"SetEncryptionAlgorithm64_03_ThirtyTwoBytes",
          kLongReport,
-         [key32](ISP_Command& isp) { return isp.SetEncryptionAlgorithm64_03(key32); },
+         [key32](IspClient& isp) { return isp.setEncryptionAlgorithmLong(key32); },
          {},
          {concat({0x03, 0xAA, 0x55, 0x00}, key32)},
          {Isp(10), Isp(10)}},
         {"EnableErase64_04",
          kLongReport,
-         [](ISP_Command& isp) { return isp.EnableErase64_04(0x3456, 0x21); },
+         [](IspClient& isp) { return isp.enableErase(kLongCommandSet, 0x3456, 0x21); },
          {},
          {{0x04, 0xAA, 0x55, 0x00, 0x56, 0x34, 0x00, 0x00, 0x21, 0x00}},
          {Isp(10)}},
         {"EnableProgram64_05",
          kLongReport,
-         [](ISP_Command& isp) { return isp.EnableProgram64_05(0x00012345, 0x0400); },
+         [](IspClient& isp) { return isp.enableProgram(kLongCommandSet, 0x00012345, 0x0400); },
          {acked(0x05)},
          {{0x05, 0xAA, 0x55, 0x00, 0x45, 0x23, 0x01, 0x00, 0x00, 0x04}},
          {Isp(10)}},
         {"GetCodeOption64_09",
          kLongReport,
-         [key32](ISP_Command& isp) {
+         [key32](IspClient& isp) {
              std::array<uint8_t, 32> block{};
-             const int result = isp.GetCodeOption64_09(block);
+             const IspResult result = isp.getCodeOptionLong(block);
              EXPECT_EQ(Bytes(block.begin(), block.end()), key32);
              return result;
          },
@@ -232,15 +232,15 @@ std::vector<GoldenCase> secondSetCases() {
     return {
         {"EnterISPMode_20",
          kShortReport,
-         [](ISP_Command& isp) { return isp.EnterISPMode_20(); },
+         [](IspClient& isp) { return isp.enterIspMode(); },
          {acked(0x20)},
          {{0x20, 0xAA, 0x55, 0x00, 0, 0, 0, 0}, kPoll},
          {Isp(5), Isp(10)}},
         {"GetFirmwareVersion_21",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint32_t version = 0;
-             const int result = isp.GetFirmwareVersion_21(version);
+             const IspResult result = isp.getFirmwareVersion(kSecondCommandSet, version);
              EXPECT_EQ(version, 0x00531234u);
              return result;
          },
@@ -249,39 +249,39 @@ std::vector<GoldenCase> secondSetCases() {
          {Isp(5), Isp(10)}},
         {"CompareISPPassword_22",
          kShortReport,
-         [](ISP_Command& isp) { return isp.CompareISPPassword_22(kPassword); },
+         [](IspClient& isp) { return isp.comparePassword(kSecondCommandSet, kPassword); },
          {acked(0x22)},
          {{0x22, 0xAA, 0x55, 0x00, 0x12, 0x34, 0x56, 0x78}, kPoll},
          {Isp(5), Isp(10)}},
         {"SetEncryptionAlgorithm_23",
          kShortReport,
-         [](ISP_Command& isp) { return isp.SetEncryptionAlgorithm_23(0xA5); },
+         [](IspClient& isp) { return isp.setEncryptionAlgorithm(kSecondCommandSet, 0xA5); },
          {acked(0x23)},
          {{0x23, 0xAA, 0x55, 0x00, 0, 0, 0, 0xA5}, kPoll},
          {Isp(5), Isp(10)}},
         {"EnableErase_24",
          kShortReport,
-         [](ISP_Command& isp) { return isp.EnableErase_24(0x1234, 0x9C); },
+         [](IspClient& isp) { return isp.enableErase(kSecondCommandSet, 0x1234, 0x9C); },
          {},
          {{0x24, 0xAA, 0x55, 0x00, 0x34, 0x12, 0x9C, 0x00}},
          {}},
         {"GetEraseResult_24",
          kShortReport,
-         [](ISP_Command& isp) { return isp.GetEraseResult_24(); },
+         [](IspClient& isp) { return isp.getEraseResult(kSecondCommandSet); },
          {acked(0x24)},
          {kPoll},
          {Isp(10)}},
         {"EnableProgram_25",
          kShortReport,
-         [](ISP_Command& isp) { return isp.EnableProgram_25(0x0004, 0x0E7F); },
+         [](IspClient& isp) { return isp.enableProgram(kSecondCommandSet, 0x0004, 0x0E7F); },
          {acked(0x25)},
          {{0x25, 0xAA, 0x55, 0x00, 0x04, 0x00, 0x7F, 0x0E}, kPoll},
          {Isp(5), Isp(10)}},
         {"GetCheckSum_26",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              uint16_t sum = 0;
-             const int result = isp.GetCheckSum_26(0xBEEF, sum);
+             const IspResult result = isp.getCheckSum(kSecondCommandSet, 0xBEEF, 0, sum);
              EXPECT_EQ(sum, 0x1234);
              return result;
          },
@@ -290,13 +290,15 @@ std::vector<GoldenCase> secondSetCases() {
          {Isp(80), Isp(10)}},
         {"ReturnUserMode_27",
          kShortReport,
-         [](ISP_Command& isp) { return isp.ReturnUserMode_27(); },
+         [](IspClient& isp) { return isp.returnUserMode(kSecondCommandSet); },
          {},
          {{0x27, 0xAA, 0x55, 0x00, 0, 0, 0, 0}},
          {}},
         {"SetCodeOption_28",
          kShortReport,
-         [](ISP_Command& isp) { return isp.SetCodeOption_28(0x44332211, 0x88776655); },
+         [](IspClient& isp) {
+             return isp.setCodeOption(kSecondCommandSet, 0x44332211, 0x88776655);
+         },
          {acked(0x28, 0), acked(0x28, 1)},
          {{0x28, 0xAA, 0x55, 0x00, 0x11, 0x22, 0x33, 0x44},
           kPoll,
@@ -305,9 +307,9 @@ std::vector<GoldenCase> secondSetCases() {
          {Isp(5), Isp(10), Isp(50), Isp(10)}},
         {"GetCodeOption_29",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              std::array<uint32_t, 2> words{};
-             const int result = isp.GetCodeOption_29(words);
+             const IspResult result = isp.getCodeOption(kSecondCommandSet, words);
              EXPECT_EQ(words, (std::array<uint32_t, 2>{0xA0A1A2A3, 0xB0B1B2B3}));
              return result;
          },
@@ -316,9 +318,9 @@ std::vector<GoldenCase> secondSetCases() {
          {Isp(5), Isp(10), Isp(5), Isp(10)}},
         {"EnableCheckData_2A",
          kShortReport,
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              std::array<uint8_t, 8> reply{};
-             const int result = isp.EnableCheckData_2A(reply);
+             const IspResult result = isp.enableCheckData(reply);
              EXPECT_EQ(Bytes(reply.begin(), reply.end()), acked(0x23));
              return result;
          },
@@ -340,7 +342,7 @@ TEST_P(IspGoldenTest, SendsExactReportsWaitsAndReadsEveryReply) {
     plug(c.reportLength);
     queue(c.replies);
 
-    EXPECT_EQ(c.run(isp), RETURN_OK);
+    EXPECT_EQ(c.run(isp), IspResult::Ok);
 
     std::vector<Bytes> expected;
     for (const Bytes& payload : c.payloads) expected.push_back(wire(payload, c.reportLength));

@@ -10,7 +10,7 @@
 namespace kzisp::test {
 namespace {
 
-using Run = std::function<int(ISP_Command&)>;
+using Run = std::function<IspResult(IspClient&)>;
 
 constexpr uint32_t kSentinel = 0x5EB71E55;
 constexpr std::array<uint8_t, 4> kPassword{1, 2, 3, 4};
@@ -21,88 +21,88 @@ struct CheckCase {
     int failSends = 0;
     int failReads = 0;
     std::vector<Bytes> replies;
-    int expected = RETURN_OK;
+    IspResult expected = IspResult::Ok;
     int sends = 0;  // reports the device accepted
     int reads = 0;  // reports the device answered
     uint16_t reportLength = kShortReport;
 };
 
-// Runners of the operations with outputs: on any result but RETURN_OK the outputs must
+// Runners of the operations with outputs: on any result but IspResult::Ok the outputs must
 // still hold what the caller put there.
-int version01(ISP_Command& isp) {
+IspResult version01(IspClient& isp) {
     uint32_t version = kSentinel;
-    const int result = isp.GetFirmwareVersion_01(version);
-    if (result != RETURN_OK) {
+    const IspResult result = isp.getFirmwareVersion(kFirstCommandSet, version);
+    if (result != IspResult::Ok) {
         EXPECT_EQ(version, kSentinel);
     }
     return result;
 }
 
-int version21(ISP_Command& isp) {
+IspResult version21(IspClient& isp) {
     uint32_t version = kSentinel;
-    const int result = isp.GetFirmwareVersion_21(version);
-    if (result != RETURN_OK) {
+    const IspResult result = isp.getFirmwareVersion(kSecondCommandSet, version);
+    if (result != IspResult::Ok) {
         EXPECT_EQ(version, kSentinel);
     }
     return result;
 }
 
-int version64(ISP_Command& isp) {
+IspResult version64(IspClient& isp) {
     uint32_t version = kSentinel;
     uint32_t security = kSentinel;
-    const int result = isp.GetFirmwareVersion64_01(version, security);
-    if (result != RETURN_OK) {
+    const IspResult result = isp.getFirmwareVersionLong(version, security);
+    if (result != IspResult::Ok) {
         EXPECT_EQ(version, kSentinel);
         EXPECT_EQ(security, kSentinel);
     }
     return result;
 }
 
-int checkSum06(ISP_Command& isp) {
+IspResult checkSum06(IspClient& isp) {
     uint16_t sum = 0x5EB7;
-    const int result = isp.GetCheckSum_06(0, 0, sum);
-    EXPECT_EQ(sum, result == RETURN_OK ? 0x1234 : 0x5EB7);
+    const IspResult result = isp.getCheckSum(kFirstCommandSet, 0, 0, sum);
+    EXPECT_EQ(sum, result == IspResult::Ok ? 0x1234 : 0x5EB7);
     return result;
 }
 
-int checkSum26(ISP_Command& isp) {
+IspResult checkSum26(IspClient& isp) {
     uint16_t sum = 0x5EB7;
-    const int result = isp.GetCheckSum_26(0, sum);
-    EXPECT_EQ(sum, result == RETURN_OK ? 0x1234 : 0x5EB7);
+    const IspResult result = isp.getCheckSum(kSecondCommandSet, 0, 0, sum);
+    EXPECT_EQ(sum, result == IspResult::Ok ? 0x1234 : 0x5EB7);
     return result;
 }
 
-int codeOption29(ISP_Command& isp) {
+IspResult codeOption29(IspClient& isp) {
     std::array<uint32_t, 2> words{kSentinel, kSentinel};
-    const int result = isp.GetCodeOption_29(words);
-    if (result != RETURN_OK) {
+    const IspResult result = isp.getCodeOption(kSecondCommandSet, words);
+    if (result != IspResult::Ok) {
         EXPECT_EQ(words[0], kSentinel);
     }
     return result;
 }
 
-int codeOption64(ISP_Command& isp) {
+IspResult codeOption64(IspClient& isp) {
     std::array<uint8_t, 32> untouched;
     untouched.fill(0xEE);
     std::array<uint8_t, 32> block = untouched;
-    const int result = isp.GetCodeOption64_09(block);
-    if (result != RETURN_OK) {
+    const IspResult result = isp.getCodeOptionLong(block);
+    if (result != IspResult::Ok) {
         EXPECT_EQ(block, untouched);
     }
     return result;
 }
 
-int password02(ISP_Command& isp) {
-    return isp.CompareISPPassword_02(kPassword);
+IspResult password02(IspClient& isp) {
+    return isp.comparePassword(kFirstCommandSet, kPassword);
 }
-int password22(ISP_Command& isp) {
-    return isp.CompareISPPassword_22(kPassword);
+IspResult password22(IspClient& isp) {
+    return isp.comparePassword(kSecondCommandSet, kPassword);
 }
-int program64(ISP_Command& isp) {
-    return isp.EnableProgram64_05(0, 1);
+IspResult program64(IspClient& isp) {
+    return isp.enableProgram(kLongCommandSet, 0, 1);
 }
-int enterIsp(ISP_Command& isp) {
-    return isp.EnterISPMode_20();
+IspResult enterIsp(IspClient& isp) {
+    return isp.enterIspMode();
 }
 
 const Bytes kSumOk{0x06, 0xAA, 0x55, 0x00, 0xFA, 0xFA, 0x34, 0x12};
@@ -110,69 +110,69 @@ const Bytes kSumHalfNak{0x06, 0xAA, 0x55, 0x00, 0xFA, 0xFB, 0x34, 0x12};
 
 std::vector<CheckCase> firstSetCases() {
     return {
-        {"SendFailsReadsNothing", password02, 1, 0, {acked(0x02)}, RETURN_OUT_FAILED, 0, 0},
-        {"ReadFails", password02, 0, 1, {}, RETURN_IN_FAILED, 1, 0},
+        {"SendFailsReadsNothing", password02, 1, 0, {acked(0x02)}, IspResult::SendFailed, 0, 0},
+        {"ReadFails", password02, 0, 1, {}, IspResult::ReadFailed, 1, 0},
         {"WrongEchoBeatsWrongAck",
          password02,
          0,
          0,
          {answer(0x02, 1, 0)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          1,
          1},
-        {"ReplyToAnotherCommand", password02, 0, 0, {acked(0x03)}, RETURN_HEADER_FAILED, 1, 1},
+        {"ReplyToAnotherCommand", password02, 0, 0, {acked(0x03)}, IspResult::EchoMismatch, 1, 1},
         {"BusyMeansNakInFirstSet",
          password02,
          0,
          0,
-         {answer(0x02, 0, ISP_BUSY)},
-         RETURN_ACK_FAILED,
+         {answer(0x02, 0, kBusyStatus)},
+         IspResult::NotAcknowledged,
          1,
          1},
-        {"VersionChecksEchoOnly", version01, 0, 0, {answer(0x01, 0, 0)}, RETURN_OK, 1, 1},
-        {"VersionReadFails", version01, 0, 1, {}, RETURN_IN_FAILED, 1, 0},
-        {"VersionWrongEcho", version01, 0, 0, {answer(0x02, 0, 7)}, RETURN_HEADER_FAILED, 1, 1},
-        {"CheckSumAcked", checkSum06, 0, 0, {kSumOk}, RETURN_OK, 1, 1},
-        {"CheckSumHalfNak", checkSum06, 0, 0, {kSumHalfNak}, RETURN_ACK_FAILED, 1, 1},
+        {"VersionChecksEchoOnly", version01, 0, 0, {answer(0x01, 0, 0)}, IspResult::Ok, 1, 1},
+        {"VersionReadFails", version01, 0, 1, {}, IspResult::ReadFailed, 1, 0},
+        {"VersionWrongEcho", version01, 0, 0, {answer(0x02, 0, 7)}, IspResult::EchoMismatch, 1, 1},
+        {"CheckSumAcked", checkSum06, 0, 0, {kSumOk}, IspResult::Ok, 1, 1},
+        {"CheckSumHalfNak", checkSum06, 0, 0, {kSumHalfNak}, IspResult::NotAcknowledged, 1, 1},
         {"CheckSumWrongArea",
          checkSum06,
          0,
          0,
-         {answer(0x06, 1, ISP_ACK)},
-         RETURN_HEADER_FAILED,
+         {answer(0x06, 1, kAckStatus)},
+         IspResult::EchoMismatch,
          1,
          1},
-        {"CheckSumSendFails", checkSum06, 1, 0, {kSumOk}, RETURN_OUT_FAILED, 0, 0},
+        {"CheckSumSendFails", checkSum06, 1, 0, {kSumOk}, IspResult::SendFailed, 0, 0},
         {"EraseResultReadFails",
-         [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
+         [](IspClient& isp) { return isp.getEraseResult(kFirstCommandSet); },
          0,
          1,
          {},
-         RETURN_IN_FAILED,
+         IspResult::ReadFailed,
          0,
          0},
         {"EraseResultWrongEcho",
-         [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
+         [](IspClient& isp) { return isp.getEraseResult(kFirstCommandSet); },
          0,
          0,
          {acked(0x05)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          0,
          1},
         {"EraseResultNak",
-         [](ISP_Command& isp) { return isp.GetEraseResult_04(); },
+         [](IspClient& isp) { return isp.getEraseResult(kFirstCommandSet); },
          0,
          0,
          {answer(0x04, 0, 0xFAFAFAFB)},
-         RETURN_ACK_FAILED,
+         IspResult::NotAcknowledged,
          0,
          1},
         {"SendOnlyFails",
-         [](ISP_Command& isp) { return isp.ReturnUserMode_07(); },
+         [](IspClient& isp) { return isp.returnUserMode(kFirstCommandSet); },
          1,
          0,
          {},
-         RETURN_OUT_FAILED,
+         IspResult::SendFailed,
          0,
          0},
     };
@@ -180,44 +180,60 @@ std::vector<CheckCase> firstSetCases() {
 
 std::vector<CheckCase> longFormCases() {
     return {
-        {"ProgramSendFails", program64, 1, 0, {acked(0x05)}, RETURN_OUT_FAILED, 0, 0, kLongReport},
-        {"ProgramReadFails", program64, 0, 1, {}, RETURN_IN_FAILED, 1, 0, kLongReport},
+        {"ProgramSendFails",
+         program64,
+         1,
+         0,
+         {acked(0x05)},
+         IspResult::SendFailed,
+         0,
+         0,
+         kLongReport},
+        {"ProgramReadFails", program64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"ProgramWrongEcho",
          program64,
          0,
          0,
          {acked(0x01)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          1,
          1,
          kLongReport},
-        {"ProgramNak", program64, 0, 0, {answer(0x05, 0, 0)}, RETURN_ACK_FAILED, 1, 1, kLongReport},
+        {"ProgramNak",
+         program64,
+         0,
+         0,
+         {answer(0x05, 0, 0)},
+         IspResult::NotAcknowledged,
+         1,
+         1,
+         kLongReport},
         {"VersionWrongEcho",
          version64,
          0,
          0,
          {answer(0x01, 1, 0)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          1,
          1,
          kLongReport},
-        {"VersionReadFails", version64, 0, 1, {}, RETURN_IN_FAILED, 1, 0, kLongReport},
+        {"VersionReadFails", version64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"CodeOptionWrongEcho",
          codeOption64,
          0,
          0,
          {answer(0x09, 1, 0)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          1,
          1,
          kLongReport},
-        {"CodeOptionReadFails", codeOption64, 0, 1, {}, RETURN_IN_FAILED, 1, 0, kLongReport},
+        {"CodeOptionReadFails", codeOption64, 0, 1, {}, IspResult::ReadFailed, 1, 0, kLongReport},
         {"EraseSendFails",
-         [](ISP_Command& isp) { return isp.EnableErase64_04(0, 0); },
+         [](IspClient& isp) { return isp.enableErase(kLongCommandSet, 0, 0); },
          1,
          0,
          {},
-         RETURN_OUT_FAILED,
+         IspResult::SendFailed,
          0,
          0,
          kLongReport},
@@ -226,17 +242,17 @@ std::vector<CheckCase> longFormCases() {
 
 std::vector<CheckCase> secondSetCases() {
     return {
-        {"CommandSendFailsNoPoll", password22, 1, 0, {acked(0x22)}, RETURN_OUT_FAILED, 0, 0},
-        {"PollReadFails", password22, 0, 1, {}, RETURN_IN_FAILED, 2, 0},
-        {"EchoOfThePollIsNoEcho", password22, 0, 0, {acked(0x2A)}, RETURN_HEADER_FAILED, 2, 1},
-        {"Nak", password22, 0, 0, {answer(0x22, 0, 0)}, RETURN_ACK_FAILED, 2, 1},
-        {"VersionWrongEcho", version21, 0, 0, {answer(0x01, 0, 1)}, RETURN_HEADER_FAILED, 2, 1},
+        {"CommandSendFailsNoPoll", password22, 1, 0, {acked(0x22)}, IspResult::SendFailed, 0, 0},
+        {"PollReadFails", password22, 0, 1, {}, IspResult::ReadFailed, 2, 0},
+        {"EchoOfThePollIsNoEcho", password22, 0, 0, {acked(0x2A)}, IspResult::EchoMismatch, 2, 1},
+        {"Nak", password22, 0, 0, {answer(0x22, 0, 0)}, IspResult::NotAcknowledged, 2, 1},
+        {"VersionWrongEcho", version21, 0, 0, {answer(0x01, 0, 1)}, IspResult::EchoMismatch, 2, 1},
         {"CheckSumHalfNak",
          checkSum26,
          0,
          0,
          {{0x26, 0xAA, 0x55, 0x00, 0xFB, 0xFA, 0x34, 0x12}},
-         RETURN_ACK_FAILED,
+         IspResult::NotAcknowledged,
          2,
          1},
         {"CheckSumAcked",
@@ -244,7 +260,7 @@ std::vector<CheckCase> secondSetCases() {
          0,
          0,
          {{0x26, 0xAA, 0x55, 0x00, 0xFA, 0xFA, 0x34, 0x12}},
-         RETURN_OK,
+         IspResult::Ok,
          2,
          1},
         {"CodeOptionWrongEcho",
@@ -252,15 +268,15 @@ std::vector<CheckCase> secondSetCases() {
          0,
          0,
          {answer(0x29, 1, 0)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          2,
          1},
         {"EraseResultNak",
-         [](ISP_Command& isp) { return isp.GetEraseResult_24(); },
+         [](IspClient& isp) { return isp.getEraseResult(kSecondCommandSet); },
          0,
          0,
          {answer(0x24, 0, 0)},
-         RETURN_ACK_FAILED,
+         IspResult::NotAcknowledged,
          1,
          1},
         {"EnterIspGivesUpAfterTwoWrongEchoes",
@@ -268,21 +284,35 @@ std::vector<CheckCase> secondSetCases() {
          0,
          0,
          {acked(0x21), acked(0x21), acked(0x20)},
-         RETURN_HEADER_FAILED,
+         IspResult::EchoMismatch,
          4,
          2},
-        {"EnterIspSendFailsWithoutRetry", enterIsp, 1, 0, {acked(0x20)}, RETURN_OUT_FAILED, 0, 0},
-        {"EnterIspReadFailsWithoutRetry", enterIsp, 0, 1, {acked(0x20)}, RETURN_IN_FAILED, 2, 0},
-        {"EnterIspIgnoresTheStatus", enterIsp, 0, 0, {answer(0x20, 0, 0)}, RETURN_OK, 2, 1},
+        {"EnterIspSendFailsWithoutRetry",
+         enterIsp,
+         1,
+         0,
+         {acked(0x20)},
+         IspResult::SendFailed,
+         0,
+         0},
+        {"EnterIspReadFailsWithoutRetry",
+         enterIsp,
+         0,
+         1,
+         {acked(0x20)},
+         IspResult::ReadFailed,
+         2,
+         0},
+        {"EnterIspIgnoresTheStatus", enterIsp, 0, 0, {answer(0x20, 0, 0)}, IspResult::Ok, 2, 1},
         {"PollSendFails",
-         [](ISP_Command& isp) {
+         [](IspClient& isp) {
              std::array<uint8_t, 8> reply{};
-             return isp.EnableCheckData_2A(reply);
+             return isp.enableCheckData(reply);
          },
          1,
          0,
          {acked(0x2A)},
-         RETURN_OUT_FAILED,
+         IspResult::SendFailed,
          0,
          0},
     };
@@ -323,21 +353,22 @@ TEST_F(IspTest, GetCodeOptionKeepsTheWordsReadBeforeAFailingPart) {
     queue({answer(0x09, 0, 0x11111111), answer(0x09, 1, 0x22222222), answer(0x09, 1, 0x33333333)});
     std::array<uint32_t, 4> words{kSentinel, kSentinel, kSentinel, kSentinel};
 
-    EXPECT_EQ(isp.GetCodeOption_09(words), RETURN_HEADER_FAILED);
+    EXPECT_EQ(isp.getCodeOption(kFirstCommandSet, words), IspResult::EchoMismatch);
     EXPECT_EQ(words, (std::array<uint32_t, 4>{0x11111111, 0x22222222, kSentinel, kSentinel}));
     EXPECT_EQ(device->sent().size(), 3u);
 
     plug(kShortReport);
     queue({answer(0x29, 0, 0x44444444)});
     std::array<uint32_t, 2> words29{kSentinel, kSentinel};
-    EXPECT_EQ(isp.GetCodeOption_29(words29), RETURN_HEADER_FAILED);  // part 1 reads a zero reply
+    EXPECT_EQ(isp.getCodeOption(kSecondCommandSet, words29),
+              IspResult::EchoMismatch);  // part 1 reads a zero reply
     EXPECT_EQ(words29, (std::array<uint32_t, 2>{0x44444444, kSentinel}));
 }
 
 TEST_F(IspTest, GetCodeOptionRefusesOtherCountsBeforeSending) {
     for (std::size_t count : {0u, 1u, 3u, 5u}) {
         std::vector<uint32_t> words(count, kSentinel);
-        EXPECT_EQ(isp.GetCodeOption_09(words), RETURN_OUT_FAILED) << count;
+        EXPECT_EQ(isp.getCodeOption(kFirstCommandSet, words), IspResult::SendFailed) << count;
         EXPECT_EQ(words, std::vector<uint32_t>(count, kSentinel));
     }
     EXPECT_TRUE(device->sent().empty());
@@ -346,34 +377,42 @@ TEST_F(IspTest, GetCodeOptionRefusesOtherCountsBeforeSending) {
 // A refused first part must not be followed by the second, nor by the commit wait.
 TEST_F(IspTest, SetCodeOptionStopsAfterAFailedFirstPart) {
     queue({answer(0x08, 0, 0)});
-    EXPECT_EQ(isp.SetCodeOption_08(1, 2), RETURN_ACK_FAILED);
+    EXPECT_EQ(isp.setCodeOption(kFirstCommandSet, 1, 2), IspResult::NotAcknowledged);
     EXPECT_EQ(device->sent().size(), 1u);
     EXPECT_TRUE(clock.waits().empty());
 
     plug(kShortReport);
     clock.clearWaits();
-    queue({answer(0x28, 1, ISP_ACK)});
-    EXPECT_EQ(isp.SetCodeOption_28(1, 2), RETURN_HEADER_FAILED);
+    queue({answer(0x28, 1, kAckStatus)});
+    EXPECT_EQ(isp.setCodeOption(kSecondCommandSet, 1, 2), IspResult::EchoMismatch);
     EXPECT_EQ(device->sent().size(), 2u);  // part 0 and its poll
     EXPECT_EQ(clock.waits(), (std::vector<Wait>{Isp(5), Isp(10)}));
 }
 
 TEST_F(IspTest, SecondPartFailureOfSetCodeOptionIsReported) {
     queue({acked(0x08, 0), answer(0x08, 1, 0)});
-    EXPECT_EQ(isp.SetCodeOption_08(1, 2), RETURN_ACK_FAILED);
+    EXPECT_EQ(isp.setCodeOption(kFirstCommandSet, 1, 2), IspResult::NotAcknowledged);
     EXPECT_EQ(device->sent().size(), 2u);
 }
 
+// The numbers are the protocol's and the names are what reports print: neither may move.
 TEST(IspResultName, NamesEveryCodeAndNothingElse) {
-    const std::vector<std::pair<int, std::string>> cases{
-        {RETURN_OUT_FAILED, "RETURN_OUT_FAILED"},
-        {RETURN_IN_FAILED, "RETURN_IN_FAILED"},
-        {RETURN_HEADER_FAILED, "RETURN_HEADER_FAILED"},
-        {RETURN_ACK_FAILED, "RETURN_ACK_FAILED"},
-        {RETURN_OK, "RETURN_OK"},
-        {3, "unknown result"},
+    struct Case {
+        int value;
+        std::string name;
+    };
+    const Case cases[] = {
+        {0, "RETURN_OUT_FAILED"}, {1, "RETURN_IN_FAILED"}, {2, "RETURN_HEADER_FAILED"},
+        {4, "RETURN_ACK_FAILED"}, {5, "RETURN_OK"},        {3, "unknown result"},
         {-1, "unknown result"}};
-    for (const auto& [code, name] : cases) EXPECT_EQ(IspResultName(code), name) << code;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IspResultName(static_cast<IspResult>(c.value)), c.name) << c.value;
+    }
+    EXPECT_EQ(static_cast<int>(IspResult::SendFailed), 0);
+    EXPECT_EQ(static_cast<int>(IspResult::ReadFailed), 1);
+    EXPECT_EQ(static_cast<int>(IspResult::EchoMismatch), 2);
+    EXPECT_EQ(static_cast<int>(IspResult::NotAcknowledged), 4);
+    EXPECT_EQ(static_cast<int>(IspResult::Ok), 5);
 }
 
 }  // namespace

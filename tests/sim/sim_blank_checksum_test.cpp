@@ -12,25 +12,26 @@ class BlankChecksum : public SimTest {
     bool eraseAndReadBlank(uint16_t& sum, uint8_t eraseValue) {
         switch (device->chip().commandSet) {
             case SimCommandSet::Second:
-                return isp.EnterISPMode_20() == RETURN_OK &&
-                       isp.CompareISPPassword_22(kPassword) == RETURN_OK &&
-                       isp.EnableErase_24(0, eraseValue) == RETURN_OK &&
-                       isp.GetEraseResult_24() == RETURN_OK &&
-                       isp.GetCheckSum_26(0, sum) == RETURN_OK;
+                return isp.enterIspMode() == IspResult::Ok &&
+                       isp.comparePassword(kSecondCommandSet, kPassword) == IspResult::Ok &&
+                       isp.enableErase(kSecondCommandSet, 0, eraseValue) == IspResult::Ok &&
+                       isp.getEraseResult(kSecondCommandSet) == IspResult::Ok &&
+                       isp.getCheckSum(kSecondCommandSet, 0, 0, sum) == IspResult::Ok;
             case SimCommandSet::Family64: {
                 std::array<uint8_t, 64> reply{};
-                if (isp.CompareISPPassword64_02() != RETURN_OK ||
-                    isp.EnableErase64_04(0, eraseValue) != RETURN_OK || !isp.ReceiveData(reply)) {
+                if (isp.comparePassword(kLongCommandSet, kNoPassword) != IspResult::Ok ||
+                    isp.enableErase(kLongCommandSet, 0, eraseValue) != IspResult::Ok ||
+                    !isp.receiveData(reply)) {
                     return false;
                 }
                 sum = static_cast<uint16_t>(reply[8] | reply[9] << 8);
                 return true;
             }
             case SimCommandSet::First:
-                return isp.CompareISPPassword_02(kPassword) == RETURN_OK &&
-                       isp.EnableErase_04(0, eraseValue) == RETURN_OK &&
-                       isp.GetEraseResult_04() == RETURN_OK &&
-                       isp.GetCheckSum_06(0, 0, sum) == RETURN_OK;
+                return isp.comparePassword(kFirstCommandSet, kPassword) == IspResult::Ok &&
+                       isp.enableErase(kFirstCommandSet, 0, eraseValue) == IspResult::Ok &&
+                       isp.getEraseResult(kFirstCommandSet) == IspResult::Ok &&
+                       isp.getCheckSum(kFirstCommandSet, 0, 0, sum) == IspResult::Ok;
         }
         return false;
     }
@@ -67,10 +68,10 @@ TEST_F(BlankChecksum, OldFirmwareIsNotBlankUntilErasedWithTheLayoutsValue) {
         eraseAndReadBlank(sum, static_cast<uint8_t>(eraseValue() + 1));
         const SimCommandSet set = device->chip().commandSet;
         if (set == SimCommandSet::Second) {
-            ASSERT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);
+            ASSERT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum), IspResult::Ok);
         }
         if (set == SimCommandSet::First) {
-            ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+            ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, 0, 0, sum), IspResult::Ok);
         }
         EXPECT_NE(sum, device->memory().blankChecksum);
         EXPECT_FALSE(device->protocolErrors().empty());
@@ -93,14 +94,14 @@ TEST_F(BlankChecksum, ReservedBytesSurviveTheEraseAndSumToTheBlankChecksum) {
 TEST_F(BlankChecksum, BlankReportGivesWayToTheHonestSumOnceWritten) {
     plug("KZM323100B:boot,blank");
     uint16_t sum = 0;
-    ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+    ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, 0, 0, sum), IspResult::Ok);
     EXPECT_EQ(sum, 0x7ACC);
-    ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
-    ASSERT_EQ(isp.EnableProgram_05(0, 1), RETURN_OK);
+    ASSERT_EQ(isp.comparePassword(kFirstCommandSet, kPassword), IspResult::Ok);
+    ASSERT_EQ(isp.enableProgram(kFirstCommandSet, 0, 1), IspResult::Ok);
     Bytes packet(64, 0xFF);
     packet[0] = 0x12;
-    ASSERT_TRUE(isp.SendData(packet));
-    ASSERT_EQ(isp.GetCheckSum_06(0, 0, sum), RETURN_OK);
+    ASSERT_TRUE(isp.sendData(packet));
+    ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, 0, 0, sum), IspResult::Ok);
     EXPECT_EQ(sum, static_cast<uint16_t>(0x7600u * 0xFF - 0xFF + 0x12));
     expectNoProtocolErrors();
 }
@@ -110,10 +111,10 @@ TEST_F(BlankChecksum, PageEraseBlanksOneCodeOptionPage) {
         SCOPED_TRACE(spec);
         plug(spec);
         const uint16_t page = device->chip().reportSize == 8 ? 0x0F00 : 0x3F00;
-        ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
-        ASSERT_EQ(isp.EnableErase_04(page, 1), RETURN_OK);
+        ASSERT_EQ(isp.comparePassword(kFirstCommandSet, kPassword), IspResult::Ok);
+        ASSERT_EQ(isp.enableErase(kFirstCommandSet, page, 1), IspResult::Ok);
         uint16_t sum = 0;
-        ASSERT_EQ(isp.GetCheckSum_06(page, 1, sum), RETURN_OK);
+        ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, page, 1, sum), IspResult::Ok);
         EXPECT_EQ(sum, 0xFE00);
         expectNoProtocolErrors();
     }
@@ -121,11 +122,11 @@ TEST_F(BlankChecksum, PageEraseBlanksOneCodeOptionPage) {
 
 TEST_F(BlankChecksum, ProtectedChipRefusesThePageErase) {
     plug("KZM30880D:boot,rev=1,codeoption=FFFFFFFFFFFFFDFF");  // security bit 1 of byte 6 clear
-    ASSERT_EQ(isp.CompareISPPassword_02(kPassword), RETURN_OK);
-    ASSERT_EQ(isp.EnableErase_04(0x0F00, 1), RETURN_OK);
-    EXPECT_EQ(isp.GetEraseResult_04(), RETURN_ACK_FAILED);
+    ASSERT_EQ(isp.comparePassword(kFirstCommandSet, kPassword), IspResult::Ok);
+    ASSERT_EQ(isp.enableErase(kFirstCommandSet, 0x0F00, 1), IspResult::Ok);
+    EXPECT_EQ(isp.getEraseResult(kFirstCommandSet), IspResult::NotAcknowledged);
     uint16_t sum = 0;
-    ASSERT_EQ(isp.GetCheckSum_06(0x0F00, 1, sum), RETURN_OK);
+    ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, 0x0F00, 1, sum), IspResult::Ok);
     EXPECT_NE(sum, 0xFE00);
     EXPECT_FALSE(device->protocolErrors().empty());
 }

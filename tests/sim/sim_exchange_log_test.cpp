@@ -23,7 +23,7 @@ TEST(ExchangeLine, ShowsNumberTimeDirectionAndBytes) {
 TEST_F(SimTest, LogHoldsEveryReportInOrderWithVirtualTime) {
     plug("KZM30220:boot");
     uint32_t version = 0;
-    ASSERT_EQ(isp.GetFirmwareVersion_01(version), RETURN_OK);
+    ASSERT_EQ(isp.getFirmwareVersion(kFirstCommandSet, version), IspResult::Ok);
     const std::vector<ExchangeRecord> log = device->exchangeLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].direction, ExchangeDirection::HostToDevice);

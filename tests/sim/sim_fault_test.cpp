@@ -6,51 +6,65 @@
 namespace kzisp::test {
 namespace {
 
-int Version(ISP_Command& isp) {
+// Results as numbers, so that a check of the sum can add its own marker.
+int Code(IspResult result) {
+    return static_cast<int>(result);
+}
+
+int Version(IspClient& isp) {
     uint32_t v = 0;
-    return isp.GetFirmwareVersion_01(v);
+    return Code(isp.getFirmwareVersion(kFirstCommandSet, v));
 }
 
 TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
     struct Case {
         const char* spec;
         // The operations run in order and the results each one must give.
-        std::vector<std::function<int(ISP_Command&)>> ops;
+        std::vector<std::function<int(IspClient&)>> ops;
         std::vector<int> results;
     };
-    const auto password = [](ISP_Command& cmd) { return cmd.CompareISPPassword_02(kPassword); };
-    const auto checksum = [](ISP_Command& cmd) {
+    const auto password = [](IspClient& cmd) {
+        return Code(cmd.comparePassword(kFirstCommandSet, kPassword));
+    };
+    const auto checksum = [](IspClient& cmd) {
         uint16_t sum = 0;
-        const int r = cmd.GetCheckSum_06(0, 0, sum);
-        return r == RETURN_OK && sum != 0xB0B1 ? 100 + r : r;  // 100+: the sum was right
+        const IspResult r = cmd.getCheckSum(kFirstCommandSet, 0, 0, sum);
+        return r == IspResult::Ok && sum != 0xB0B1 ? 100 + Code(r)
+                                                   : Code(r);  // 100+: the sum was right
     };
     const Case cases[] = {
         // Report 3 is the second command's send.
         {"KZM30220:boot,fault=sendfail@report=3",
          {Version, Version, Version},
-         {RETURN_OK, RETURN_OUT_FAILED, RETURN_OK}},
+         {Code(IspResult::Ok), Code(IspResult::SendFailed), Code(IspResult::Ok)}},
         {"KZM30220:boot,fault=readfail@cmd=01#2",
          {Version, Version, Version},
-         {RETURN_OK, RETURN_IN_FAILED, RETURN_OK}},
+         {Code(IspResult::Ok), Code(IspResult::ReadFailed), Code(IspResult::Ok)}},
         {"KZM30220:boot,fault=echo@cmd=01#2",
          {Version, Version, Version},
-         {RETURN_OK, RETURN_HEADER_FAILED, RETURN_OK}},
-        {"KZM30220:boot,fault=nak@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
+         {Code(IspResult::Ok), Code(IspResult::EchoMismatch), Code(IspResult::Ok)}},
+        {"KZM30220:boot,fault=nak@cmd=02",
+         {password, password},
+         {Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
         // A version or code option word is no status: the nak waits for the next reply
         // that carries one.
         {"KZM30220:boot,fault=nak@report=1",
          {Version, password, password},
-         {RETURN_OK, RETURN_ACK_FAILED, RETURN_OK}},
+         {Code(IspResult::Ok), Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
         // Busy has no meaning in the first set: the acknowledgement is missing.
-        {"KZM30220:boot,fault=busy@cmd=02", {password, password}, {RETURN_ACK_FAILED, RETURN_OK}},
+        {"KZM30220:boot,fault=busy@cmd=02",
+         {password, password},
+         {Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
         {"KZM30220:boot,blank,fault=checksum@cmd=06",
          {checksum, checksum},
-         {RETURN_OK, 100 + RETURN_OK}},
+         {Code(IspResult::Ok), 100 + Code(IspResult::Ok)}},
         // Unplugged after report 2: the next command finds nobody.
-        {"KZM30220:boot,fault=unplug@report=2", {Version, Version}, {RETURN_OK, RETURN_OUT_FAILED}},
+        {"KZM30220:boot,fault=unplug@report=2",
+         {Version, Version},
+         {Code(IspResult::Ok), Code(IspResult::SendFailed)}},
         {"KZM30220:boot,fault=unplug@cmd=02",
          {Version, password, Version},
-         {RETURN_OK, RETURN_OUT_FAILED, RETURN_OUT_FAILED}},
+         {Code(IspResult::Ok), Code(IspResult::SendFailed), Code(IspResult::SendFailed)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -73,15 +87,16 @@ TEST_F(SimTest, UnpluggedDeviceLeavesTheEnumeration) {
 
 TEST_F(SimTest, BusyFaultOnTheSecondSetCountsThroughThePoll) {
     plug("KZM325300:boot,blank,fault=busy:49@cmd=26,fault=busy:50@cmd=26#2");
-    ASSERT_EQ(isp.EnterISPMode_20(), RETURN_OK);
+    ASSERT_EQ(isp.enterIspMode(), IspResult::Ok);
     uint16_t sum = 0;
-    ASSERT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);
+    ASSERT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum), IspResult::Ok);
     EXPECT_EQ(isp.busyCount(), 49);
     EXPECT_EQ(sum, 0x8542);
     // Fifty busy replies exhaust the poll; the last busy reply fails the acknowledgement.
-    EXPECT_EQ(isp.GetCheckSum_26(0, sum), RETURN_ACK_FAILED);
+    EXPECT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum), IspResult::NotAcknowledged);
     EXPECT_EQ(isp.busyCount(), 50);
-    EXPECT_EQ(isp.GetCheckSum_26(0, sum), RETURN_OK);  // the real reply was kept
+    EXPECT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum),
+              IspResult::Ok);  // the real reply was kept
     expectNoProtocolErrors();
 }
 
@@ -89,24 +104,25 @@ TEST_F(SimTest, BusyFaultByReportDelaysAPacketAcknowledgement) {
     // Reports: 1 = 20, 2 = 2A, 3 = read, 4 = 22, 5 = 2A, 6 = read, 7 = 25, 8 = 2A, 9 = read,
     // 10 = packet, 11 = its first acknowledgement read.
     plug("KZM325300:boot,fault=busy@report=11");
-    ASSERT_EQ(isp.EnterISPMode_20(), RETURN_OK);
-    ASSERT_EQ(isp.CompareISPPassword_22(kPassword), RETURN_OK);
-    ASSERT_EQ(isp.EnableProgram_25(4, 1), RETURN_OK);
-    ASSERT_TRUE(isp.SendData(Bytes(8, 0x11)));
+    ASSERT_EQ(isp.enterIspMode(), IspResult::Ok);
+    ASSERT_EQ(isp.comparePassword(kSecondCommandSet, kPassword), IspResult::Ok);
+    ASSERT_EQ(isp.enableProgram(kSecondCommandSet, 4, 1), IspResult::Ok);
+    ASSERT_TRUE(isp.sendData(Bytes(8, 0x11)));
     Bytes ack(8, 0);
-    ASSERT_TRUE(isp.ReceiveData(ack));
+    ASSERT_TRUE(isp.receiveData(ack));
     EXPECT_EQ(ack[0], 0xF0);
-    ASSERT_TRUE(isp.ReceiveData(ack));
+    ASSERT_TRUE(isp.receiveData(ack));
     EXPECT_EQ(ack[0], 0xFA);
     expectNoProtocolErrors();
 }
 
 TEST_F(SimTest, ChecksumFaultReachesTheRawSumReplyOfTheSixtyFourByteFamily) {
     plug("KZR3055x:boot,blank,fault=checksum@cmd=04");
-    ASSERT_EQ(isp.EnableErase64_04(0, static_cast<uint8_t>(device->memory().eraseCount)),
-              RETURN_OK);
+    ASSERT_EQ(
+        isp.enableErase(kLongCommandSet, 0, static_cast<uint8_t>(device->memory().eraseCount)),
+        IspResult::Ok);
     std::array<uint8_t, 64> reply{};
-    ASSERT_TRUE(isp.ReceiveData(reply));
+    ASSERT_TRUE(isp.receiveData(reply));
     EXPECT_EQ(reply[8] | reply[9] << 8, 0x8001);
 }
 

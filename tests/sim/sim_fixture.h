@@ -1,10 +1,11 @@
 // Shared set-up of the simulator tests: one simulated chip built from a --simulate spec,
 // plugged into the simulated backend, found through the device table as the real search
-// would, and driven with ISP_Command in virtual time or with raw reports.
+// would, and driven with IspClient in virtual time or with raw reports.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -24,6 +25,8 @@ namespace kzisp::test {
 using Bytes = std::vector<uint8_t>;
 
 inline constexpr std::array<uint8_t, 4> kPassword{0x53, 0x19, 0x07, 0x24};
+// For the 64-byte Compare ISP Password, which carries no password.
+inline constexpr std::array<uint8_t, 4> kNoPassword{};
 
 class SimTest : public ::testing::Test {
   protected:
@@ -79,7 +82,7 @@ class SimTest : public ::testing::Test {
     SimHidBackend backend;
     HidDeviceTable table{&backend};
     VirtualClock clock;
-    ISP_Command isp{table, clock};
+    IspClient isp{table, clock};
     std::shared_ptr<SimBootLoader> device;
     std::string path;
 };

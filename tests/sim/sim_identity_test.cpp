@@ -22,7 +22,7 @@ TEST_F(SimTest, StartsAsApplicationFirmwareAndSwitchesOnTheBootRequest) {
     EXPECT_EQ(table.entry(0).device.path, path);
     EXPECT_EQ(table.entry(0).device.portPath, "sim/0");
 
-    EXPECT_EQ(isp.ReturnUserMode_07(), RETURN_OK);
+    EXPECT_EQ(isp.returnUserMode(kFirstCommandSet), IspResult::Ok);
     EXPECT_FALSE(device->inBootLoader());
     EXPECT_EQ(device->info().productId, 0x4537);
     expectNoProtocolErrors();
@@ -105,13 +105,13 @@ TEST_F(SimTest, SerialComesFromTheDeviceAndTheReportLengthFollowsTheChip) {
 TEST_F(SimTest, VersionWordCarriesIdentityRevisionAndSecurityGroup) {
     plug("KZM30220:boot,rev=1,byte2=0x33");
     uint32_t version = 0;
-    ASSERT_EQ(isp.GetFirmwareVersion_01(version), RETURN_OK);
+    ASSERT_EQ(isp.getFirmwareVersion(kFirstCommandSet, version), IspResult::Ok);
     EXPECT_EQ(version, 0x01330100u);
     EXPECT_EQ(device->memoryIndex(), 1u);
 
     plug("KZR3033x:boot,secure=5A5A");  // record 10 starts at revision 2
     uint32_t second = 0;
-    ASSERT_EQ(isp.GetFirmwareVersion64_01(version, second), RETURN_OK);
+    ASSERT_EQ(isp.getFirmwareVersionLong(version, second), IspResult::Ok);
     EXPECT_EQ(version, 0x02000120u);
     EXPECT_EQ(second, 0x5A5AFFFFu);
     EXPECT_EQ(device->memoryIndex(), 13u);

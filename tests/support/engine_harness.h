@@ -17,7 +17,7 @@
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -96,7 +96,7 @@ class EngineHarness {
         // Tests set the security level and boot command on `job` before running it.
         job = MakeUpdateJob(catalogue, recordIndex,
                             {isp, host, table, clock, foundVid, foundPid, password.data(),
-                             &savedUiState, job.codeSecurity, job.checkDeviceCmd});
+                             job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
         return true;
     }
@@ -137,7 +137,7 @@ class EngineHarness {
     SimHidBackend backend;
     HidDeviceTable table{&backend};
     VirtualClock clock;
-    ISP_Command isp{table, clock};
+    IspClient isp{table, clock};
     ChipCatalogue catalogue;
     FirmwareImage image;
     UpdateEngine engine;
@@ -145,7 +145,6 @@ class EngineHarness {
     UpdateJob job;
     std::shared_ptr<SimBootLoader> device;
     std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
-    uint8_t savedUiState = 0xF2;
     uint16_t foundVid = 0;
     uint16_t foundPid = 0;
 };

@@ -8,19 +8,19 @@
 #include "hid/hid_device_table.h"
 #include "sim/sim_backend.h"
 #include "support/scripted_hid_device.h"
-#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/device_list_dialog.h"
 
 namespace kzisp {
 namespace {
 
-bool allChecked(const CDevice_List& list, bool checked) {
+bool allChecked(const DeviceListDialog& list, bool checked) {
     for (int row = 0; row < list.rowCount(); ++row)
         if (list.isRowChecked(row) != checked) return false;
     return true;
 }
 
-TEST(CDevice_List, RowsStartCheckedAndSelectAllToggles) {
-    CDevice_List list;
+TEST(DeviceListDialog, RowsStartCheckedAndSelectAllToggles) {
+    DeviceListDialog list;
     list.loadSerials({"KZ0001", "KZ0002", "1-2.3"});
     ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.rowText(2), QStringLiteral("1-2.3"));
@@ -32,8 +32,8 @@ TEST(CDevice_List, RowsStartCheckedAndSelectAllToggles) {
     EXPECT_TRUE(allChecked(list, true));
 }
 
-TEST(CDevice_List, ReopeningRebuildsTheRowsAndTheToggle) {
-    CDevice_List list;
+TEST(DeviceListDialog, ReopeningRebuildsTheRowsAndTheToggle) {
+    DeviceListDialog list;
     list.loadSerials({"a", "b"});
     list.selectAllButton()->click();  // leaves the toggle on "check all"
     list.loadSerials(std::vector<std::string>(10, "dev"));
@@ -44,7 +44,7 @@ TEST(CDevice_List, ReopeningRebuildsTheRowsAndTheToggle) {
 }
 
 // A device without a serial string shows its port.
-TEST(CDevice_List, RowsAreTheSerialsOfTheTableInItsOrder) {
+TEST(DeviceListDialog, RowsAreTheSerialsOfTheTableInItsOrder) {
     SimHidBackend backend;
     const std::pair<const char*, const char*> devices[] = {
         {"KZ-AAAA", "1-1"}, {"KZ-BBBB", "1-2"}, {"", "1-4.1"}};
@@ -56,7 +56,7 @@ TEST(CDevice_List, RowsAreTheSerialsOfTheTableInItsOrder) {
     HidDeviceTable table(&backend);
     ASSERT_TRUE(table.search(0x5E1B, 0x0001));
 
-    CDevice_List list;
+    DeviceListDialog list;
     list.load(table);
     ASSERT_EQ(list.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {

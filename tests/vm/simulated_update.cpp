@@ -10,7 +10,7 @@
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
-#include "isp/isp_command.h"
+#include "isp/isp_client.h"
 
 namespace kzisp::vm {
 
@@ -46,12 +46,10 @@ bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     std::ostringstream progress;
     std::istringstream noInput;
     cli::TerminalHost host(progress, noInput, {false, false, true, true});
-    ISP_Command isp(table, clock);
-    uint8_t uiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, found.vid, found.pid, bcd.data(), &uiState, 0, {}});
-    isp.SetDeviceIds(job.vid, job.pid);
+    IspClient isp(table, clock);
+    const UpdateJob job = MakeUpdateJob(
+        catalogue, recordIndex, {isp, host, table, clock, found.vid, found.pid, bcd.data(), 0, {}});
+    isp.setDeviceIds(job.vid, job.pid);
     catalogue.record(recordIndex).image = image->bytes();
     UpdateEngine engine;
     StartUpdateThread(engine, job).join();

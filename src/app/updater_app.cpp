@@ -1,0 +1,144 @@
+#include "app/updater_app.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/app_icon.h"
+#include "app/screenshot.h"
+#include "hid/backends/linux_hidraw.h"
+#include "platform/atomic_file.h"
+#include "platform/dbus_desktop_bus.h"
+#include "platform/private_temp_folder.h"
+#include "platform/resource_store.h"
+#include "platform/sysfs_power_status.h"
+#include "platform/udev_device_monitor.h"
+#include "sim/sim_attach.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_config.h"
+#include "timing/clock.h"
+#include "ui/main_window/updater_window.h"
+
+namespace kzisp {
+
+namespace {
+
+// The devices the window talks to: the kernel's hidraw nodes, or simulated chips.
+struct DeviceSide {
+    std::unique_ptr<HidBackend> backend;
+    std::unique_ptr<Clock> clock;
+    std::shared_ptr<SimBootLoader> simulated;
+    std::string dumpPath;
+};
+
+// "SPEC;SPEC;..." plugs in one simulated chip for each SPEC (to try the device list); the first
+// one decides the clock and is the one whose memory a dump writes.
+std::vector<std::string> SplitDeviceSpecs(std::string_view text) {
+    std::vector<std::string> specs;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(';', from);
+        specs.emplace_back(text.substr(from, at == std::string_view::npos ? at : at - from));
+        if (at == std::string_view::npos) return specs;
+        from = at + 1;
+    }
+}
+
+bool MakeDeviceSide(DeviceSide& side, std::string& error) {
+    const char* text = std::getenv("KZISP_SIMULATE");
+    if (text == nullptr || *text == '\0') {
+        side.backend = std::make_unique<LinuxHidrawBackend>();
+        side.clock = std::make_unique<SteadyClock>();
+        return true;
+    }
+    std::vector<SimConfig> configs;
+    for (const std::string& spec : SplitDeviceSpecs(text)) {
+        if (!ParseSimulationSpec(spec, configs.emplace_back(), error)) return false;
+    }
+    if (configs.front().virtualTime)
+        side.clock = std::make_unique<VirtualClock>();
+    else
+        side.clock = std::make_unique<SteadyClock>();
+    auto backend = std::make_unique<SimHidBackend>();
+    for (unsigned position = 0; position < configs.size(); ++position) {
+        std::shared_ptr<SimBootLoader> device =
+            AttachSimulatedDevice(*backend, configs[position], side.clock.get(), position).device;
+        if (position == 0) side.simulated = std::move(device);
+    }
+    side.dumpPath = configs.front().dumpPath;
+    side.backend = std::move(backend);
+    return true;
+}
+
+// The package this program carries. A damaged one is refused as a whole: the program then
+// works from files, and says why.
+std::unique_ptr<ResourceStore> ReadOwnPackage() {
+    ResourceTrailerRead read = ReadResourceTrailer();
+    if (read.status == ResourceTrailerStatus::Found)
+        return std::make_unique<ResourceStore>(std::move(read.store));
+    if (read.status == ResourceTrailerStatus::Corrupt) {
+        QMessageBox::warning(nullptr, "kzisp",
+                             QString::fromStdString("The firmware package of this updater is "
+                                                    "damaged and is not used: " +
+                                                    read.reason));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int UpdaterApp::run() {
+    DeviceSide devices;
+    std::string error;
+    if (!MakeDeviceSide(devices, error)) {
+        std::cerr << "kzisp: KZISP_SIMULATE: " << error << '\n';
+        return 2;
+    }
+    const std::unique_ptr<ResourceStore> package = ReadOwnPackage();
+    // Icon 128 of the window, its task-bar entry, the About box and every message box.
+    QApplication::setWindowIcon(appIcon());
+    DbusDesktopBus bus;
+    bus.openSession();
+    SysfsPowerStatus power;
+
+    UpdaterWindow window(WindowServices{*devices.backend, *devices.clock, bus, power,
+                                        PrivateTempFolder(PrivateTempFolder::DefaultBase()),
+                                        package.get()});
+    UpdateController& controller = window.controller();
+
+    bus.serve({[&controller] { controller.restoreSavedControls(); },
+               [&controller] { controller.noteFirmwareUpdated(); }});
+    std::unique_ptr<QSocketNotifier> busNotifier;
+    if (bus.fd() >= 0) {
+        busNotifier = std::make_unique<QSocketNotifier>(bus.fd(), QSocketNotifier::Read);
+        QObject::connect(busNotifier.get(), &QSocketNotifier::activated,
+                         [&bus] { bus.processPending(); });
+    }
+    UdevDeviceMonitor monitor;
+    monitor.start([&window](uint32_t event) {
+        QMetaObject::invokeMethod(
+            &window, [&window, event] { window.controller().deviceChanged(event); },
+            Qt::QueuedConnection);
+    });
+
+    ArmScreenshot(window);
+    window.runModal();
+    monitor.stop();
+    busNotifier.reset();
+    if (devices.simulated && !devices.dumpPath.empty()) {
+        if (!WriteFileAtomically(devices.dumpPath, devices.simulated->flash(), error)) {
+            std::cerr << "kzisp: " << error << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace kzisp

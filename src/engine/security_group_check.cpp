@@ -1,0 +1,121 @@
+// The 64-byte family's own device check: it reads the security group with the version,
+// refuses chips it must not touch, and reports every outcome to the desktop with exactly
+// one status code.
+
+#include "bytes/little_endian.h"
+#include "catalogue/chip_catalogue.h"
+#include "engine/device_check.h"
+#include "engine/device_check_table.h"
+#include "engine/family64_status.h"
+#include "engine/job_run.h"
+#include "engine/sequences.h"
+#include "hid/hid_device_table.h"
+#include "isp/isp_client.h"
+
+namespace kzisp {
+
+namespace {
+
+constexpr uint8_t kRefusedS2 = 0x55;
+constexpr uint8_t kRefusedS3 = 0xAA;
+
+bool post(JobRun& run, Family64Status status) {
+    run.Broadcast(static_cast<int>(status));
+    return false;
+}
+
+bool sendBootRequest(JobRun& run) {
+    run.isp().setDeviceIds(run.job().vid, run.job().pid);
+    return SendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
+}
+
+bool readVersionAndSecurity(JobRun& run) {
+    uint32_t version = 0;
+    uint32_t security = 0;
+    const IspResult result = run.isp().getFirmwareVersionLong(version, security);
+    if (!run.CheckStep(result, "GetFirmwareVersion64_01"))
+        return post(run, Family64Status::VersionReadFailed);
+    storeLe32(run.state().deviceVersion, 0, version);
+    storeLe32(run.state().securityGroup, 0, security);
+    return true;
+}
+
+// For this family the catalogue holds byte 2 and the revision the chip must report: the
+// records sharing one boot loader differ only there.
+bool checkIdentity(JobRun& run) {
+    const auto& device = run.state().deviceVersion;
+    const ChipRecord& record = run.record();
+    if (device[0] == record.familyByte && device[1] == record.chipByte &&
+        device[2] == record.versionByte2 && device[3] == record.revision)
+        return true;
+    run.Fail("chip identity", "the device is not the chip chosen");
+    return post(run, Family64Status::WrongChip);
+}
+
+bool checkNotRefused(JobRun& run) {
+    const auto& s = run.state().securityGroup;
+    if (s[2] != kRefusedS2 || s[3] != kRefusedS3) return true;
+    run.Fail("security state", "the chip's security state 55 AA cannot be programmed");
+    return post(run, Family64Status::RefusedSecurityState);
+}
+
+bool groupIs(const std::array<uint8_t, 4>& s, uint8_t value) {
+    return s[2] == value && s[3] == value;
+}
+
+// A chip that cannot be moved from one security level to another: one already at the
+// chosen level is programmed without writing the group again; one at the other level is
+// sent back to user mode untouched.
+bool checkChosenLevel(JobRun& run) {
+    if (run.record().family64.securityWrite != SecurityWrite::AfterProgrammingUnlessSecured)
+        return true;
+    EngineState& state = run.state();
+    const auto& s = state.securityGroup;
+    const int32_t level = run.job().codeSecurity;
+    state.lateSecurity = true;
+    if ((level == 1 && groupIs(s, 0x5A)) || (level == 2 && groupIs(s, 0xA5))) {
+        state.lateSecurity = false;
+        return true;
+    }
+    if (!groupIs(s, 0x5A) && !groupIs(s, 0xA5)) return true;
+    run.Fail("security level", "the chip is secured at a level other than the one chosen");
+    post(run, Family64Status::OtherSecurityLevel);
+    (void)run.isp().returnUserMode(kFirstCommandSet);
+    return false;
+}
+
+// A chip that takes its security group before programming; this failure has no status code.
+bool writeEarlySecurity(JobRun& run) {
+    if (run.record().family64.securityWrite != SecurityWrite::BeforeProgramming) return true;
+    EngineState& state = run.state();
+    state.securityWord = SecurityWordFor(run.record().family64, run.job().codeSecurity);
+    PutSecurityWord(state.securityGroup, state.securityWord);
+    return run.CheckStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
+                         "SetEncryptionAlgorithm64_03");
+}
+
+// The layout and the sequence follow version byte 2 here, not the revision; an index beyond
+// the table fails without a status code. The identity check has compared the versions.
+bool selectLayout(JobRun& run, SequenceFn& sequence) {
+    const uint8_t byte2 = run.state().deviceVersion[2];
+    if (!SelectLayout(run, byte2)) return false;
+    sequence = SequenceFunction(SequenceFor(run.record(), byte2, true));
+    if (sequence != nullptr) return true;
+    run.Fail("revision", "the device's revision is not supported");
+    return post(run, Family64Status::UnsupportedRevision);
+}
+
+}  // namespace
+
+bool CheckSecurityGroupAndProgram(JobRun& run) {
+    SequenceFn sequence = nullptr;
+    if (!sendBootRequest(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
+        !checkNotRefused(run) || !checkChosenLevel(run) || !writeEarlySecurity(run) ||
+        !selectLayout(run, sequence))
+        return false;
+    if (!sequence(run)) return false;  // the sequence has posted its own code
+    run.Broadcast(static_cast<int>(Family64Status::Success));
+    return true;
+}
+
+}  // namespace kzisp
