@@ -32,6 +32,7 @@
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
 #include "sim/sim_backend.h"
+#include "sim/sim_report_descriptor.h"
 #include "sim/virtual_hid_device.h"
 #include "timing/clock.h"
 
@@ -45,14 +46,13 @@ constexpr int kReportLimit = 200000;
 class ReplyStream final : public VirtualHidDevice {
   public:
     ReplyStream(const ChipRecord& record, std::span<const uint8_t> replies) : replies_(replies) {
-        attributes_.vendorId = record.vid;
-        attributes_.productId = record.pid;
-        attributes_.versionNumber = 0x0100;
-        caps_.featureReportByteLength = static_cast<uint16_t>(record.reportSize + 1);
+        info_.vendorId = record.vid;
+        info_.productId = record.pid;
+        info_.version = 0x0100;
+        info_.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(record.reportSize));
     }
 
-    HidAttributes attributes() const override { return attributes_; }
-    HidCaps caps() const override { return caps_; }
+    HidDeviceInfo info() const override { return info_; }
 
     bool onSetFeature(std::span<const uint8_t> report) override {
         countReport();
@@ -106,8 +106,7 @@ class ReplyStream final : public VirtualHidDevice {
         KZISP_FUZZ_CHECK(++reports_ <= kReportLimit);
     }
 
-    HidAttributes attributes_;
-    HidCaps caps_;
+    HidDeviceInfo info_;
     std::span<const uint8_t> replies_;
     std::vector<uint8_t> last_;
     std::vector<uint8_t> previous_;
@@ -177,13 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SimHidBackend backend;
     auto device =
         std::make_shared<ReplyStream>(record, std::span<const uint8_t>(data + 4, size - 4));
-    char path[96];
-    std::snprintf(path, sizeof path, "sim/hid#vid_%04x&pid_%04x#1&f022&0&0000#fuzz", record.vid,
-                  record.pid);
-    backend.attach(path, device);
+    backend.attach("sim/0/fuzz", device);
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
-    KZISP_FUZZ_CHECK(table.findHid(record.vid, record.pid) == 0);
+    KZISP_FUZZ_CHECK(table.search(record.vid, record.pid));
 
     VirtualClock clock;
     IspClient isp(table, clock);

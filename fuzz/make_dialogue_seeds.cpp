@@ -32,11 +32,7 @@ using namespace kzisp;
 class RecordingProxy final : public VirtualHidDevice {
   public:
     explicit RecordingProxy(std::shared_ptr<SimBootLoader> chip) : chip_(std::move(chip)) {}
-    HidAttributes attributes() const override { return chip_->attributes(); }
-    HidCaps caps() const override { return chip_->caps(); }
-    std::vector<uint8_t> featureValueReportIds() const override {
-        return chip_->featureValueReportIds();
-    }
+    HidDeviceInfo info() const override { return chip_->info(); }
     bool onSetFeature(std::span<const uint8_t> report) override {
         return chip_->onSetFeature(report);
     }
@@ -85,16 +81,13 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     ChipCatalogue catalogue;
     ChipRecord& record = catalogue.record(recordIndex);
     SimHidBackend backend;
-    char path[96];
-    std::snprintf(path, sizeof path, "sim/hid#vid_%04x&pid_%04x#1&5eed&0&0000#seed", record.vid,
-                  record.pid);
-    backend.attach(path, proxy);
+    backend.attach("sim/0/seed", proxy);
     auto image = std::make_unique<FirmwareImage>();
     fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2, chip->revision());
 
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
-    if (table.findHid(record.vid, record.pid) != 0) {
+    if (!table.search(record.vid, record.pid)) {
         std::fprintf(stderr, "%s: the simulated boot loader was not found\n", chipName.c_str());
         return false;
     }

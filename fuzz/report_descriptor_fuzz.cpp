@@ -16,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const ReportDescriptorSummary& summary = *result.summary;
     const auto feature = static_cast<std::size_t>(HidReportType::Feature);
-    KZISP_FUZZ_CHECK(summary.caps.numberFeatureValueCaps == summary.valueCaps[feature]);
-    KZISP_FUZZ_CHECK(summary.caps.numberFeatureButtonCaps == summary.buttonCaps[feature]);
     KZISP_FUZZ_CHECK(summary.featureValueReportIds.size() == summary.valueCaps[feature]);
     if (!summary.usesReportIds) {
         for (const uint8_t id : summary.featureValueReportIds) KZISP_FUZZ_CHECK(id == 0);

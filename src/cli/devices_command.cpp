@@ -7,20 +7,17 @@
 
 #include "cli/exit_codes.h"
 #include "hid/hid_device_table.h"
+#include "hid/report_descriptor.h"
 
 namespace kzisp::cli {
 
 namespace {
 
 struct InterfaceInfo {
-    std::string path;
+    HidDeviceInfo device;
     HidOpenError openError = HidOpenError::None;
-    // The IDs of an interface that could not be opened, where the backend can tell them.
-    std::optional<HidAttributes> peeked;
-    bool haveAttributes = false;
-    HidAttributes attributes{};
-    bool haveCaps = false;
-    HidCaps caps{};
+    bool haveDescriptor = false;
+    uint16_t featureReportLength = 0;
     std::vector<uint8_t> reportIds;
 };
 
@@ -37,19 +34,19 @@ const char* openErrorText(HidOpenError error) {
     }
 }
 
-InterfaceInfo describe(HidBackend& backend, const std::string& path) {
+InterfaceInfo describe(HidBackend& backend, const HidDeviceInfo& device) {
     InterfaceInfo info;
-    info.path = path;
-    HidOpenResult opened = OpenHidPath(backend, path);
+    info.device = device;
+    const HidOpenResult opened = backend.open(device.path);
     if (!opened.handle) {
         info.openError = opened.error == HidOpenError::None ? HidOpenError::Other : opened.error;
-        info.peeked = backend.peekAttributes(path);
         return info;
     }
-    info.haveAttributes = opened.handle->getAttributes(info.attributes);
-    info.haveCaps = opened.handle->getCaps(info.caps);
-    if (info.haveCaps && info.caps.numberFeatureValueCaps > 0) {
-        opened.handle->getFeatureValueReportIds(info.reportIds);
+    const ReportDescriptorResult parsed = ParseReportDescriptor(device.reportDescriptor);
+    info.haveDescriptor = parsed.ok();
+    if (parsed.ok()) {
+        info.featureReportLength = parsed.summary->featureReportLength();
+        info.reportIds = parsed.summary->featureValueReportIds;
     }
     return info;
 }
@@ -68,7 +65,7 @@ std::string reportIdText(const InterfaceInfo& info) {
 std::string permissionText(const InterfaceInfo& info) {
     std::string text = openErrorText(info.openError);
     if (info.openError == HidOpenError::PermissionDenied &&
-        (!info.peeked || info.peeked->vendorId == kUdevRuleVendor)) {
+        info.device.vendorId == kUdevRuleVendor) {
         text += std::string("; install the udev rule ") + kUdevRuleName + ", or run as root";
     }
     return text;
@@ -76,19 +73,16 @@ std::string permissionText(const InterfaceInfo& info) {
 
 // A row of the interface list for an interface that could not be opened.
 std::string openedNotText(const InterfaceInfo& info) {
-    char ids[16] = "?        ";
-    if (info.peeked) {
-        std::snprintf(ids, sizeof ids, "%04X:%04X", info.peeked->vendorId, info.peeked->productId);
-    }
-    return std::string(ids) + "  ?        ?        ?           " + info.path + "  (" +
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", info.device.vendorId, info.device.productId);
+    return std::string(ids) + "  ?        ?        ?           " + info.device.path + "  (" +
            permissionText(info) + ")";
 }
 
 std::vector<InterfaceInfo> describeAll(HidBackend& backend) {
     std::vector<InterfaceInfo> all;
-    if (const auto paths = backend.enumerate(HidInterfaceClass::Hid)) {
-        for (const std::string& path : *paths) all.push_back(describe(backend, path));
-    }
+    for (const HidDeviceInfo& device : backend.enumerate())
+        all.push_back(describe(backend, device));
     return all;
 }
 
@@ -105,11 +99,11 @@ int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
             out << openedNotText(info) << '\n';
             continue;
         }
-        std::snprintf(line, sizeof line, "%04X:%04X  0x%04X   %7u  %-10s  ",
-                      info.attributes.vendorId, info.attributes.productId,
-                      info.attributes.versionNumber, info.caps.featureReportByteLength,
+        std::snprintf(line, sizeof line, "%04X:%04X  0x%04X   %7u  %-10s  ", info.device.vendorId,
+                      info.device.productId, info.device.version, info.featureReportLength,
                       reportIdText(info).c_str());
-        out << line << info.path << (info.haveCaps ? "" : "  (no report descriptor)") << '\n';
+        out << line << info.device.path << (info.haveDescriptor ? "" : "  (no report descriptor)")
+            << '\n';
     }
     return kExitOk;
 }
@@ -126,23 +120,19 @@ void ExplainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, s
     for (const LockedInterface& locked : FindLockedInterfaces(backend, wanted))
         err << "  " << LockedInterfaceHint(locked) << '\n';
     for (const InterfaceInfo& info : describeAll(backend)) {
-        if (info.openError == HidOpenError::PermissionDenied) {
-            // One we can identify was either named above or is not the device.
-            if (!info.peeked) err << "  " << info.path << ": " << permissionText(info) << '\n';
+        // One that cannot be opened was either named above or is not the device.
+        if (info.openError != HidOpenError::None ||
+            !isWanted(info.device.vendorId, info.device.productId, wanted)) {
             continue;
         }
-        if (!info.haveAttributes ||
-            !isWanted(info.attributes.vendorId, info.attributes.productId, wanted)) {
-            continue;
-        }
-        err << "  " << info.path << " has these IDs, but ";
-        if (!info.haveCaps) {
+        err << "  " << info.device.path << " has these IDs, but ";
+        if (!info.haveDescriptor) {
             err << "its report descriptor cannot be read\n";
         } else if (reportIdText(info) != "0") {
             err << "its feature reports use report ID " << reportIdText(info) << '\n';
         } else {
-            const int payload = info.caps.featureReportByteLength - 1;
-            err << "its feature reports are " << info.caps.featureReportByteLength
+            const int payload = info.featureReportLength - 1;
+            err << "its feature reports are " << info.featureReportLength
                 << " bytes long (try --report-size " << payload << ")\n";
         }
     }
@@ -156,7 +146,7 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
     const uint32_t length = table.setReportSize(o.reportSize);
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04X:%04X", *o.vid, *o.pid);
-    if (table.findHid(*o.vid, *o.pid) < 0) {
+    if (!table.search(*o.vid, *o.pid)) {
         err << "No device " << ids << " with " << o.reportSize
             << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
         const HidIds wanted[] = {{*o.vid, *o.pid}};
@@ -164,12 +154,11 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
         return kExitNoDevice;
     }
     out << "#  Path  Serial  VID:PID  Version\n";
-    for (uint32_t i = 0; i < table.deviceCount(); ++i) {
-        const HidDeviceEntry& e = table.entry(i);
+    for (const HidDeviceEntry& e : table.devices()) {
         char line[64];
-        std::snprintf(line, sizeof line, "  %04X:%04X  0x%04X\n", e.attributes.vendorId,
-                      e.attributes.productId, e.attributes.versionNumber);
-        out << e.ordinal << "  " << e.pathText() << "  " << e.serialText() << line;
+        std::snprintf(line, sizeof line, "  %04X:%04X  0x%04X\n", e.device.vendorId,
+                      e.device.productId, e.device.version);
+        out << e.ordinal << "  " << e.device.path << "  " << e.serial << line;
     }
     return kExitOk;
 }

@@ -116,7 +116,7 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
         if (!o.json) sayNoDevice(backend, record, o, userIds, err);
         return kExitNoDevice;
     }
-    report.device = device.table.entry(0).pathText();
+    report.device = device.table.entry(0).device.path;
     report.ids = device.found;
     report.interfaces = device.table.deviceCount();
     if (report.interfaces > 1 && !o.json) {

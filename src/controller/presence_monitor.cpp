@@ -35,7 +35,7 @@ void UpdateController::deviceChanged(uint32_t event) {
         window_.setMessage(setting(UiKey::DeviceConnectText));
         return;
     }
-    if (static_cast<int64_t>(table_.deviceVersion()) >= settings_.curVersion()) {
+    if (static_cast<int64_t>(table_.lastMatchVersion()) >= settings_.curVersion()) {
         window_.enableStart(false);
         if (!fwUpdatedNotice_) window_.setMessage(setting(UiKey::ISPFWUpdatedMsg));
     } else if (!programmedOnce_) {

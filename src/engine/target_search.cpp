@@ -7,13 +7,13 @@ namespace kzisp {
 
 bool FindTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
                       TargetIds& found) {
-    if (table.findHid(userIds.vid, userIds.pid) >= 0) {
+    if (table.search(userIds.vid, userIds.pid)) {
         found = userIds;
         return true;
     }
     if (bootLoaderRecord == nullptr) return false;
     const TargetIds boot{bootLoaderRecord->vid, bootLoaderRecord->pid};
-    if (table.findHid(boot.vid, boot.pid) >= 0) {
+    if (table.search(boot.vid, boot.pid)) {
         found = boot;
         return true;
     }

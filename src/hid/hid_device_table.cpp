@@ -1,48 +1,24 @@
 #include "hid/hid_device_table.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "hid/report_descriptor.h"
 
 namespace kzisp {
 
 namespace {
 
-constexpr HidInterfaceClass kSearchPasses[] = {HidInterfaceClass::Hid, HidInterfaceClass::Mouse,
-                                               HidInterfaceClass::Keyboard};
-
-std::string_view afterFirstHash(std::string_view text) {
-    const auto hash = text.find('#');
-    return hash == std::string_view::npos ? text : text.substr(hash + 1);
-}
-
-// Copies text with its terminating NUL; false (and nothing copied) when it does not fit.
-bool copyText(std::array<char, 256>& dest, std::string_view text) {
-    if (text.size() >= dest.size()) return false;
-    std::fill(dest.begin(), dest.end(), '\0');
-    std::copy(text.begin(), text.end(), dest.begin());
-    return true;
-}
-
-// The report ID a search judges an interface by: 0 when it has no feature value caps,
-// else the first one's; a failed fetch counts as nonzero.
-int reportIdOf(HidHandle& handle, const HidCaps& caps) {
-    if (caps.numberFeatureValueCaps == 0) return 0;
-    std::vector<uint8_t> ids;
-    if (!handle.getFeatureValueReportIds(ids) || ids.empty()) return -1;
-    return ids.front();
+// The report ID a search judges a device by: that of its first feature value, 0 for a
+// descriptor without feature values.
+uint8_t featureReportId(const ReportDescriptorSummary& summary) {
+    if (summary.featureValueReportIds.empty()) return 0;
+    return summary.featureValueReportIds.front();
 }
 
 }  // namespace
 
-std::string_view SerialFromPath(std::string_view path) {
-    const std::string_view rest = afterFirstHash(afterFirstHash(path));
-    return rest.substr(0, rest.find('#'));
-}
-
-HidOpenResult OpenHidPath(HidBackend& backend, const std::string& path) {
-    HidOpenResult result = backend.open(path, HidOpenMode::ReadWrite);
-    if (!result.handle) result = backend.open(path, HidOpenMode::NoAccess);
-    return result;
+std::string DisplaySerial(const HidDeviceInfo& device) {
+    return device.serial.empty() ? device.portPath : device.serial;
 }
 
 uint32_t HidDeviceTable::setReportSize(uint32_t payloadSize) {
@@ -50,71 +26,37 @@ uint32_t HidDeviceTable::setReportSize(uint32_t payloadSize) {
     return expectedLength_;
 }
 
-void HidDeviceTable::clear() {
+bool HidDeviceTable::search(uint16_t vid, uint16_t pid) {
     count_ = 0;
     slots_.fill(HidDeviceEntry{});
+    if (backend_ == nullptr) return false;
+    for (const HidDeviceInfo& device : backend_->enumerate()) consider(device, vid, pid);
+    return count_ > 0;
 }
 
-int32_t HidDeviceTable::findHid(uint16_t vid, uint16_t pid) {
-    int32_t result = kE_FAIL;
-    for (const HidInterfaceClass cls : kSearchPasses) {
-        result = searchPass(cls, vid, pid);
-        if (result == 0) break;
-    }
-    return result;
-}
+void HidDeviceTable::consider(const HidDeviceInfo& device, uint16_t vid, uint16_t pid) {
+    if (device.vendorId != vid || device.productId != pid) return;
+    // A device we may not open is no device to program; it does not count as a match.
+    if (!backend_->open(device.path).handle) return;
+    lastVersion_ = device.version;
 
-int32_t HidDeviceTable::searchPass(HidInterfaceClass cls, uint16_t vid, uint16_t pid) {
-    clear();
-    if (backend_ == nullptr) return kE_FAIL;
-    const auto paths = backend_->enumerate(cls);
-    if (!paths) return kE_FAIL;
-    for (const std::string& path : *paths) considerInterface(path, vid, pid);
-    return count_ > 0 ? 0 : kE_FAIL;
-}
+    const ReportDescriptorResult parsed = ParseReportDescriptor(device.reportDescriptor);
+    if (!parsed.ok()) return;
+    const uint16_t length = parsed.summary->featureReportLength();
+    if (length != expectedLength_ || featureReportId(*parsed.summary) != 0) return;
 
-void HidDeviceTable::considerInterface(const std::string& path, uint16_t vid, uint16_t pid) {
-    HidOpenResult opened = OpenHidPath(*backend_, path);
-    if (!opened.handle) return;
-    HidHandle& handle = *opened.handle;
-
-    // An unreadable record is skipped outright: zeroed IDs would match a search for 0/0.
-    HidAttributes attributes{};
-    if (!handle.getAttributes(attributes)) return;
-    if (attributes.vendorId != vid || attributes.productId != pid) return;
-    lastVersion_ = attributes.versionNumber;
-
-    HidCaps caps{};
-    if (!handle.getCaps(caps)) return;
-    if (caps.featureReportByteLength != expectedLength_ || reportIdOf(handle, caps) != 0) return;
-
-    // A full table or a path too long for a slot is skipped: nothing is written past a
-    // slot, and a cut path could not be opened again anyway.
+    // A full table leaves the rest out: nothing is written past a slot.
     if (count_ >= kSlotCount) return;
-    HidDeviceEntry& slot = slots_[count_];
-    if (!copyText(slot.path, path)) return;
-    if (!copyText(slot.serial, SerialFromPath(path))) {
-        slot = HidDeviceEntry{};
-        return;
-    }
-    slot.ordinal = count_;
-    slot.caps = caps;
-    slot.attributes = attributes;
+    slots_[count_] = {count_, device, DisplaySerial(device), length};
     ++count_;
 }
 
-bool HidDeviceTable::deviceSerial(std::span<char, 256> dest, uint32_t index) const {
-    if (index >= count_) return false;
-    std::copy(slots_[index].serial.begin(), slots_[index].serial.end(), dest.begin());
-    return true;
-}
-
 HidOpenResult HidDeviceTable::openEntry(uint32_t entry, uint16_t& reportLength) {
-    if (backend_ == nullptr || entry >= kSlotCount) return {};
+    if (backend_ == nullptr || entry >= count_) return {};
     const HidDeviceEntry& slot = slots_[entry];
-    reportLength = slot.caps.featureReportByteLength;
-    if (reportLength == 0 || reportLength > kReportBufferSize || slot.path[0] == '\0') return {};
-    return OpenHidPath(*backend_, std::string(slot.pathText()));
+    reportLength = slot.featureReportLength;
+    if (reportLength == 0 || reportLength > kReportBufferSize) return {};
+    return backend_->open(slot.device.path);
 }
 
 bool HidDeviceTable::setFeature(uint32_t entry, std::span<const uint8_t> payload) {

@@ -1,4 +1,4 @@
-// The table of HID interfaces found by the last device search, and the feature-report
+// The table of HID devices found by the last device search, and the feature-report
 // exchange with its entries. Transfers of the ISP protocol always use entry 0.
 //
 // Not thread-safe: a search rewrites the table, so no search may run while a worker is
@@ -9,31 +9,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
+#include <string>
 
 #include "hid/hid_backend.h"
 
 namespace kzisp {
 
-inline constexpr int32_t kE_FAIL = static_cast<int32_t>(0x80004005u);
-
 struct HidDeviceEntry {
-    uint32_t ordinal = 0;
-    std::array<char, 256> path{};    // NUL-terminated
-    std::array<char, 256> serial{};  // NUL-terminated
-    HidCaps caps{};
-    HidAttributes attributes{};
-
-    std::string_view pathText() const { return path.data(); }
-    std::string_view serialText() const { return serial.data(); }
+    uint32_t ordinal = 0;  // position in the table
+    HidDeviceInfo device;
+    std::string serial;                // what the device list shows: see DisplaySerial
+    uint16_t featureReportLength = 0;  // with the report ID byte
 };
 
-// The device instance part of an interface path: the text between the second and the
-// third '#' (see the device list dialog). A path without '#' is kept whole.
-std::string_view SerialFromPath(std::string_view path);
+// The device's serial string, or its port path when it has none: many boot loaders carry
+// no serial, and the port still tells two of them apart for the user, names the socket
+// they can look at, and stays the same across the switch into the boot loader.
+std::string DisplaySerial(const HidDeviceInfo& device);
 
 class HidDeviceTable {
-public:
+  public:
     static constexpr std::size_t kSlotCount = 10;
     static constexpr std::size_t kReportBufferSize = 4096;
 
@@ -46,17 +41,19 @@ public:
     uint32_t setReportSize(uint32_t payloadSize);
     uint32_t expectedReportLength() const { return expectedLength_; }
 
-    // Up to three passes (HID, mouse, keyboard classes); stops after the first pass that
-    // stores a device. 0 when at least one interface was stored, kE_FAIL otherwise.
-    int32_t findHid(uint16_t vid, uint16_t pid);
+    // Empties the table, then stores every device present with these IDs that opens and
+    // whose feature reports have the expected length and report ID 0, in enumeration
+    // order, up to kSlotCount. True when it stored at least one.
+    bool search(uint16_t vid, uint16_t pid);
 
     uint32_t deviceCount() const { return count_; }
-    // Copies the serial of entry `index` (NUL-terminated, at most 256 bytes) into dest.
-    // False, dest untouched, when index >= count.
-    bool deviceSerial(std::span<char, 256> dest, uint32_t index) const;
-    // VersionNumber of the last interface whose IDs matched during a search; 0 before.
-    uint32_t deviceVersion() const { return lastVersion_; }
+    // The stored entries, in order.
+    std::span<const HidDeviceEntry> devices() const { return {slots_.data(), count_}; }
+    // Version (bcdDevice) of the last device whose IDs matched during a search, whether
+    // or not it was stored; 0 before.
+    uint32_t lastMatchVersion() const { return lastVersion_; }
 
+    // Slots at and after the count are empty.
     const HidDeviceEntry& entry(std::size_t slot) const { return slots_.at(slot); }
 
     // Sends payload (cut or zero-padded to the entry's report length - 1) behind report
@@ -66,10 +63,8 @@ public:
     // out is left as it was on failure.
     bool getFeature(uint32_t entry, std::span<uint8_t> out);
 
-private:
-    int32_t searchPass(HidInterfaceClass cls, uint16_t vid, uint16_t pid);
-    void considerInterface(const std::string& path, uint16_t vid, uint16_t pid);
-    void clear();
+  private:
+    void consider(const HidDeviceInfo& device, uint16_t vid, uint16_t pid);
     HidOpenResult openEntry(uint32_t entry, uint16_t& reportLength);
 
     HidBackend* backend_;
@@ -78,9 +73,5 @@ private:
     uint32_t expectedLength_ = 9;
     uint32_t lastVersion_ = 0;
 };
-
-// Opens `path` read/write, and without access rights when that fails. The handle, or
-// the error of the last attempt.
-HidOpenResult OpenHidPath(HidBackend& backend, const std::string& path);
 
 }  // namespace kzisp

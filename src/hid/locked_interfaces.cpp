@@ -1,21 +1,15 @@
 #include "hid/locked_interfaces.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-
-#include "hid/hid_device_table.h"
 
 namespace kzisp {
 
 namespace {
 
-constexpr std::array kClasses{HidInterfaceClass::Hid, HidInterfaceClass::Mouse,
-                              HidInterfaceClass::Keyboard};
-
-bool isWanted(const HidAttributes& attributes, std::span<const HidIds> wanted) {
+bool isWanted(const HidDeviceInfo& device, std::span<const HidIds> wanted) {
     return std::any_of(wanted.begin(), wanted.end(), [&](const HidIds& ids) {
-        return ids.vid == attributes.vendorId && ids.pid == attributes.productId;
+        return ids.vid == device.vendorId && ids.pid == device.productId;
     });
 }
 
@@ -30,19 +24,11 @@ std::string hex4(uint16_t value) {
 std::vector<LockedInterface> FindLockedInterfaces(HidBackend& backend,
                                                   std::span<const HidIds> wanted) {
     std::vector<LockedInterface> locked;
-    std::vector<std::string> seen;
-    for (const HidInterfaceClass cls : kClasses) {
-        const auto paths = backend.enumerate(cls);
-        if (!paths) continue;
-        for (const std::string& path : *paths) {
-            if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
-            seen.push_back(path);
-            const auto attributes = backend.peekAttributes(path);
-            if (!attributes || !isWanted(*attributes, wanted)) continue;
-            const HidOpenResult opened = OpenHidPath(backend, path);
-            if (opened.handle || opened.error != HidOpenError::PermissionDenied) continue;
-            locked.push_back({path, {attributes->vendorId, attributes->productId}});
-        }
+    for (const HidDeviceInfo& device : backend.enumerate()) {
+        if (!isWanted(device, wanted)) continue;
+        const HidOpenResult opened = backend.open(device.path);
+        if (opened.handle || opened.error != HidOpenError::PermissionDenied) continue;
+        locked.push_back({device.path, device.ids()});
     }
     return locked;
 }

@@ -17,19 +17,14 @@ namespace kzisp {
 inline constexpr const char* kUdevRuleName = "60-kzisp.rules";
 inline constexpr uint16_t kUdevRuleVendor = 0x5E1B;
 
-struct HidIds {
-    uint16_t vid = 0;
-    uint16_t pid = 0;
-};
-
 struct LockedInterface {
     std::string path;
     HidIds ids;
 };
 
-// Walks every interface class once per path. Only interfaces whose IDs the backend can
-// read without opening them count; an interface that opens is not locked, whatever else
-// kept the search from taking it. Blocks for one open attempt per matching interface.
+// The devices present with the wanted IDs whose open is refused for want of permission,
+// in enumeration order; one that opens is not locked, whatever else kept the search from
+// taking it. Blocks for one open attempt per matching device.
 std::vector<LockedInterface> FindLockedInterfaces(HidBackend& backend,
                                                   std::span<const HidIds> wanted);
 

@@ -7,8 +7,8 @@ namespace kzisp {
 
 namespace {
 
-// A report whose byte length (with its ID byte) does not fit the 16-bit length fields of
-// the capabilities record is refused rather than truncated.
+// A report whose byte length (with its ID byte) does not fit our 16-bit length fields is
+// refused rather than truncated.
 constexpr uint64_t kMaxReportBits = (std::numeric_limits<uint16_t>::max() - 1ull) * 8ull;
 // Push nesting deeper than this is no real device, only a way to eat memory.
 constexpr std::size_t kMaxPushDepth = 16;
@@ -249,8 +249,8 @@ bool Parser::collection() {
         if (summary_.topLevelCollections == 0) {
             const uint32_t usage = locals_.firstUsage.value_or(0);
             const uint32_t page = locals_.firstUsageExtended ? usage >> 16 : globals_.usagePage;
-            summary_.caps.usagePage = static_cast<uint16_t>(page & 0xFFFF);
-            summary_.caps.usage = static_cast<uint16_t>(usage & 0xFFFF);
+            summary_.usagePage = static_cast<uint16_t>(page & 0xFFFF);
+            summary_.usage = static_cast<uint16_t>(usage & 0xFFFF);
         }
         ++summary_.topLevelCollections;
     }
@@ -301,16 +301,11 @@ ReportDescriptorResult Parser::run(std::span<const uint8_t> bytes) {
     if (depth_ != 0) return {std::nullopt, "collection not closed at end of descriptor"};
     if (summary_.topLevelCollections == 0) return {std::nullopt, "no top-level collection"};
 
-    uint16_t* lengths[3] = {&summary_.caps.inputReportByteLength,
-                            &summary_.caps.outputReportByteLength,
-                            &summary_.caps.featureReportByteLength};
     for (std::size_t t = 0; t < 3; ++t) {
         const auto first = bits_.begin() + static_cast<std::ptrdiff_t>(t * kReportIds);
         const uint64_t longest = *std::max_element(first, first + kReportIds);
-        *lengths[t] = longest == 0 ? 0 : static_cast<uint16_t>((longest + 7) / 8 + 1);
+        summary_.reportLength[t] = longest == 0 ? 0 : static_cast<uint16_t>((longest + 7) / 8 + 1);
     }
-    summary_.caps.numberFeatureValueCaps = summary_.valueCaps[2];
-    summary_.caps.numberFeatureButtonCaps = summary_.buttonCaps[2];
     return {std::move(summary_), {}};
 }
 

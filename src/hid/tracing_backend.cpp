@@ -7,15 +7,10 @@ namespace kzisp {
 namespace {
 
 class TracingHandle final : public HidHandle {
-public:
+  public:
     TracingHandle(std::unique_ptr<HidHandle> inner, const TracingHidBackend::Observer& observer)
         : inner_(std::move(inner)), observer_(observer) {}
 
-    bool getAttributes(HidAttributes& out) override { return inner_->getAttributes(out); }
-    bool getCaps(HidCaps& out) override { return inner_->getCaps(out); }
-    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
-        return inner_->getFeatureValueReportIds(out);
-    }
     bool setFeature(std::span<const uint8_t> report) override {
         const bool ok = inner_->setFeature(report);
         if (ok && !report.empty()) observer_(FeatureDirection::Sent, report.subspan(1));
@@ -27,15 +22,15 @@ public:
         return ok;
     }
 
-private:
+  private:
     std::unique_ptr<HidHandle> inner_;
     const TracingHidBackend::Observer& observer_;
 };
 
 }  // namespace
 
-HidOpenResult TracingHidBackend::open(const std::string& path, HidOpenMode mode) {
-    HidOpenResult result = inner_.open(path, mode);
+HidOpenResult TracingHidBackend::open(const std::string& path) {
+    HidOpenResult result = inner_.open(path);
     if (result.handle && observer_) {
         result.handle = std::make_unique<TracingHandle>(std::move(result.handle), observer_);
     }

@@ -14,22 +14,17 @@ namespace kzisp {
 enum class FeatureDirection { Sent, Received };
 
 class TracingHidBackend final : public HidBackend {
-public:
+  public:
     // Called on the thread that moves the report, for reports that went through only.
     using Observer = std::function<void(FeatureDirection, std::span<const uint8_t> payload)>;
 
     TracingHidBackend(HidBackend& inner, Observer observer)
         : inner_(inner), observer_(std::move(observer)) {}
 
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override {
-        return inner_.enumerate(cls);
-    }
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override;
-    std::optional<HidAttributes> peekAttributes(const std::string& path) override {
-        return inner_.peekAttributes(path);
-    }
+    std::vector<HidDeviceInfo> enumerate() override { return inner_.enumerate(); }
+    HidOpenResult open(const std::string& path) override;
 
-private:
+  private:
     HidBackend& inner_;
     Observer observer_;
 };

@@ -1,6 +1,6 @@
-// Builds a simulated chip from its configuration and plugs it into a SimHidBackend at a
-// Windows-like device path whose instance part serves as the serial, e.g.
-// "sim/hid#vid_5e1b&pid_4537#1&5a1b0c2d&0&0000#kzm30220" (serial "1&5a1b0c2d&0&0000").
+// Builds a simulated chip from its configuration and plugs it into a SimHidBackend: the
+// device at position N is "sim/N/<chip in lower case>" on port "sim/N", e.g.
+// "sim/0/kzm30220" on "sim/0". Its serial string is the configured one (none by default).
 #pragma once
 
 #include <memory>
@@ -19,7 +19,8 @@ struct SimAttachment {
     std::shared_ptr<SimBootLoader> device;
 };
 
-// The path of the device at `position` (0, 1, ... for several simulated devices).
+// The port and the path of the device at `position` (0, 1, ... for several devices).
+std::string SimPortPath(unsigned position = 0);
 std::string SimDevicePath(const SimConfig& config, unsigned position = 0);
 
 // `clock` (may be null) only timestamps the exchange log; it must outlive the device.

@@ -8,24 +8,9 @@ namespace {
 
 // Forwards to the device while it stays attached; a detached device fails every call.
 class SimHandle final : public HidHandle {
-public:
+  public:
     explicit SimHandle(std::shared_ptr<VirtualHidDevice> device) : device_(std::move(device)) {}
 
-    bool getAttributes(HidAttributes& out) override {
-        if (!device_->attached()) return false;
-        out = device_->attributes();
-        return true;
-    }
-    bool getCaps(HidCaps& out) override {
-        if (!device_->attached()) return false;
-        out = device_->caps();
-        return true;
-    }
-    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
-        if (!device_->attached()) return false;
-        out = device_->featureValueReportIds();
-        return true;
-    }
     bool setFeature(std::span<const uint8_t> report) override {
         return device_->attached() && device_->onSetFeature(report);
     }
@@ -33,7 +18,7 @@ public:
         return device_->attached() && device_->onGetFeature(report);
     }
 
-private:
+  private:
     std::shared_ptr<VirtualHidDevice> device_;
 };
 
@@ -55,37 +40,30 @@ void SimHidBackend::detachAll() {
     interfaces_.clear();
 }
 
-std::optional<std::vector<std::string>> SimHidBackend::enumerate(HidInterfaceClass cls) {
+std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     std::lock_guard lock(mutex_);
     ++enumerateCount_;
-    std::vector<std::string> paths;
+    std::vector<HidDeviceInfo> devices;
     for (const Interface& i : interfaces_) {
-        const bool listed =
-            std::find(i.options.classes.begin(), i.options.classes.end(), cls) != i.options.classes.end();
-        if (listed && i.device->attached()) paths.push_back(i.path);
+        if (!i.device->attached()) continue;
+        HidDeviceInfo info = i.device->info();
+        info.path = i.path;
+        info.portPath = i.options.portPath.empty() ? i.path : i.options.portPath;
+        info.interfaceNumber = 0;
+        devices.push_back(std::move(info));
     }
-    return paths;
+    return devices;
 }
 
-HidOpenResult SimHidBackend::open(const std::string& path, HidOpenMode mode) {
+HidOpenResult SimHidBackend::open(const std::string& path) {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
                                  [&](const Interface& i) { return i.path == path; });
-    if (it == interfaces_.end() || !it->device->attached()) return {nullptr, HidOpenError::NotFound};
-    if (!it->options.openable) return {nullptr, HidOpenError::PermissionDenied};
-    if (mode == HidOpenMode::ReadWrite && !it->options.readWriteAllowed) {
-        return {nullptr, HidOpenError::Busy};
-    }
+    if (it == interfaces_.end() || !it->device->attached())
+        return {nullptr, HidOpenError::NotFound};
+    if (it->options.openError != HidOpenError::None) return {nullptr, it->options.openError};
     ++openCount_;
     return {std::make_unique<SimHandle>(it->device), HidOpenError::None};
-}
-
-std::optional<HidAttributes> SimHidBackend::peekAttributes(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
-                                 [&](const Interface& i) { return i.path == path; });
-    if (it == interfaces_.end() || !it->device->attached()) return std::nullopt;
-    return it->device->attributes();
 }
 
 int SimHidBackend::openCount() const {

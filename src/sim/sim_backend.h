@@ -16,36 +16,32 @@
 namespace kzisp {
 
 struct SimInterfaceOptions {
-    // Classes whose enumeration lists the interface, in the order a search walks them.
-    std::vector<HidInterfaceClass> classes{HidInterfaceClass::Hid};
-    // False models an interface the system holds open for input: only the open without
-    // access rights succeeds.
-    bool readWriteAllowed = true;
-    // False models missing permissions (no udev rule): every open fails.
-    bool openable = true;
+    // What every open of the device fails with (PermissionDenied: no udev rule; Busy);
+    // None: it opens.
+    HidOpenError openError = HidOpenError::None;
+    // Where the device is plugged in; empty: the path itself.
+    std::string portPath{};
 };
 
 class SimHidBackend final : public HidBackend {
-public:
-    // Adds an interface at `path` (enumerated after those attached before it).
+  public:
+    // Adds a device at `path` (enumerated after those attached before it).
     void attach(std::string path, std::shared_ptr<VirtualHidDevice> device,
                 SimInterfaceOptions options = {});
-    // Removes the interface from enumeration and from later opens. A handle already open
+    // Removes the device from enumeration and from later opens. A handle already open
     // keeps working until closed; a device that models an unplug reports attached() false.
     void detach(const std::string& path);
     void detachAll();
 
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override;
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override;
-    // The device's current IDs, also for an interface that cannot be opened.
-    std::optional<HidAttributes> peekAttributes(const std::string& path) override;
+    std::vector<HidDeviceInfo> enumerate() override;
+    HidOpenResult open(const std::string& path) override;
 
     // How many opens succeeded (each feature report opens once).
     int openCount() const;
-    // How many enumerations were asked for: every device search walks at least one.
+    // How many enumerations were asked for: every device search makes one.
     int enumerateCount() const;
 
-private:
+  private:
     struct Interface {
         std::string path;
         std::shared_ptr<VirtualHidDevice> device;

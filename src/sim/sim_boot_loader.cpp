@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bytes/little_endian.h"
+#include "sim/sim_report_descriptor.h"
 #include "timing/clock.h"
 
 namespace kzisp {
@@ -30,22 +31,15 @@ SimBootLoader::SimBootLoader(const SimConfig& config, Clock* clock)
       faults_(config.faults),
       boot_(config.startInBootLoader) {}
 
-HidAttributes SimBootLoader::attributes() const {
+HidDeviceInfo SimBootLoader::info() const {
     std::lock_guard lock(mutex_);
-    HidAttributes a;
-    a.vendorId = boot_ ? chip_.bootVid : config_.userVid;
-    a.productId = boot_ ? chip_.bootPid : config_.userPid;
-    a.versionNumber = boot_ ? config_.bootVersion : config_.userVersion;
-    return a;
-}
-
-HidCaps SimBootLoader::caps() const {
-    HidCaps c;
-    c.usagePage = 0xFF00;
-    c.usage = 0x01;
-    c.featureReportByteLength = static_cast<uint16_t>(chip_.reportSize + 1);
-    c.numberFeatureValueCaps = 1;
-    return c;
+    HidDeviceInfo info;
+    info.vendorId = boot_ ? chip_.bootVid : config_.userVid;
+    info.productId = boot_ ? chip_.bootPid : config_.userPid;
+    info.version = boot_ ? config_.bootVersion : config_.userVersion;
+    info.serial = config_.serial;
+    info.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(chip_.reportSize));
+    return info;
 }
 
 bool SimBootLoader::attached() const {

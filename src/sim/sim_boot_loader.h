@@ -37,9 +37,9 @@ class SimBootLoader final : public VirtualHidDevice {
   public:
     explicit SimBootLoader(const SimConfig& config, Clock* clock = nullptr);
 
-    HidAttributes attributes() const override;
-    HidCaps caps() const override;
-    std::vector<uint8_t> featureValueReportIds() const override { return {0}; }
+    // The IDs and version of the current mode, the configured serial (none by default)
+    // and a vendor descriptor with one feature report of the chip's payload size.
+    HidDeviceInfo info() const override;
     bool onSetFeature(std::span<const uint8_t> report) override;
     bool onGetFeature(std::span<uint8_t> report) override;
     bool attached() const override;

@@ -31,7 +31,7 @@
 //            | "bootcmd=" HEX16    the 8 bytes that act as the boot request (default
 //                                  AA55A55AFF0033CC, last byte 81 for KZM325300)
 //            | "busy=" NUM         busy replies before every reply of the second command set
-//            | "serial=" TEXT      serial part of the device path (no '#')
+//            | "serial=" TEXT      the device's serial string (no '#'; default none)
 //            | "fault=" FAULT      inject a fault (repeatable)
 //   FAULT   := KIND [ ":" NUM ] "@" TRIGGER
 //   KIND    := sendfail | readfail | echo | nak | busy (":" count, default 1) | checksum | unplug
@@ -77,13 +77,12 @@ struct SimConfig {
     std::array<uint8_t, 4> securityGroup{0xFF, 0xFF, 0xFF, 0xFF};
     std::optional<std::array<uint8_t, 8>> bootRequest;  // unset: the record's default
     uint32_t busyReplies = 0;
-    std::string serial;  // empty: derived from the device's position
+    std::string serial;  // empty: the device has no serial string
     std::vector<FaultRule> faults;
 };
 
 // Parses SPEC into `config` (starting from defaults). On failure returns false and a
 // readable `error`; `config` is then unspecified.
 bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
-
 
 }  // namespace kzisp

@@ -1,24 +1,22 @@
 // A device hosted by the simulated HID backend. Its identity may change while it stays
 // attached (application firmware dropping into its boot loader keeps the interface), so
-// the backend asks for attributes and capabilities on every open.
+// the backend asks for it on every enumeration.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "hid/hid_backend.h"
+#include "hid/hid_device_info.h"
 
 namespace kzisp {
 
 class VirtualHidDevice {
-public:
+  public:
     virtual ~VirtualHidDevice() = default;
 
-    virtual HidAttributes attributes() const = 0;
-    virtual HidCaps caps() const = 0;
-    // Report IDs of the feature value caps; empty for a device without report IDs.
-    virtual std::vector<uint8_t> featureValueReportIds() const { return {}; }
+    // What the device tells about itself: IDs, version, serial string, report descriptor.
+    // Where it is attached (path, port) is the backend's to fill in.
+    virtual HidDeviceInfo info() const = 0;
 
     // report[0] is the report ID, report.size() the report length L the host used.
     // False makes the host's call fail (the device stalled or was unplugged).

@@ -48,7 +48,9 @@ TEST(CliDevices, SearchFindsOnlyInterfacesOfTheRightReportLength) {
     const CliRun found = run({"--simulate", "KZR3011x", "devices", "--vid", "5E1B", "--pid",
                               "0x4537", "--report-size", "64"});
     EXPECT_EQ(found.code, kExitOk) << found.err;
-    EXPECT_NE(found.out.find("0  sim/hid#vid_5e1b&pid_4537#"), std::string::npos) << found.out;
+    // No serial string: the device's port stands in for it.
+    EXPECT_NE(found.out.find("0  sim/0/kzr3011x  sim/0  5E1B:4537  0x0100\n"), std::string::npos)
+        << found.out;
 
     const CliRun missed = run({"devices", "--simulate", "KZR3011x", "--vid", "5E1B", "--pid",
                                "4537", "--report-size", "8"});

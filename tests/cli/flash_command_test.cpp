@@ -61,7 +61,7 @@ TEST(FlashExamples, EachExampleUpdatesItsSimulatedChip) {
     for (const auto& c : cases) {
         const CliRun r = RunKzispCli(flashArgs(c.chip, c.file, std::string(c.chip) + ":fast"));
         EXPECT_EQ(r.code, kExitOk) << c.chip << '\n' << r.err;
-        EXPECT_THAT(r.out, HasSubstr(std::string("Updated ") + c.chip + " at sim/hid#"));
+        EXPECT_THAT(r.out, HasSubstr(std::string("Updated ") + c.chip + " at sim/0/"));
     }
 }
 

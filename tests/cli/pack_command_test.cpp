@@ -195,7 +195,7 @@ TEST(FlashPackage, RunsTheUpdaterUpdateAndTypedOptionsOverrideThePackage) {
     ASSERT_EQ(folder.pack("KZM30220", kQfw, {"--password", "12345678"}).code, kExitOk);
     const CliRun ok = RunKzispCli(flashPackage(folder.out(), "KZM30220:fast,password=12345678"));
     EXPECT_EQ(ok.code, kExitOk) << ok.err;
-    EXPECT_THAT(ok.out, HasSubstr("Updated KZM30220 at sim/hid#"));
+    EXPECT_THAT(ok.out, HasSubstr("Updated KZM30220 at sim/0/kzm30220"));
 
     const CliRun overridden = RunKzispCli(
         flashPackage(folder.out(), "KZM30220:fast,password=12345678", {"--password", "53190724"}));

@@ -62,7 +62,7 @@ TEST(PermissionMessage, JsonCarriesTheHintAsTheReason) {
                                   "KZM30220", "--file", kQfw, "--json"});
     EXPECT_EQ(r.code, kExitNoDevice);
     EXPECT_THAT(r.out, AllOf(HasSubstr("\"outcome\":\"no_device\""),
-                             HasSubstr("\"reason\":\"sim/hid#vid_5e1b&pid_4537#"),
+                             HasSubstr("\"reason\":\"sim/0/kzm30220 (5E1B:4537)"),
                              HasSubstr("udev rule 60-kzisp.rules")));
     EXPECT_EQ(r.err, "");
 

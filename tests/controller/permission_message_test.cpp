@@ -60,7 +60,7 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
     EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_EQ(h.window.controls.startEnabled, false);
     ASSERT_EQ(h.window.log.size(), 1u);
-    EXPECT_THAT(h.window.log.front(), AllOf(HasSubstr("sim/hid#vid_5e1b&pid_4537#"),
+    EXPECT_THAT(h.window.log.front(), AllOf(HasSubstr("sim/0/kzm30220 (5E1B:4537)"),
                                             HasSubstr("udev rule 60-kzisp.rules")));
 
     h.chip.backend.detachAll();

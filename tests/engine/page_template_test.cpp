@@ -48,8 +48,8 @@ TEST(CodeOptionPageTemplate, ConfigurationLeadsToAParsableReportDescriptor) {
 
     const ReportDescriptorResult parsed = ParseReportDescriptor(Region(kPageReportDescriptor));
     ASSERT_TRUE(parsed.ok()) << parsed.error;
-    EXPECT_EQ(parsed.summary->caps.featureReportByteLength, 9);  // 8 bytes and the ID byte
-    EXPECT_EQ(parsed.summary->caps.usagePage, 0xFF00);
+    EXPECT_EQ(parsed.summary->featureReportLength(), 9);  // 8 bytes and the ID byte
+    EXPECT_EQ(parsed.summary->usagePage, 0xFF00);
     EXPECT_FALSE(parsed.summary->usesReportIds);
 }
 

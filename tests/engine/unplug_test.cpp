@@ -18,18 +18,16 @@
 namespace kzisp::test {
 namespace {
 
-// Counts the transfers the host attempts, those that find the device gone included: a
-// transfer opens the device for reading and writing first.
+// Counts the transfers the host attempts, those that find the device gone included: every
+// transfer opens the device once.
 class TransferCounter final : public HidBackend {
   public:
     explicit TransferCounter(HidBackend& inner) : inner_(inner) {}
 
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override {
-        return inner_.enumerate(cls);
-    }
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override {
-        if (mode == HidOpenMode::ReadWrite) ++attempts;
-        return inner_.open(path, mode);
+    std::vector<HidDeviceInfo> enumerate() override { return inner_.enumerate(); }
+    HidOpenResult open(const std::string& path) override {
+        ++attempts;
+        return inner_.open(path);
     }
 
     std::atomic<std::size_t> attempts{0};

@@ -8,6 +8,7 @@
 #include "hid/brk.h"
 #include "hid/hid_device_table.h"
 #include "sim/sim_backend.h"
+#include "sim/sim_report_descriptor.h"
 #include "support/scripted_hid_device.h"
 
 namespace kzisp {
@@ -17,8 +18,7 @@ using test::ScriptedHidDevice;
 
 constexpr uint16_t kVid = 0x5E1B;
 constexpr uint16_t kPid = 0x0001;
-const std::string kPath =
-    "\\\\?\\hid#vid_5e1b&pid_0001#7&2a1b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+const std::string kPath = "/dev/hidraw0";
 
 // Nonzero everywhere, so padding and payload cannot be mistaken for each other.
 std::vector<uint8_t> pattern(std::size_t size, uint8_t first) {
@@ -34,7 +34,7 @@ class FeatureReport : public testing::Test {
         device_ = std::make_shared<ScriptedHidDevice>(kVid, kPid, length);
         backend_.attach(kPath, device_, options);
         table_.setReportSize(length - 1u);
-        ASSERT_EQ(table_.findHid(kVid, kPid), 0);
+        ASSERT_TRUE(table_.search(kVid, kPid));
     }
 
     SimHidBackend backend_;
@@ -101,8 +101,13 @@ TEST_F(FeatureReport, ReadCopiesOnlyPayloadBytesThatFitBoth) {
 // Records the report buffer a read hands to the device, then scribbles over all of it.
 class ProbeDevice final : public VirtualHidDevice {
   public:
-    HidAttributes attributes() const override { return {.vendorId = kVid, .productId = kPid}; }
-    HidCaps caps() const override { return {.featureReportByteLength = 65}; }
+    HidDeviceInfo info() const override {
+        HidDeviceInfo info;
+        info.vendorId = kVid;
+        info.productId = kPid;
+        info.reportDescriptor = VendorFeatureDescriptor(64);
+        return info;
+    }
     bool onSetFeature(std::span<const uint8_t>) override { return true; }
     bool onGetFeature(std::span<uint8_t> report) override {
         seen.emplace_back(report.begin(), report.end());
@@ -116,7 +121,7 @@ TEST_F(FeatureReport, EveryReadAsksWithAFreshZeroedReportOfTheDeviceLength) {
     auto probe = std::make_shared<ProbeDevice>();
     backend_.attach(kPath, probe);
     table_.setReportSize(64);
-    ASSERT_EQ(table_.findHid(kVid, kPid), 0);
+    ASSERT_TRUE(table_.search(kVid, kPid));
     std::array<uint8_t, 64> out{};
 
     ASSERT_TRUE(table_.getFeature(0, out));
@@ -128,27 +133,22 @@ TEST_F(FeatureReport, EveryReadAsksWithAFreshZeroedReportOfTheDeviceLength) {
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x77; }));
 }
 
-TEST_F(FeatureReport, InterfaceHeldForInputIsReachedWithoutAccessRights) {
-    attach(9, {.readWriteAllowed = false});
-    const std::vector<uint8_t> payload = pattern(8, 1);
-    ASSERT_TRUE(table_.setFeature(0, payload));
-    ASSERT_EQ(device_->sent().size(), 1u);
-    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), device_->sent()[0].begin() + 1));
-
-    device_->queueReply(pattern(8, 0x40));
-    std::array<uint8_t, 8> out{};
-    ASSERT_TRUE(table_.getFeature(0, out));
-    EXPECT_EQ(out[0], 0x40);
-}
-
 TEST_F(FeatureReport, DeviceThatCannotBeOpenedGetsNoRequest) {
     attach(9);
     const std::vector<uint8_t> payload = pattern(8, 1);
-    const SimInterfaceOptions locked{.openable = false};
-    for (const bool stillPlugged : {true, false}) {
-        SCOPED_TRACE(stillPlugged ? "permission denied" : "unplugged");
+    const struct {
+        const char* why;
+        bool stillPlugged;
+        HidOpenError openError;
+    } cases[] = {
+        {"permission denied", true, HidOpenError::PermissionDenied},
+        {"busy", true, HidOpenError::Busy},
+        {"unplugged", false, HidOpenError::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         backend_.detachAll();
-        if (stillPlugged) backend_.attach(kPath, device_, locked);
+        if (c.stillPlugged) backend_.attach(kPath, device_, {.openError = c.openError});
         std::array<uint8_t, 8> out;
         out.fill(0xEE);
 
@@ -200,13 +200,14 @@ TEST_F(FeatureReport, EntryWithoutADeviceIsRefusedWithoutOpening) {
 TEST(BrkFunctions, ReachTheProcessTable) {
     SimHidBackend backend;
     auto device = std::make_shared<ScriptedHidDevice>(kVid, kPid, 65, 0x0321);
+    device->setSerial("KZ-0321");
     backend.attach(kPath, device);
     struct RestoreProcessTable {
         ~RestoreProcessTable() {
             HidDeviceTable& table = ProcessHidDeviceTable();
             table.setBackend(nullptr);
             table.setReportSize(8);
-            table.findHid(kVid, kPid);  // empties the table
+            table.search(kVid, kPid);  // empties the table
         }
     } restore;
     ProcessHidDeviceTable().setBackend(&backend);
@@ -217,7 +218,7 @@ TEST(BrkFunctions, ReachTheProcessTable) {
     EXPECT_EQ(BRK_Get_Device_Version(), 0x0321u);
     std::array<char, 256> serial{};
     ASSERT_TRUE(BRK_Get_Device_Serial(serial, 0));
-    EXPECT_STREQ(serial.data(), "7&2a1b3c4d&0&0000");
+    EXPECT_STREQ(serial.data(), "KZ-0321");
 
     const std::vector<uint8_t> command{0x2A, 0x01};
     ASSERT_TRUE(BRK_Set_Feature(0, command));

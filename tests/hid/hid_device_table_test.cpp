@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,72 +20,17 @@ using test::ScriptedHidDevice;
 constexpr uint16_t kVid = 0x5E1B;
 constexpr uint16_t kPid = 0x0001;
 constexpr uint16_t kOtherPid = 0x0002;
-constexpr HidInterfaceClass kHid = HidInterfaceClass::Hid;
-constexpr HidInterfaceClass kMouse = HidInterfaceClass::Mouse;
-constexpr HidInterfaceClass kKeyboard = HidInterfaceClass::Keyboard;
 
-// Faults the simulator cannot produce on an attached device: a handle whose attribute
-// or value-caps requests fail.
-enum class Fault { None, Attributes, ValueCaps };
-
-class FaultyHandle final : public HidHandle {
-  public:
-    FaultyHandle(std::unique_ptr<HidHandle> inner, Fault fault)
-        : inner_(std::move(inner)), fault_(fault) {}
-
-    bool getAttributes(HidAttributes& out) override {
-        return fault_ != Fault::Attributes && inner_->getAttributes(out);
-    }
-    bool getCaps(HidCaps& out) override { return inner_->getCaps(out); }
-    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
-        return fault_ != Fault::ValueCaps && inner_->getFeatureValueReportIds(out);
-    }
-    bool setFeature(std::span<const uint8_t> report) override { return inner_->setFeature(report); }
-    bool getFeature(std::span<uint8_t> report) override { return inner_->getFeature(report); }
-
-  private:
-    std::unique_ptr<HidHandle> inner_;
-    Fault fault_;
-};
-
-class FaultInjectingBackend final : public HidBackend {
-  public:
-    explicit FaultInjectingBackend(SimHidBackend& sim) : sim_(sim) {}
-
-    void inject(const std::string& path, Fault fault) { faults_[path] = fault; }
-
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override {
-        return sim_.enumerate(cls);
-    }
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override {
-        HidOpenResult result = sim_.open(path, mode);
-        const auto it = faults_.find(path);
-        if (result.handle && it != faults_.end()) {
-            result.handle = std::make_unique<FaultyHandle>(std::move(result.handle), it->second);
-        }
-        return result;
-    }
-
-  private:
-    SimHidBackend& sim_;
-    std::map<std::string, Fault> faults_;
-};
-
-std::string hidPath(const std::string& instance, const std::string& interface = "") {
-    return "\\\\?\\hid#vid_5e1b&pid_0001" + interface + "#" + instance +
-           "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+std::string node(int n) {
+    return "/dev/hidraw" + std::to_string(n);
 }
 
-std::string numberedPath(int n) {
-    return hidPath("7&2a1b3c4d&0&" + std::to_string(1000 + n));
-}
-
-// A path of exactly `length` characters whose serial is "serial".
-std::string pathOfLength(std::size_t length) {
-    std::string path = "x#y#serial#";
-    path.resize(length, 'g');
-    return path;
-}
+const std::string kA = node(0);
+const std::string kB = node(1);
+const std::string kC = node(2);
+// The two interfaces of a composite device, as the kernel may number their nodes.
+const std::string kMi1 = node(3);
+const std::string kMi0 = node(4);
 
 struct Iface {
     std::string path;
@@ -94,10 +39,8 @@ struct Iface {
     uint16_t vid = kVid;
     uint16_t pid = kPid;
     std::vector<uint8_t> reportIds{};
-    std::vector<HidInterfaceClass> classes{kHid};
-    bool readWrite = true;
-    bool openable = true;
-    Fault fault = Fault::None;
+    std::optional<std::vector<uint8_t>> descriptor{};  // instead of the vendor one
+    HidOpenError openError = HidOpenError::None;
 };
 
 struct SearchCase {
@@ -113,22 +56,20 @@ struct SearchCase {
 std::vector<Iface> twelveMatching() {
     std::vector<Iface> ifaces;
     for (int i = 0; i < 12; ++i) {
-        ifaces.push_back({.path = numberedPath(i), .version = static_cast<uint16_t>(0x0200 + i)});
+        ifaces.push_back({.path = node(10 + i), .version = static_cast<uint16_t>(0x0200 + i)});
     }
     return ifaces;
 }
 
 std::vector<std::string> firstTenOfTwelve() {
     std::vector<std::string> paths;
-    for (int i = 0; i < 10; ++i) paths.push_back(numberedPath(i));
+    for (int i = 0; i < 10; ++i) paths.push_back(node(10 + i));
     return paths;
 }
 
-const std::string kA = hidPath("7&aaaa&0&0000");
-const std::string kB = hidPath("7&bbbb&0&0000");
-const std::string kC = hidPath("7&cccc&0&0000");
-const std::string kMi0 = hidPath("8&1111&0&0000", "&mi_00");
-const std::string kMi1 = hidPath("8&2222&0&0001", "&mi_01");
+const std::string kLongPath = "/dev/" + std::string(300, 'k');
+// A vendor descriptor cut off in the middle of its collection.
+const std::vector<uint8_t> kCutDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75};
 
 const SearchCase kSearchCases[] = {
     {"NineExpectedNineAccepted", {{.path = kA, .version = 0x0123}}, {kA}, 0x0123},
@@ -143,33 +84,20 @@ const SearchCase kSearchCases[] = {
       {.path = kB, .version = 0x0999, .vid = 0x1234}},
      {},
      0},
-    {"FirstValueCapReportIdZeroAccepted", {{.path = kA, .reportIds = {0, 2}}}, {kA}, 0x0100},
-    {"FirstValueCapReportIdTwoRefused", {{.path = kA, .reportIds = {2, 0}}}, {}, 0x0100},
-    {"ValueCapsNotFetchableRefused",
-     {{.path = kA, .reportIds = {0}, .fault = Fault::ValueCaps}},
+    {"FirstFeatureValueReportIdZeroAccepted", {{.path = kA, .reportIds = {0, 2}}}, {kA}, 0x0100},
+    {"FirstFeatureValueReportIdTwoRefused", {{.path = kA, .reportIds = {2, 0}}}, {}, 0x0100},
+    {"UnreadableDescriptorRefusedButVersionKept",
+     {{.path = kA, .version = 0x0456, .descriptor = std::vector<uint8_t>{}}},
      {},
-     0x0100},
-    {"UnreadableAttributesMatchNothingEvenZeroIds",
-     {{.path = kA, .fault = Fault::Attributes}},
-     {},
-     0,
-     8,
-     0,
-     0},
-    {"MouseOnlyFoundInSecondPass",
-     {{.path = kA, .featureLength = 65, .version = 0x0111, .classes = {kHid, kMouse}},
-      {.path = kB, .version = 0x0222, .classes = {kMouse}},
-      {.path = kC, .version = 0x0333, .classes = {kKeyboard}}},
-     {kB},
-     0x0222},
-    {"KeyboardOnlyFoundInThirdPass",
-     {{.path = kA, .version = 0x0333, .classes = {kKeyboard}}},
-     {kA},
+     0x0456},
+    {"UnparsableDescriptorRefused", {{.path = kA, .descriptor = kCutDescriptor}}, {}, 0x0100},
+    // Mice and keyboards are hidraw nodes like any other: one pass takes every match.
+    {"OnePassOverEveryDevice",
+     {{.path = kA, .featureLength = 65, .version = 0x0111},
+      {.path = kB, .version = 0x0222},
+      {.path = kC, .version = 0x0333}},
+     {kB, kC},
      0x0333},
-    {"StopsAfterFirstSuccessfulPass",
-     {{.path = kA, .version = 0x0111}, {.path = kB, .version = 0x0222, .classes = {kMouse}}},
-     {kA},
-     0x0111},
     {"CompositeInterfacesInEnumerationOrder",
      {{.path = kMi1, .featureLength = 9}, {.path = kMi0, .featureLength = 9}},
      {kMi1, kMi0},
@@ -184,17 +112,19 @@ const SearchCase kSearchCases[] = {
      {{.path = kA}, {.path = kB, .reportIds = {1}}, {.path = kC}},
      {kA, kC},
      0x0100},
-    {"ReadWriteRefusedOpenedWithoutAccess", {{.path = kA, .readWrite = false}}, {kA}, 0x0100},
-    {"UnopenableSkipped",
-     {{.path = kA, .version = 0x0111, .openable = false}, {.path = kB, .version = 0x0222}},
+    {"BusySkipped",
+     {{.path = kA, .version = 0x0111, .openError = HidOpenError::Busy},
+      {.path = kB, .version = 0x0222}},
      {kB},
      0x0222},
-    {"TenSlotsAtMost", twelveMatching(), firstTenOfTwelve(), 0x020B},
-    {"PathOf255Stored", {{.path = pathOfLength(255)}}, {pathOfLength(255)}, 0x0100},
-    {"PathOf256SkippedWithoutTakingASlot",
-     {{.path = pathOfLength(256)}, {.path = pathOfLength(300)}, {.path = kA}},
+    // One that cannot be opened is no match either: its version is not taken.
+    {"UnopenableSkippedAndNoMatch",
+     {{.path = kA, .version = 0x0111},
+      {.path = kB, .version = 0x0222, .openError = HidOpenError::PermissionDenied}},
      {kA},
-     0x0100},
+     0x0111},
+    {"TenSlotsAtMost", twelveMatching(), firstTenOfTwelve(), 0x020B},
+    {"LongPathStoredWhole", {{.path = kLongPath}, {.path = kA}}, {kLongPath, kA}, 0x0100},
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) {
@@ -202,16 +132,15 @@ void PrintTo(const SearchCase& c, std::ostream* os) {
 }
 
 bool slotIsEmpty(const HidDeviceEntry& e) {
-    const auto zero = [](char c) { return c == '\0'; };
-    return e.ordinal == 0 && std::all_of(e.path.begin(), e.path.end(), zero) &&
-           std::all_of(e.serial.begin(), e.serial.end(), zero) &&
-           e.caps.featureReportByteLength == 0 && e.caps.numberFeatureValueCaps == 0 &&
-           e.attributes.vendorId == 0 && e.attributes.productId == 0 &&
-           e.attributes.versionNumber == 0;
+    const HidDeviceInfo& d = e.device;
+    return e.ordinal == 0 && e.serial.empty() && e.featureReportLength == 0 && d.path.empty() &&
+           d.portPath.empty() && d.serial.empty() && d.reportDescriptor.empty() &&
+           d.vendorId == 0 && d.productId == 0 && d.version == 0;
 }
 
 void expectTable(const HidDeviceTable& table, const std::vector<std::string>& stored) {
     ASSERT_EQ(table.deviceCount(), stored.size());
+    ASSERT_EQ(table.devices().size(), stored.size());
     for (std::size_t i = 0; i < HidDeviceTable::kSlotCount; ++i) {
         SCOPED_TRACE("slot " + std::to_string(i));
         const HidDeviceEntry& e = table.entry(i);
@@ -219,10 +148,11 @@ void expectTable(const HidDeviceTable& table, const std::vector<std::string>& st
             EXPECT_TRUE(slotIsEmpty(e));
             continue;
         }
+        EXPECT_EQ(&table.devices()[i], &e);
         EXPECT_EQ(e.ordinal, i);
-        EXPECT_EQ(e.pathText(), stored[i]);
-        EXPECT_EQ(e.serialText(), SerialFromPath(stored[i]));
-        EXPECT_EQ(e.caps.featureReportByteLength, table.expectedReportLength());
+        EXPECT_EQ(e.device.path, stored[i]);
+        EXPECT_EQ(e.serial, DisplaySerial(e.device));
+        EXPECT_EQ(e.featureReportLength, table.expectedReportLength());
     }
 }
 
@@ -230,21 +160,19 @@ class DeviceSearch : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(DeviceSearch, StoresExactlyTheAcceptedInterfaces) {
     const SearchCase& c = GetParam();
-    SimHidBackend sim;
-    FaultInjectingBackend backend(sim);
+    SimHidBackend backend;
     for (const Iface& i : c.ifaces) {
         auto device = std::make_shared<ScriptedHidDevice>(i.vid, i.pid, i.featureLength, i.version);
         if (!i.reportIds.empty()) device->setFeatureReportIds(i.reportIds);
-        sim.attach(i.path, device,
-                   {.classes = i.classes, .readWriteAllowed = i.readWrite, .openable = i.openable});
-        backend.inject(i.path, i.fault);
+        if (i.descriptor) device->setReportDescriptor(*i.descriptor);
+        backend.attach(i.path, device, {.openError = i.openError});
     }
     HidDeviceTable table(&backend);
     ASSERT_EQ(table.setReportSize(c.payloadSize), c.payloadSize + 1);
 
-    EXPECT_EQ(table.findHid(c.vid, c.pid), c.stored.empty() ? kE_FAIL : 0);
+    EXPECT_EQ(table.search(c.vid, c.pid), !c.stored.empty());
     expectTable(table, c.stored);
-    EXPECT_EQ(table.deviceVersion(), c.version);
+    EXPECT_EQ(table.lastMatchVersion(), c.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceSearch, testing::ValuesIn(kSearchCases),
@@ -253,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceSearch, testing::ValuesIn(kSearchCases),
 TEST(DeviceSearchState, FreshTableExpectsNineBytesAndKnowsNoDevice) {
     HidDeviceTable table;
     EXPECT_EQ(table.expectedReportLength(), 9u);
-    EXPECT_EQ(table.deviceVersion(), 0u);
-    EXPECT_EQ(table.findHid(kVid, kPid), kE_FAIL);  // no backend installed
+    EXPECT_EQ(table.lastMatchVersion(), 0u);
+    EXPECT_FALSE(table.search(kVid, kPid));  // no backend installed
     EXPECT_EQ(table.deviceCount(), 0u);
 }
 
@@ -264,54 +192,51 @@ TEST(DeviceSearchState, EverySearchStartsFromAnEmptyTable) {
         backend.attach(path, std::make_shared<ScriptedHidDevice>(kVid, kPid, 9));
     }
     HidDeviceTable table(&backend);
-    ASSERT_EQ(table.findHid(kVid, kPid), 0);
+    ASSERT_TRUE(table.search(kVid, kPid));
     expectTable(table, {kA, kB, kC});
 
     backend.detach(kA);
     backend.detach(kB);
-    ASSERT_EQ(table.findHid(kVid, kPid), 0);
+    ASSERT_TRUE(table.search(kVid, kPid));
     expectTable(table, {kC});
 
     backend.detachAll();
-    EXPECT_EQ(table.findHid(kVid, kPid), kE_FAIL);
+    EXPECT_FALSE(table.search(kVid, kPid));
     expectTable(table, {});
-    EXPECT_EQ(table.deviceVersion(), 0x0100u);  // a failed search keeps the last match's
+    EXPECT_EQ(table.lastMatchVersion(), 0x0100u);  // a failed search keeps the last match's
 }
 
-TEST(SerialFromPath, TakesTheTextBetweenSecondAndThirdHash) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"\\\\?\\hid#vid_1234&pid_5678#7&2a1b3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-         "7&2a1b3c4d&0&0000"},
-        {"", ""},
-        {"no-hash-at-all", "no-hash-at-all"},
-        {"one#hash", "hash"},
-        {"two#hash#es", "es"},
-        {"a#b#c#d#e", "c"},
-        {"a##", ""},
-        {"###", ""},
-        {"trailing#", ""},
-    };
-    for (const auto& [path, serial] : cases) EXPECT_EQ(SerialFromPath(path), serial) << path;
-}
-
-TEST(DeviceSerial, CopiesOnlyEntriesBelowTheCount) {
+// The device list's text: the serial string, else the port, which still tells devices
+// apart and stays the same when a chip drops into its boot loader.
+TEST(DeviceSerial, IsTheSerialStringElseThePort) {
     SimHidBackend backend;
-    backend.attach(kA, std::make_shared<ScriptedHidDevice>(kVid, kPid, 9));
-    backend.attach(kB, std::make_shared<ScriptedHidDevice>(kVid, kPid, 9));
-    HidDeviceTable table(&backend);
-    std::array<char, 256> dest;
-    dest.fill('x');
-    EXPECT_FALSE(table.deviceSerial(dest, 0));  // before any search
-    ASSERT_EQ(table.findHid(kVid, kPid), 0);
-
-    for (const uint32_t index : {2u, 9u, 10u, 0xFFFFFFFFu}) {
-        EXPECT_FALSE(table.deviceSerial(dest, index)) << index;
-        EXPECT_TRUE(std::all_of(dest.begin(), dest.end(), [](char c) { return c == 'x'; }));
+    const struct {
+        const char* path;
+        const char* serial;
+        const char* port;
+        const char* shown;
+    } cases[] = {
+        {"/dev/hidraw0", "KZ0001", "1-2", "KZ0001"},
+        {"/dev/hidraw1", "", "1-2.3", "1-2.3"},
+    };
+    for (const auto& c : cases) {
+        auto device = std::make_shared<ScriptedHidDevice>(kVid, kPid, 9);
+        device->setSerial(c.serial);
+        backend.attach(c.path, device, {.portPath = c.port});
     }
-    ASSERT_TRUE(table.deviceSerial(dest, 1));
-    EXPECT_STREQ(dest.data(), "7&bbbb&0&0000");
-    // The whole field is copied, so nothing of the old contents survives past the NUL.
-    EXPECT_TRUE(std::all_of(dest.begin() + 13, dest.end(), [](char c) { return c == '\0'; }));
+    HidDeviceTable table(&backend);
+    EXPECT_TRUE(table.devices().empty());  // before any search
+    ASSERT_TRUE(table.search(kVid, kPid));
+    ASSERT_EQ(table.devices().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        const HidDeviceEntry& e = table.devices()[i];
+        EXPECT_EQ(e.device.serial, cases[i].serial);
+        EXPECT_EQ(e.device.portPath, cases[i].port);
+        EXPECT_EQ(e.serial, cases[i].shown);
+    }
+    EXPECT_TRUE(slotIsEmpty(table.entry(std::size(cases))));
+    EXPECT_EQ(DisplaySerial(HidDeviceInfo{}), "");
 }
 
 }  // namespace

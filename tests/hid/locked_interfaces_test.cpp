@@ -19,58 +19,41 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr HidInterfaceClass kHid = HidInterfaceClass::Hid;
-constexpr HidInterfaceClass kMouse = HidInterfaceClass::Mouse;
-constexpr HidInterfaceClass kKeyboard = HidInterfaceClass::Keyboard;
-
 struct Iface {
     const char* path;
     HidIds ids;
-    bool openable;
-    std::vector<HidInterfaceClass> classes{kHid};
+    HidOpenError openError;
 };
 
 void attachAll(SimHidBackend& sim, const std::vector<Iface>& ifaces) {
     for (const Iface& i : ifaces) {
         sim.attach(i.path, std::make_shared<test::ScriptedHidDevice>(i.ids.vid, i.ids.pid, 9),
-                   {.classes = i.classes, .openable = i.openable});
+                   {.openError = i.openError});
     }
 }
 
-// A backend like those that cannot read IDs without opening the device.
-class NoPeekBackend final : public HidBackend {
-  public:
-    explicit NoPeekBackend(HidBackend& inner) : inner_(inner) {}
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override {
-        return inner_.enumerate(cls);
-    }
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override {
-        return inner_.open(path, mode);
-    }
-
-  private:
-    HidBackend& inner_;
-};
+constexpr HidOpenError kOpens = HidOpenError::None;
+constexpr HidOpenError kDenied = HidOpenError::PermissionDenied;
 
 const std::vector<Iface> kMixed = {
-    {"locked-wanted", {0x5E1B, 0x0001}, false},
-    {"locked-other-pid", {0x5E1B, 0x0002}, false},
-    {"open-wanted", {0x5E1B, 0x0003}, true},
-    {"locked-customer", {0x1234, 0x5678}, false},
-    // Listed by two later passes: reported once, after the HID class's interfaces.
-    {"locked-mouse-and-keyboard", {0x5E1B, 0x0004}, false, {kMouse, kKeyboard}},
+    {"locked-wanted", {0x5E1B, 0x0001}, kDenied},
+    {"locked-other-pid", {0x5E1B, 0x0002}, kDenied},
+    {"open-wanted", {0x5E1B, 0x0003}, kOpens},
+    {"locked-customer", {0x1234, 0x5678}, kDenied},
+    {"busy-wanted", {0x5E1B, 0x0005}, HidOpenError::Busy},
+    {"locked-keyboard", {0x5E1B, 0x0004}, kDenied},
 };
 const std::vector<HidIds> kWanted = {
-    {0x5E1B, 0x0001}, {0x5E1B, 0x0003}, {0x5E1B, 0x0004}, {0x1234, 0x5678}};
+    {0x5E1B, 0x0001}, {0x5E1B, 0x0003}, {0x5E1B, 0x0004}, {0x5E1B, 0x0005}, {0x1234, 0x5678}};
 
-TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseEveryOpenOnceEach) {
+TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseForWantOfPermission) {
     SimHidBackend sim;
     attachAll(sim, kMixed);
     const std::vector<LockedInterface> locked = FindLockedInterfaces(sim, kWanted);
     std::vector<std::string> paths;
     for (const LockedInterface& l : locked) paths.push_back(l.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"locked-wanted", "locked-customer",
-                                               "locked-mouse-and-keyboard"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"locked-wanted", "locked-customer", "locked-keyboard"}));
     ASSERT_EQ(locked.size(), 3u);
     EXPECT_EQ(locked[1].ids.vid, 0x1234);
     EXPECT_EQ(locked[1].ids.pid, 0x5678);
@@ -78,11 +61,13 @@ TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseEveryOpenOnceEach) {
     EXPECT_TRUE(FindLockedInterfaces(sim, {}).empty());
 }
 
-TEST(LockedInterfaces, NothingWhenTheBackendCannotTellIdsWithoutOpening) {
+// Busy or gone is not a matter of the udev rule: no hint for those.
+TEST(LockedInterfaces, NothingForInterfacesThatRefuseForAnotherReason) {
     SimHidBackend sim;
-    attachAll(sim, kMixed);
-    NoPeekBackend blind(sim);
-    EXPECT_TRUE(FindLockedInterfaces(blind, kWanted).empty());
+    attachAll(sim, {{"busy", {0x5E1B, 0x0001}, HidOpenError::Busy},
+                    {"other", {0x5E1B, 0x0001}, HidOpenError::Other},
+                    {"gone", {0x5E1B, 0x0001}, HidOpenError::NotFound}});
+    EXPECT_TRUE(FindLockedInterfaces(sim, kWanted).empty());
 }
 
 TEST(LockedInterfaces, HintNamesTheDeviceAndTheRuleOrTheLineToAdd) {

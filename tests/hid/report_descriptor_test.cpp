@@ -17,6 +17,10 @@ using ::testing::HasSubstr;
 
 using Bytes = std::vector<uint8_t>;
 
+constexpr auto kIn = static_cast<std::size_t>(HidReportType::Input);
+constexpr auto kOut = static_cast<std::size_t>(HidReportType::Output);
+constexpr auto kFeature = static_cast<std::size_t>(HidReportType::Feature);
+
 struct KnownDevice {
     const char* name;
     const Bytes& descriptor;
@@ -45,23 +49,20 @@ TEST(ReportDescriptorTest, RealDescriptorsGiveTheCapsOfTheirDevice) {
         SCOPED_TRACE(device.name);
         const ReportDescriptorResult result = ParseReportDescriptor(device.descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
-        const HidCaps& caps = result.summary->caps;
-        EXPECT_EQ(caps.usagePage, device.usagePage);
-        EXPECT_EQ(caps.usage, device.usage);
-        EXPECT_EQ(caps.inputReportByteLength, device.inputLength);
-        EXPECT_EQ(caps.outputReportByteLength, device.outputLength);
-        EXPECT_EQ(caps.featureReportByteLength, device.featureLength);
-        EXPECT_EQ(caps.numberFeatureValueCaps, device.featureValueCaps);
-        EXPECT_EQ(caps.numberFeatureButtonCaps, device.featureButtonCaps);
+        const ReportDescriptorSummary& summary = *result.summary;
+        EXPECT_EQ(summary.usagePage, device.usagePage);
+        EXPECT_EQ(summary.usage, device.usage);
+        EXPECT_EQ(summary.reportLength[kIn], device.inputLength);
+        EXPECT_EQ(summary.reportLength[kOut], device.outputLength);
+        EXPECT_EQ(summary.featureReportLength(), device.featureLength);
+        EXPECT_EQ(summary.valueCaps[kFeature], device.featureValueCaps);
+        EXPECT_EQ(summary.buttonCaps[kFeature], device.featureButtonCaps);
         EXPECT_THAT(result.summary->featureValueReportIds,
                     ElementsAreArray(device.featureReportIds));
     }
 }
 
 TEST(ReportDescriptorTest, ButtonsAndValuesAreToldApartAsThePlatformParserDoes) {
-    constexpr auto kIn = static_cast<std::size_t>(HidReportType::Input);
-    constexpr auto kOut = static_cast<std::size_t>(HidReportType::Output);
-
     const auto mouse = ParseReportDescriptor(testdata::kBootMouse);
     ASSERT_TRUE(mouse.ok());
     EXPECT_EQ(mouse.summary->buttonCaps[kIn], 1);  // one range of three buttons
@@ -98,10 +99,10 @@ TEST(ReportDescriptorTest, FeatureButtonsStayOutOfTheValueReportIds) {
     // clang-format on
     const auto result = ParseReportDescriptor(descriptor);
     ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.summary->caps.numberFeatureButtonCaps, 1);
-    EXPECT_EQ(result.summary->caps.numberFeatureValueCaps, 2);
+    EXPECT_EQ(result.summary->buttonCaps[kFeature], 1);
+    EXPECT_EQ(result.summary->valueCaps[kFeature], 2);
     EXPECT_THAT(result.summary->featureValueReportIds, ElementsAreArray({7, 9}));
-    EXPECT_EQ(result.summary->caps.featureReportByteLength, 2);
+    EXPECT_EQ(result.summary->featureReportLength(), 2);
 }
 
 // A report's bits are padded up to whole bytes on the wire; a length rounded down would
@@ -143,9 +144,9 @@ TEST(ReportDescriptorTest, FeatureLengthRoundsPartialBytesUp) {
         descriptor.push_back(0xC0);
         const auto result = ParseReportDescriptor(descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.summary->caps.featureReportByteLength, c.featureLength);
-        EXPECT_EQ(result.summary->caps.inputReportByteLength, 0);
-        EXPECT_EQ(result.summary->caps.outputReportByteLength, 0);
+        EXPECT_EQ(result.summary->featureReportLength(), c.featureLength);
+        EXPECT_EQ(result.summary->reportLength[kIn], 0);
+        EXPECT_EQ(result.summary->reportLength[kOut], 0);
     }
 }
 
@@ -172,7 +173,7 @@ TEST(ReportDescriptorTest, VariableItemsGetOneCapPerUsedUsage) {
         descriptor.insert(descriptor.end(), {0xB1, 0x02, 0xC0});
         const auto result = ParseReportDescriptor(descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.summary->caps.numberFeatureValueCaps, c.caps);
+        EXPECT_EQ(result.summary->valueCaps[kFeature], c.caps);
         EXPECT_EQ(result.summary->featureValueReportIds.size(), c.caps);
     }
 }
@@ -221,9 +222,9 @@ TEST(ReportDescriptorTest, AcceptsWhatTolerantHostsAccept) {
         SCOPED_TRACE(c.name);
         const auto result = ParseReportDescriptor(c.descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.summary->caps.usagePage, c.usagePage);
-        EXPECT_EQ(result.summary->caps.usage, c.usage);
-        EXPECT_EQ(result.summary->caps.featureReportByteLength, c.featureLength);
+        EXPECT_EQ(result.summary->usagePage, c.usagePage);
+        EXPECT_EQ(result.summary->usage, c.usage);
+        EXPECT_EQ(result.summary->featureReportLength(), c.featureLength);
     }
 }
 

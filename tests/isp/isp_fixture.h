@@ -68,7 +68,7 @@ class IspTest : public ::testing::Test {
         backend.detach(path);
         backend.attach(path, device);
         table.setReportSize(reportLength - 1u);
-        ASSERT_EQ(table.findHid(kVid, pid), 0);
+        ASSERT_TRUE(table.search(kVid, pid));
     }
 
     void queue(const std::vector<Bytes>& replies) {

@@ -43,8 +43,8 @@ class SimTest : public ::testing::Test {
     }
 
     bool find() {
-        const HidAttributes ids = device->attributes();
-        return table.findHid(ids.vendorId, ids.productId) == 0;
+        const HidDeviceInfo ids = device->info();
+        return table.search(ids.vendorId, ids.productId);
     }
 
     uint32_t payloadSize() const { return static_cast<uint32_t>(device->chip().reportSize); }

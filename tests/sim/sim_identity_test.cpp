@@ -8,22 +8,23 @@ namespace {
 TEST_F(SimTest, StartsAsApplicationFirmwareAndSwitchesOnTheBootRequest) {
     plug("KZM30220:version=0x0108");
     EXPECT_FALSE(device->inBootLoader());
-    EXPECT_EQ(table.entry(0).attributes.productId, 0x4537);
-    EXPECT_EQ(table.entry(0).attributes.versionNumber, 0x0108);
-    EXPECT_EQ(table.entry(0).caps.featureReportByteLength, 9);
+    EXPECT_EQ(table.entry(0).device.productId, 0x4537);
+    EXPECT_EQ(table.entry(0).device.version, 0x0108);
+    EXPECT_EQ(table.entry(0).featureReportLength, 9);
 
     enterBootLoader();
-    const HidAttributes boot = device->attributes();
+    const HidDeviceInfo boot = device->info();
     EXPECT_EQ(boot.vendorId, 0x5E1B);
     EXPECT_EQ(boot.productId, 0x7300);
-    EXPECT_EQ(boot.versionNumber, 0x0001);
-    // The same interface answers as the boot loader.
-    EXPECT_EQ(table.findHid(0x5E1B, 0x7300), 0);
-    EXPECT_EQ(table.entry(0).pathText(), path);
+    EXPECT_EQ(boot.version, 0x0001);
+    // The same interface answers as the boot loader, on the same port.
+    EXPECT_TRUE(table.search(0x5E1B, 0x7300));
+    EXPECT_EQ(table.entry(0).device.path, path);
+    EXPECT_EQ(table.entry(0).device.portPath, "sim/0");
 
     EXPECT_EQ(isp.returnUserMode(kFirstCommandSet), IspResult::Ok);
     EXPECT_FALSE(device->inBootLoader());
-    EXPECT_EQ(device->attributes().productId, 0x4537);
+    EXPECT_EQ(device->info().productId, 0x4537);
     expectNoProtocolErrors();
 }
 
@@ -75,7 +76,7 @@ TEST_F(SimTest, DeviceInfoRequestAnswersTheRevisionOnce) {
 TEST_F(SimTest, BootOptionStartsInTheBootLoaderAndReplugRestarts) {
     plug("KZM325300:boot");
     EXPECT_TRUE(device->inBootLoader());
-    EXPECT_EQ(table.entry(0).attributes.productId, 0x75F0);
+    EXPECT_EQ(table.entry(0).device.productId, 0x75F0);
 
     plug("KZM30220");
     enterBootLoader();
@@ -86,14 +87,19 @@ TEST_F(SimTest, BootOptionStartsInTheBootLoaderAndReplugRestarts) {
     EXPECT_TRUE(find());
 }
 
-TEST_F(SimTest, PathCarriesTheSerialAndTheReportLengthFollowsTheChip) {
+// Without a serial string the device list shows the port; the path is plain either way.
+TEST_F(SimTest, SerialComesFromTheDeviceAndTheReportLengthFollowsTheChip) {
     plug("KZR3011x");
-    EXPECT_EQ(path, "sim/hid#vid_5e1b&pid_4537#1&5a1b0c2d&0&0000#kzr3011x");
-    EXPECT_EQ(table.entry(0).serialText(), "1&5a1b0c2d&0&0000");
-    EXPECT_EQ(table.entry(0).caps.featureReportByteLength, 65);
+    EXPECT_EQ(path, "sim/0/kzr3011x");
+    EXPECT_EQ(table.entry(0).device.serial, "");
+    EXPECT_EQ(table.entry(0).serial, "sim/0");
+    EXPECT_EQ(table.entry(0).featureReportLength, 65);
     plug("KZM30220:serial=ABC123,vid=1234,pid=0042");
-    EXPECT_EQ(table.entry(0).serialText(), "ABC123");
-    EXPECT_EQ(SimDevicePath(config, 3), "sim/hid#vid_1234&pid_0042#ABC123#kzm30220");
+    EXPECT_EQ(path, "sim/0/kzm30220");
+    EXPECT_EQ(table.entry(0).device.serial, "ABC123");
+    EXPECT_EQ(table.entry(0).serial, "ABC123");
+    EXPECT_EQ(SimDevicePath(config, 3), "sim/3/kzm30220");
+    EXPECT_EQ(SimPortPath(3), "sim/3");
 }
 
 TEST_F(SimTest, VersionWordCarriesIdentityRevisionAndSecurityGroup) {

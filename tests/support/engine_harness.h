@@ -70,12 +70,12 @@ class EngineHarness {
     // Start's device search: the user-mode IDs, then the chip's boot-loader IDs.
     bool findDevice() {
         table.setReportSize(static_cast<uint32_t>(record().reportSize));
-        if (table.findHid(config.userVid, config.userPid) == 0) {
+        if (table.search(config.userVid, config.userPid)) {
             foundVid = config.userVid;
             foundPid = config.userPid;
             return true;
         }
-        if (table.findHid(record().vid, record().pid) == 0) {
+        if (table.search(record().vid, record().pid)) {
             foundVid = record().vid;
             foundPid = record().pid;
             return true;

@@ -4,31 +4,43 @@
 
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "sim/sim_report_descriptor.h"
 #include "sim/virtual_hid_device.h"
 
 namespace kzisp::test {
 
 class ScriptedHidDevice final : public VirtualHidDevice {
-public:
-    ScriptedHidDevice(uint16_t vid, uint16_t pid, uint16_t featureLength, uint16_t version = 0x0100) {
-        attributes_.vendorId = vid;
-        attributes_.productId = pid;
-        attributes_.versionNumber = version;
-        caps_.featureReportByteLength = featureLength;
+  public:
+    // A vendor device with one feature report of featureLength - 1 payload bytes, no ID.
+    ScriptedHidDevice(uint16_t vid, uint16_t pid, uint16_t featureLength, uint16_t version = 0x0100)
+        : featureLength_(featureLength) {
+        info_.vendorId = vid;
+        info_.productId = pid;
+        info_.version = version;
+        info_.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(featureLength - 1));
     }
 
-    HidAttributes attributes() const override { return attributes_; }
-    HidCaps caps() const override { return caps_; }
-    std::vector<uint8_t> featureValueReportIds() const override { return reportIds_; }
-
-    // Feature value caps with these report IDs (the search takes the first).
-    void setFeatureReportIds(std::vector<uint8_t> ids) {
-        reportIds_ = std::move(ids);
-        caps_.numberFeatureValueCaps = static_cast<uint16_t>(reportIds_.size());
+    HidDeviceInfo info() const override {
+        std::lock_guard lock(mutex_);
+        return info_;
     }
-    void setCaps(const HidCaps& caps) { caps_ = caps; }
+
+    // One feature report per ID, in this order (the search judges by the first).
+    void setFeatureReportIds(const std::vector<uint8_t>& ids) {
+        setReportDescriptor(
+            VendorFeatureDescriptor(static_cast<uint16_t>(featureLength_ - 1), ids));
+    }
+    void setReportDescriptor(std::vector<uint8_t> descriptor) {
+        std::lock_guard lock(mutex_);
+        info_.reportDescriptor = std::move(descriptor);
+    }
+    void setSerial(std::string serial) {
+        std::lock_guard lock(mutex_);
+        info_.serial = std::move(serial);
+    }
 
     // Queues the payload of the next report read (report ID 0 is put in front).
     void queueReply(std::vector<uint8_t> payload) {
@@ -73,11 +85,10 @@ public:
         return true;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
-    HidAttributes attributes_;
-    HidCaps caps_;
-    std::vector<uint8_t> reportIds_;
+    const uint16_t featureLength_;
+    HidDeviceInfo info_;
     std::deque<std::vector<uint8_t>> replies_;
     std::vector<std::vector<uint8_t>> sent_;
     int failSends_ = 0;

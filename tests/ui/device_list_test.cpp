@@ -21,9 +21,9 @@ bool allChecked(const DeviceListDialog& list, bool checked) {
 
 TEST(DeviceListDialog, RowsStartCheckedAndSelectAllToggles) {
     DeviceListDialog list;
-    list.loadSerials({"6&1a2b&0&0000", "6&1a2b&0&0001", "7&99&0&0000"});
+    list.loadSerials({"KZ0001", "KZ0002", "1-2.3"});
     ASSERT_EQ(list.rowCount(), 3);
-    EXPECT_EQ(list.rowText(2), QStringLiteral("7&99&0&0000"));
+    EXPECT_EQ(list.rowText(2), QStringLiteral("1-2.3"));
     EXPECT_TRUE(allChecked(list, true));
 
     list.selectAllButton()->click();
@@ -43,24 +43,28 @@ TEST(DeviceListDialog, ReopeningRebuildsTheRowsAndTheToggle) {
     EXPECT_TRUE(allChecked(list, false));
 }
 
+// A device without a serial string shows its port.
 TEST(DeviceListDialog, RowsAreTheSerialsOfTheTableInItsOrder) {
     SimHidBackend backend;
-    for (const char* instance : {"7&aaaa&0&0000", "7&bbbb&0&0000", "8&cccc&0&0001"}) {
-        backend.attach(std::string("\\\\?\\hid#vid_5e1b&pid_0001#") + instance +
-                           "#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                       std::make_shared<test::ScriptedHidDevice>(0x5E1B, 0x0001, 9));
+    const std::pair<const char*, const char*> devices[] = {
+        {"KZ-AAAA", "1-1"}, {"KZ-BBBB", "1-2"}, {"", "1-4.1"}};
+    for (const auto& [serial, port] : devices) {
+        auto device = std::make_shared<test::ScriptedHidDevice>(0x5E1B, 0x0001, 9);
+        device->setSerial(serial);
+        backend.attach(std::string("hidraw-") + port, device, {.portPath = port});
     }
     HidDeviceTable table(&backend);
-    ASSERT_EQ(table.findHid(0x5E1B, 0x0001), 0);
+    ASSERT_TRUE(table.search(0x5E1B, 0x0001));
 
     DeviceListDialog list;
     list.load(table);
     ASSERT_EQ(list.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(list.rowText(row).toStdString(),
-                  std::string(table.entry(static_cast<std::size_t>(row)).serialText()));
+                  table.entry(static_cast<std::size_t>(row)).serial);
     }
-    EXPECT_EQ(list.rowText(2), QStringLiteral("8&cccc&0&0001"));
+    EXPECT_EQ(list.rowText(0), QStringLiteral("KZ-AAAA"));
+    EXPECT_EQ(list.rowText(2), QStringLiteral("1-4.1"));
     EXPECT_TRUE(allChecked(list, true));
 }
 

@@ -61,7 +61,7 @@ TEST(BridgeUpdate, AnUnplugFailsTheRunAndANewDeviceUpdates) {
         EXPECT_FALSE(RunSimulatedUpdate(loopback, options, clock, error));
         EXPECT_TRUE(bridge.unplugged());
         EXPECT_EQ(bridge.reports(), 120u);
-        EXPECT_EQ(loopback.enumerate(HidInterfaceClass::Hid)->size(), 0u);
+        EXPECT_TRUE(loopback.enumerate().empty());
     }
     UhidBridge bridge(configFor("KZM30220"));
     UhidLoopbackBackend loopback(bridge);

@@ -37,7 +37,7 @@ int featureLength(int fd) {
     raw.size = static_cast<uint32_t>(size);
     if (::ioctl(fd, HIDIOCGRDESC, &raw) < 0) return -1;
     const auto parsed = kzisp::ParseReportDescriptor({raw.value, raw.size});
-    return parsed.ok() ? parsed.summary->caps.featureReportByteLength : -1;
+    return parsed.ok() ? parsed.summary->featureReportLength() : -1;
 }
 
 bool roundTrip(int fd, std::vector<uint8_t>& report) {

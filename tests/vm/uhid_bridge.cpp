@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "feature_descriptor.h"
-
 namespace kzisp::vm {
 
 namespace {
 
 constexpr uint16_t kStalled = EIO;
+// The bridge's device sits on no USB port; this names it as steadily.
+constexpr const char* kBridgePhys = "kzisp-uhid-bridge";
 
 bool sameIds(const UhidIdentity& a, const UhidIdentity& b) {
     return a.vendor == b.vendor && a.product == b.product && a.version == b.version;
@@ -28,13 +28,14 @@ UhidBridge::UhidBridge(const SimConfig& config, std::optional<uint32_t> unplugAf
     : config_(config), device_(config), unplugAfter_(unplugAfter) {}
 
 UhidIdentity UhidBridge::identity() const {
-    const HidAttributes attributes = device_.attributes();
+    const HidDeviceInfo info = device_.info();
     UhidIdentity id;
     id.name = "kzisp simulated " + config_.chipName;
+    id.phys = kBridgePhys;
     id.uniq = config_.serial.empty() ? "kzisp-sim-0" : config_.serial;
-    id.vendor = attributes.vendorId;
-    id.product = attributes.productId;
-    id.version = attributes.versionNumber;
+    id.vendor = info.vendorId;
+    id.product = info.productId;
+    id.version = info.version;
     return id;
 }
 
@@ -43,8 +44,7 @@ UhidEvent UhidBridge::plugIn() {
     present_ = true;
     open_ = false;
     notes_.push_back("created " + IdentityText(created_));
-    const uint8_t size = static_cast<uint8_t>(device_.chip().reportSize);
-    return MakeCreate2(created_, FeatureReportDescriptor(size));
+    return MakeCreate2(created_, device_.info().reportDescriptor);
 }
 
 std::vector<UhidEvent> UhidBridge::onEvent(std::span<const uint8_t> event) {
@@ -74,7 +74,7 @@ std::vector<UhidEvent> UhidBridge::onEvent(std::span<const uint8_t> event) {
 
 UhidEvent UhidBridge::answerGet(const UhidIncoming& in) {
     if (in.reportType != kUhidFeatureReport) return MakeGetReportReply(in.id, kStalled, {});
-    std::vector<uint8_t> report(device_.caps().featureReportByteLength, 0);
+    std::vector<uint8_t> report(device_.chip().reportSize + 1u, 0);
     report[0] = in.reportNumber;
     if (!device_.onGetFeature(report)) return MakeGetReportReply(in.id, kStalled, {});
     return MakeGetReportReply(in.id, 0, report);

@@ -27,7 +27,7 @@ class BridgeTest : public ::testing::Test {
         identity = created->identity;
         const auto parsed = ParseReportDescriptor(created->descriptor);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        reportLength = parsed.summary->caps.featureReportByteLength;
+        reportLength = parsed.summary->featureReportLength();
         ASSERT_TRUE(bridge->onEvent(MakeKernelEvent(UhidType::Open)).empty());
     }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "hid/report_descriptor.h"
-
 namespace kzisp::vm {
 
 namespace {
@@ -16,26 +14,6 @@ class LoopbackHandle final : public HidHandle {
         backend_.hostOpened();
     }
     ~LoopbackHandle() override { backend_.hostClosed(); }
-
-    bool getAttributes(HidAttributes& out) override {
-        if (!backend_.present()) return false;
-        out.vendorId = backend_.created().identity.vendor;
-        out.productId = backend_.created().identity.product;
-        out.versionNumber = 0;  // no USB parent, no bcdDevice
-        return true;
-    }
-
-    bool getCaps(HidCaps& out) override {
-        const auto parsed = ParseReportDescriptor(backend_.created().descriptor);
-        if (parsed.ok()) out = parsed.summary->caps;
-        return parsed.ok();
-    }
-
-    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
-        const auto parsed = ParseReportDescriptor(backend_.created().descriptor);
-        if (parsed.ok()) out = parsed.summary->featureValueReportIds;
-        return parsed.ok();
-    }
 
     bool setFeature(std::span<const uint8_t> report) override {
         if (report.empty()) return false;
@@ -76,12 +54,21 @@ UhidLoopbackBackend::UhidLoopbackBackend(UhidBridge& bridge) : bridge_(bridge) {
     deliver({bridge_.plugIn()});
 }
 
-std::optional<std::vector<std::string>> UhidLoopbackBackend::enumerate(HidInterfaceClass cls) {
-    if (cls != HidInterfaceClass::Hid || !present_) return std::vector<std::string>{};
-    return std::vector<std::string>{kNode};
+// What sysfs shows for the kernel's device: no USB device above it, so no bcdDevice or
+// interface number, and the creator's physical path for a port.
+std::vector<HidDeviceInfo> UhidLoopbackBackend::enumerate() {
+    if (!present_) return {};
+    HidDeviceInfo info;
+    info.path = kNode;
+    info.portPath = created_.identity.phys;
+    info.vendorId = created_.identity.vendor;
+    info.productId = created_.identity.product;
+    info.serial = created_.identity.uniq;
+    info.reportDescriptor = created_.descriptor;
+    return {info};
 }
 
-HidOpenResult UhidLoopbackBackend::open(const std::string& path, HidOpenMode) {
+HidOpenResult UhidLoopbackBackend::open(const std::string& path) {
     if (path != kNode || !present_) return {nullptr, HidOpenError::NotFound};
     return {std::make_unique<LoopbackHandle>(*this), HidOpenError::None};
 }

@@ -17,8 +17,8 @@ class UhidLoopbackBackend final : public HidBackend {
   public:
     explicit UhidLoopbackBackend(UhidBridge& bridge);
 
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override;
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override;
+    std::vector<HidDeviceInfo> enumerate() override;
+    HidOpenResult open(const std::string& path) override;
 
     // The host has left the device alone long enough: the bridge may re-identify it.
     void settle();

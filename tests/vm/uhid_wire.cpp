@@ -16,6 +16,8 @@ constexpr std::size_t kBody = 4;
 // CREATE2
 constexpr std::size_t kName = kBody;
 constexpr std::size_t kNameSize = 128;
+constexpr std::size_t kPhys = kBody + 128;
+constexpr std::size_t kPhysSize = 64;
 constexpr std::size_t kUniq = kBody + 128 + 64;
 constexpr std::size_t kUniqSize = 64;
 constexpr std::size_t kRdSize = kBody + 256;
@@ -33,6 +35,7 @@ constexpr std::size_t kSize = kBody + 6;
 constexpr std::size_t kData = kBody + 8;
 
 static_assert(offsetof(uhid_event, u.create2.name) == kName);
+static_assert(offsetof(uhid_event, u.create2.phys) == kPhys);
 static_assert(offsetof(uhid_event, u.create2.uniq) == kUniq);
 static_assert(offsetof(uhid_event, u.create2.rd_size) == kRdSize);
 static_assert(offsetof(uhid_event, u.create2.bus) == kBus);
@@ -85,6 +88,7 @@ std::size_t UhidEventSize() {
 UhidEvent MakeCreate2(const UhidIdentity& identity, std::span<const uint8_t> descriptor) {
     UhidEvent event = blank(UhidType::Create2);
     storeText(event, kName, kNameSize, identity.name);
+    storeText(event, kPhys, kPhysSize, identity.phys);
     storeText(event, kUniq, kUniqSize, identity.uniq);
     const std::size_t n = std::min(descriptor.size(), kUhidDataMax);
     storeLe16(event, kRdSize, static_cast<uint16_t>(n));
@@ -148,6 +152,7 @@ std::optional<UhidCreated> ParseCreate2(std::span<const uint8_t> event) {
     if (size > kUhidDataMax || size > event.size() - kRdData) return std::nullopt;
     UhidCreated created;
     created.identity.name = loadText(event, kName, kNameSize);
+    created.identity.phys = loadText(event, kPhys, kPhysSize);
     created.identity.uniq = loadText(event, kUniq, kUniqSize);
     created.identity.bus = loadLe16(event, kBus);
     created.identity.vendor = static_cast<uint16_t>(loadLe32(event, kVendor));

@@ -40,6 +40,7 @@ constexpr uint16_t kBusUsb = 0x03;
 
 struct UhidIdentity {
     std::string name;
+    std::string phys;  // where the device is "plugged in": its stable identifier
     std::string uniq;  // serial text
     uint16_t bus = kBusUsb;
     uint16_t vendor = 0;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "feature_descriptor.h"
 #include "hid/report_descriptor.h"
+#include "sim/sim_report_descriptor.h"
 
 namespace kzisp::vm {
 namespace {
@@ -15,17 +15,19 @@ using Bytes = std::vector<uint8_t>;
 TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
     UhidIdentity identity;
     identity.name = std::string(200, 'n');  // longer than its 128-byte field
+    identity.phys = "kzisp-uhid-bridge";
     identity.uniq = "serial-1";
     identity.vendor = 0x5E1B;
     identity.product = 0x7300;
     identity.version = 0x0001;
-    const Bytes descriptor = FeatureReportDescriptor(8);
+    const Bytes descriptor = VendorFeatureDescriptor(8);
 
     const UhidEvent event = MakeCreate2(identity, descriptor);
     ASSERT_EQ(event.size(), UhidEventSize());
     const auto created = ParseCreate2(event);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->identity.name, std::string(127, 'n'));  // room for the terminator
+    EXPECT_EQ(created->identity.phys, "kzisp-uhid-bridge");
     EXPECT_EQ(created->identity.uniq, "serial-1");
     EXPECT_EQ(created->identity.bus, kBusUsb);
     EXPECT_EQ(created->identity.vendor, 0x5E1B);
@@ -95,11 +97,11 @@ TEST(UhidWire, RefusesShortOrOverlongRecords) {
 TEST(FeatureDescriptor, GivesTheReportLengthAndIdTheDeviceSearchWants) {
     for (const uint8_t size : {uint8_t{8}, uint8_t{64}}) {
         SCOPED_TRACE(size);
-        const auto parsed = ParseReportDescriptor(FeatureReportDescriptor(size));
+        const auto parsed = ParseReportDescriptor(VendorFeatureDescriptor(size));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
-        EXPECT_EQ(parsed.summary->caps.featureReportByteLength, size + 1);
-        EXPECT_EQ(parsed.summary->caps.usagePage, 0xFF00);
-        EXPECT_EQ(parsed.summary->caps.inputReportByteLength, 0);
+        EXPECT_EQ(parsed.summary->featureReportLength(), size + 1);
+        EXPECT_EQ(parsed.summary->usagePage, 0xFF00);
+        EXPECT_EQ(parsed.summary->reportLength[0], 0);
         EXPECT_EQ(parsed.summary->featureValueReportIds, Bytes{0});
         EXPECT_FALSE(parsed.summary->usesReportIds);
     }

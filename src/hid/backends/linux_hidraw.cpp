@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <utility>
-
-#include "hid/report_descriptor.h"
 
 namespace kzisp {
 
@@ -24,9 +22,6 @@ constexpr std::string_view kHidrawPrefix = "hidraw";
 // The feature ioctls encode the length in the request's 14-bit size field.
 constexpr std::size_t kMaxIoctlLength = _IOC_SIZEMASK;
 constexpr std::size_t kMaxSysfsFile = HID_MAX_DESCRIPTOR_SIZE;
-constexpr uint64_t kEvKeyBit = 1ull << 1;
-constexpr uint64_t kFullKeyboardKeys = 0xFFFFFFFEull;  // key codes 1..31
-
 constexpr std::pair<int, HidOpenError> kOpenErrors[] = {
     {EACCES, HidOpenError::PermissionDenied}, {EPERM, HidOpenError::PermissionDenied},
     {ENOENT, HidOpenError::NotFound},         {ENODEV, HidOpenError::NotFound},
@@ -55,17 +50,6 @@ std::optional<uint64_t> parseHex(std::string_view text) {
     return value;
 }
 
-// The lowest word of a sysfs bitmap ("120013" or "... 0 fffffffffffffffe").
-std::optional<uint64_t> lowestBitmapWord(const fs::path& file) {
-    const auto text = readSmallFile(file);
-    if (!text) return std::nullopt;
-    std::istringstream words(*text);
-    std::string word;
-    std::string last;
-    while (words >> word) last = word;
-    return parseHex(last);
-}
-
 // Names in a directory; nothing when it cannot be read (to the end).
 std::optional<std::vector<std::string>> listDirectory(const fs::path& dir) {
     std::vector<std::string> names;
@@ -78,10 +62,6 @@ std::optional<std::vector<std::string>> listDirectory(const fs::path& dir) {
     return names;
 }
 
-std::vector<std::string> entryNames(const fs::path& dir) {
-    return listDirectory(dir).value_or(std::vector<std::string>{});
-}
-
 std::optional<unsigned> hidrawNumber(std::string_view name) {
     if (!name.starts_with(kHidrawPrefix) || name.size() == kHidrawPrefix.size()) return {};
     unsigned number = 0;
@@ -90,19 +70,6 @@ std::optional<unsigned> hidrawNumber(std::string_view name) {
     const auto [end, ec] = std::from_chars(first, last, number);
     if (ec != std::errc{} || end != last) return std::nullopt;
     return number;
-}
-
-bool isKeyboardInput(const fs::path& input) {
-    const auto ev = lowestBitmapWord(input / "capabilities" / "ev");
-    const auto keys = lowestBitmapWord(input / "capabilities" / "key");
-    return ev && keys && (*ev & kEvKeyBit) != 0 && (*keys & kFullKeyboardKeys) == kFullKeyboardKeys;
-}
-
-bool isMouseInput(const fs::path& input) {
-    const auto names = entryNames(input);
-    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name.size() > 5 && name.starts_with("mouse");
-    });
 }
 
 std::optional<std::string_view> ueventValue(std::string_view uevent, std::string_view key) {
@@ -119,7 +86,7 @@ std::optional<std::string_view> ueventValue(std::string_view uevent, std::string
 }
 
 // "HID_ID=0003:00005E1B:00000101" (bus, vendor, product) of the HID device's uevent.
-bool parseHidId(std::string_view uevent, HidAttributes& out) {
+bool parseHidId(std::string_view uevent, HidDeviceInfo& out) {
     auto value = ueventValue(uevent, "HID_ID");
     if (!value) return false;
     std::optional<uint64_t> fields[3];
@@ -139,21 +106,50 @@ bool isWithin(const fs::path& dir, const fs::path& root) {
     return std::mismatch(root.begin(), root.end(), dir.begin(), dir.end()).first == root.end();
 }
 
-// bcdDevice of the first USB device above the HID device; 0 for a virtual device.
-uint16_t usbVersionAbove(const fs::path& hidDevice, const fs::path& sysRoot) {
+std::optional<uint16_t> hexAttribute(const fs::path& file) {
+    const auto text = readSmallFile(file);
+    const auto value = text ? parseHex(*text) : std::nullopt;
+    if (!value || *value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
+// The USB interface and device above the HID device: the interface number, and the
+// device's bcdDevice and its name in sysfs, which is its port path ("1-2.3"). A device on
+// another bus (uhid, Bluetooth) keeps what the kernel's HID layer gave it.
+void readUsbParents(const fs::path& hidDevice, const fs::path& sysRoot, HidDeviceInfo& info) {
     std::error_code ec;
     const fs::path root = fs::canonical(sysRoot, ec);
-    if (ec) return 0;
-    fs::path dir = fs::canonical(hidDevice, ec);
-    if (ec) return 0;
-    // Never past the sysfs root: a link that leads elsewhere gives no version.
-    for (; dir != root && isWithin(dir, root); dir = dir.parent_path()) {
+    if (ec) return;
+    // Never past the sysfs root: a link that leads elsewhere gives nothing.
+    for (fs::path dir = hidDevice; dir != root && isWithin(dir, root); dir = dir.parent_path()) {
+        if (info.interfaceNumber < 0) {
+            if (const auto number = hexAttribute(dir / "bInterfaceNumber"))
+                info.interfaceNumber = *number;
+        }
         if (!fs::exists(dir / "idVendor", ec) || !fs::exists(dir / "bcdDevice", ec)) continue;
-        const auto text = readSmallFile(dir / "bcdDevice");
-        const auto value = text ? parseHex(*text) : std::nullopt;
-        return value && *value <= 0xFFFF ? static_cast<uint16_t>(*value) : 0;
+        info.version = hexAttribute(dir / "bcdDevice").value_or(0);
+        info.portPath = dir.filename().string();
+        return;
     }
-    return 0;
+}
+
+// A hidraw class entry as the search sees it; nothing when its IDs cannot be read, as
+// zeroed IDs would match a search for 0000:0000.
+std::optional<HidDeviceInfo> describeNode(const fs::path& classEntry, const fs::path& sysRoot) {
+    std::error_code ec;
+    const fs::path hidDevice = fs::canonical(classEntry / "device", ec);
+    if (ec) return std::nullopt;
+    const auto uevent = readSmallFile(hidDevice / "uevent");
+    HidDeviceInfo info;
+    if (!uevent || !parseHidId(*uevent, info)) return std::nullopt;
+    info.sysfsPath = hidDevice.string();
+    info.serial = std::string(ueventValue(*uevent, "HID_UNIQ").value_or(""));
+    info.portPath = std::string(ueventValue(*uevent, "HID_PHYS").value_or(""));
+    readUsbParents(hidDevice, sysRoot, info);
+    if (const auto descriptor = readSmallFile(hidDevice / "report_descriptor")) {
+        info.reportDescriptor.assign(descriptor->begin(), descriptor->end());
+    }
+    return info;
 }
 
 class Fd {
@@ -172,29 +168,7 @@ class Fd {
 
 class HidrawHandle final : public HidHandle {
   public:
-    HidrawHandle(int fd, fs::path sysEntry, fs::path sysRoot)
-        : fd_(fd), sysEntry_(std::move(sysEntry)), sysRoot_(std::move(sysRoot)) {}
-
-    bool getAttributes(HidAttributes& out) override {
-        const auto uevent = readSmallFile(sysEntry_ / "device" / "uevent");
-        HidAttributes attributes{};
-        if (!uevent || !parseHidId(*uevent, attributes)) return false;
-        attributes.versionNumber = usbVersionAbove(sysEntry_ / "device", sysRoot_);
-        out = attributes;
-        return true;
-    }
-
-    bool getCaps(HidCaps& out) override {
-        const ReportDescriptorResult& parsed = descriptor();
-        if (parsed.ok()) out = parsed.summary->caps;
-        return parsed.ok();
-    }
-
-    bool getFeatureValueReportIds(std::vector<uint8_t>& out) override {
-        const ReportDescriptorResult& parsed = descriptor();
-        if (parsed.ok()) out = parsed.summary->featureValueReportIds;
-        return parsed.ok();
-    }
+    explicit HidrawHandle(int fd) : fd_(fd) {}
 
     bool setFeature(std::span<const uint8_t> report) override {
         if (report.empty() || report.size() > kMaxIoctlLength) return false;
@@ -215,32 +189,7 @@ class HidrawHandle final : public HidHandle {
     }
 
   private:
-    const ReportDescriptorResult& descriptor() {
-        if (!parsed_) parsed_ = ParseReportDescriptor(readDescriptor());
-        return *parsed_;
-    }
-
-    // The ioctl is authoritative: it describes the very device behind this descriptor,
-    // even if the hidrawN name has since been given to another. sysfs serves only when
-    // the node does not understand the request (not a hidraw node).
-    std::vector<uint8_t> readDescriptor() const {
-        int size = 0;
-        if (::ioctl(fd_.get(), HIDIOCGRDESCSIZE, &size) < 0) {
-            if (errno != ENOTTY && errno != EINVAL) return {};
-            const auto text = readSmallFile(sysEntry_ / "device" / "report_descriptor");
-            return text ? std::vector<uint8_t>(text->begin(), text->end()) : std::vector<uint8_t>{};
-        }
-        if (size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) return {};
-        hidraw_report_descriptor raw{};
-        raw.size = static_cast<uint32_t>(size);
-        if (::ioctl(fd_.get(), HIDIOCGRDESC, &raw) < 0) return {};
-        return std::vector<uint8_t>(raw.value, raw.value + raw.size);
-    }
-
     Fd fd_;
-    fs::path sysEntry_;
-    fs::path sysRoot_;
-    std::optional<ReportDescriptorResult> parsed_;
 };
 
 }  // namespace
@@ -255,58 +204,28 @@ HidOpenError HidOpenErrorFromErrno(int error) {
 LinuxHidrawBackend::LinuxHidrawBackend(fs::path sysRoot, fs::path devRoot)
     : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
 
-std::optional<std::vector<std::string>> LinuxHidrawBackend::enumerate(HidInterfaceClass cls) {
+std::vector<HidDeviceInfo> LinuxHidrawBackend::enumerate() {
     const fs::path classDir = sysRoot_ / "class" / "hidraw";
-    std::error_code ec;
-    // No hidraw class at all means no HID device has been bound yet: an empty set.
-    if (!fs::exists(classDir, ec) && !ec) return std::vector<std::string>{};
-    const auto names = listDirectory(classDir);
-    if (!names) return std::nullopt;
-
     std::vector<std::pair<unsigned, std::string>> nodes;
-    for (const std::string& name : *names) {
-        const auto number = hidrawNumber(name);
-        if (number && inClass(classDir / name, cls)) nodes.emplace_back(*number, name);
+    // No hidraw class at all means no HID device has been bound yet.
+    for (const std::string& name : listDirectory(classDir).value_or(std::vector<std::string>{})) {
+        if (const auto number = hidrawNumber(name)) nodes.emplace_back(*number, name);
     }
     std::sort(nodes.begin(), nodes.end());
-    std::vector<std::string> paths;
-    for (const auto& node : nodes) paths.push_back((devRoot_ / node.second).string());
-    return paths;
-}
-
-bool LinuxHidrawBackend::inClass(const fs::path& hidrawEntry, HidInterfaceClass cls) const {
-    if (cls == HidInterfaceClass::Hid) return true;
-    const fs::path inputs = hidrawEntry / "device" / "input";
-    const auto test = cls == HidInterfaceClass::Mouse ? isMouseInput : isKeyboardInput;
-    for (const std::string& name : entryNames(inputs)) {
-        if (name.starts_with("input") && test(inputs / name)) return true;
+    std::vector<HidDeviceInfo> devices;
+    for (const auto& [number, name] : nodes) {
+        auto info = describeNode(classDir / name, sysRoot_);
+        if (!info) continue;
+        info->path = (devRoot_ / name).string();
+        devices.push_back(std::move(*info));
     }
-    return false;
+    return devices;
 }
 
-// A udev symlink (/dev/my-loader -> hidraw3) is followed to the node it names.
-fs::path LinuxHidrawBackend::sysEntryFor(const std::string& devicePath) const {
-    std::error_code ec;
-    fs::path node = fs::canonical(devicePath, ec);
-    if (ec) node = devicePath;
-    return sysRoot_ / "class" / "hidraw" / node.filename();
-}
-
-std::optional<HidAttributes> LinuxHidrawBackend::peekAttributes(const std::string& path) {
-    const fs::path entry = sysEntryFor(path);
-    if (!hidrawNumber(entry.filename().string())) return std::nullopt;
-    const auto uevent = readSmallFile(entry / "device" / "uevent");
-    HidAttributes attributes{};
-    if (!uevent || !parseHidId(*uevent, attributes)) return std::nullopt;
-    attributes.versionNumber = usbVersionAbove(entry / "device", sysRoot_);
-    return attributes;
-}
-
-HidOpenResult LinuxHidrawBackend::open(const std::string& path, HidOpenMode mode) {
-    const int flags = (mode == HidOpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
+HidOpenResult LinuxHidrawBackend::open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return {nullptr, HidOpenErrorFromErrno(errno)};
-    return {std::make_unique<HidrawHandle>(fd, sysEntryFor(path), sysRoot_), HidOpenError::None};
+    return {std::make_unique<HidrawHandle>(fd), HidOpenError::None};
 }
 
 }  // namespace kzisp

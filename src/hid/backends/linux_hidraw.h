@@ -1,17 +1,17 @@
-// The Linux HID backend: interfaces are the kernel's hidraw nodes, found through sysfs.
+// The Linux HID backend: devices are the kernel's hidraw nodes, described by sysfs.
 //
-// enumerate() lists /sys/class/hidraw/hidrawN sorted by N and returns "/dev/hidrawN".
-// The Mouse class keeps nodes whose HID device has an input child with a mouseN handler;
-// the Keyboard class keeps those with an input child that reports EV_KEY and has every
-// key code 1..31 (Esc, the digit row, Q..P, Enter, Left Ctrl, A, S) - the full-keyboard
-// test that udev applies too; media-key and power-button children fail it.
+// enumerate() lists /sys/class/hidraw/hidrawN sorted by N as "/dev/hidrawN", each with
+// what sysfs tells anyone who may read it: the IDs, serial (uniq) and physical path from
+// the HID device's uevent, its report descriptor, and from the USB devices above it the
+// interface number, bcdDevice and the port path. A node whose IDs cannot be read is left
+// out. open() opens the node read-write; the feature reports go through the hidraw
+// ioctls.
 //
-// open() blocks only for the open(2) call; handle methods block for one ioctl or one
-// sysfs read. Any thread may call; a handle belongs to the thread that uses it.
+// enumerate() blocks for sysfs reads only; open() for open(2); handle methods for one
+// ioctl. Any thread may call; a handle belongs to the thread that uses it.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,20 +25,10 @@ class LinuxHidrawBackend final : public HidBackend {
     explicit LinuxHidrawBackend(std::filesystem::path sysRoot = "/sys",
                                 std::filesystem::path devRoot = "/dev");
 
-    std::optional<std::vector<std::string>> enumerate(HidInterfaceClass cls) override;
-
-    // ReadWrite opens O_RDWR; NoAccess opens O_RDONLY, the nearest Linux has to a handle
-    // for control requests only (the feature-report ioctls work on it).
-    HidOpenResult open(const std::string& path, HidOpenMode mode) override;
-
-    // The IDs and bcdDevice from sysfs, which anyone may read; nothing for a path that is
-    // not a hidraw node.
-    std::optional<HidAttributes> peekAttributes(const std::string& path) override;
+    std::vector<HidDeviceInfo> enumerate() override;
+    HidOpenResult open(const std::string& path) override;
 
   private:
-    bool inClass(const std::filesystem::path& hidrawEntry, HidInterfaceClass cls) const;
-    std::filesystem::path sysEntryFor(const std::string& devicePath) const;
-
     std::filesystem::path sysRoot_;
     std::filesystem::path devRoot_;
 };

@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <array>
 
 #include "hid/hid_device_table.h"
 #include "ui/dialogs/dialog_units.h"
@@ -50,13 +49,7 @@ int DeviceListDialog::run(const HidDeviceTable& table) {
 
 void DeviceListDialog::load(const HidDeviceTable& table) {
     std::vector<std::string> serials;
-    std::array<char, 256> serial{};
-    for (uint32_t i = 0; i < table.deviceCount(); ++i) {
-        serial.fill('\0');
-        if (!table.deviceSerial(serial, i)) break;
-        serial.back() = '\0';
-        serials.emplace_back(serial.data());
-    }
+    for (const HidDeviceEntry& entry : table.devices()) serials.push_back(entry.serial);
     loadSerials(serials);
 }
 
