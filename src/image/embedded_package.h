@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/resource_store.h"
 #include "image/firmware_image.h"
-#include "platform/resource_store.h"
 
 namespace kzisp {
 

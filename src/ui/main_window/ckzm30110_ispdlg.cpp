@@ -12,7 +12,7 @@
 #include <QWindow>
 
 #include "catalogue/chip_catalogue.h"
-#include "platform/version_text.h"
+#include "files/version_text.h"
 #include "ui/controls/c_button_ex.h"
 #include "ui/dialogs/c_about_dlg.h"
 #include "ui/dialogs/c_device_list.h"
