@@ -2,6 +2,7 @@
 // digit sends the wrong layout or identity to a real device, so the tests check the
 // tables' cross-references rather than trusting them.
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 
 namespace kzisp {
 
@@ -83,8 +84,6 @@ const std::array<ChipTiming, kChipTimingCount> kChipTimings{{
 
 namespace {
 
-constexpr uint16_t kBootLoaderVid = 0x5E1B;
-
 // One row of the record table as written below; the run-time fields get their start
 // values here so that the rows carry only what differs between chips.
 struct RecordRow {
@@ -129,7 +128,7 @@ constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
     return ChipRecord{row.name,
                       id,
                       row.family,
-                      kBootLoaderVid,
+                      kVendorId,
                       row.pid,
                       row.familyByte,
                       row.chipByte,

@@ -8,6 +8,7 @@
 
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "engine/job_run.h"
 #include "engine/routine_table.h"
 #include "engine/sequences.h"
@@ -22,7 +23,6 @@ constexpr std::array<uint8_t, 8> kDefaultBootRequest{0xAA, 0x55, 0xA5, 0x5A,
                                                      0xFF, 0x00, 0x33, 0xCC};
 constexpr uint32_t kRecordWithOwnBootByte = 6;
 constexpr uint8_t kRecord6LastByte = 0x81;
-constexpr uint16_t kBootLoaderVid = 0x5E1B;
 constexpr uint16_t kRefusedPid = 0x7509;
 
 int hexDigit(char c) {
@@ -110,7 +110,7 @@ bool runRevisionSequence(int routine, JobRun& run) {
 bool runCommonChecks(int routine, JobRun& run) {
     const RoutineSpec& spec = RoutineSpecs()[static_cast<std::size_t>(routine)];
     if (spec.progressFirst) run.SetProgress(0);
-    if (spec.guardsVidPid && run.job().vid != kBootLoaderVid && run.job().pid == kRefusedPid)
+    if (spec.guardsVidPid && run.job().vid != kVendorId && run.job().pid == kRefusedPid)
         return run.Fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "catalogue/device_defaults.h"
+
 namespace kzisp {
 
 class Clock;
@@ -114,7 +116,7 @@ class ISP_Command {
     // The last whole reply of a 64-byte form that reads into it.
     std::array<uint8_t, 64> replyBuffer_{};
     uint16_t pid_ = 0x7300;
-    uint16_t vid_ = 0x5E1B;
+    uint16_t vid_ = kVendorId;
     int busyCount_ = 0;
 };
 

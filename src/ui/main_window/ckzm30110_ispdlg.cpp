@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "files/version_text.h"
 #include "ui/controls/c_button_ex.h"
 #include "ui/dialogs/c_about_dlg.h"
@@ -84,8 +85,8 @@ void CKZM30110_ISPDlg::connectHandlers() {
     onClick(kIdDeviceInfo, [this] { controller_->OnGetDeviceInfo(); });
     onClick(kIdSetRollingCode, [this] { OnSetRollingCode(); });
     onClick(kIdIspDevice, [this] {
-        setText(kIdVid, "5E1B");
-        setText(kIdPid, "4537");
+        setText(kIdVid, kDefaultVidText);
+        setText(kIdPid, kDefaultPidText);
         // Only the VID/PID bit changes; the stage and the rest stay as they are.
         controller_->setUiVidPid(false);
     });
