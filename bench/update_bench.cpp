@@ -72,7 +72,6 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     ISP_Command isp(table, clock);
     isp.SetDeviceIds(found.vid, found.pid);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
-    uint8_t savedUiState = 0xF2;
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
@@ -84,7 +83,6 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.vid = found.vid;
     job.pid = found.pid;
     job.password = kDefaultPasswordBcd.data();
-    job.uiState = &savedUiState;
     job.catalogue = &catalogue;
     job.table = &table;
     job.clock = &clock;

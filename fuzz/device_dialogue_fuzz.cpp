@@ -189,12 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VirtualClock clock;
     ISP_Command isp(table, clock);
     CheckingHost host((options & 0x08) != 0);
-    uint8_t uiState = 0xF2;
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
     const UpdateJob job =
         MakeUpdateJob(catalogue, recordIndex,
                       {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
-                       &uiState, static_cast<int32_t>(options & 0x03), bootCommand});
+                       static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();
 
     UpdateEngine engine;

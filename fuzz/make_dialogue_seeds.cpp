@@ -101,10 +101,9 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     ISP_Command isp(table, clock);
     QuietHost host;
-    uint8_t uiState = 0xF2;
-    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
-                                        {isp, host, table, clock, record.vid, record.pid,
-                                         kDefaultPasswordBcd.data(), &uiState, 0, ""});
+    const UpdateJob job = MakeUpdateJob(
+        catalogue, recordIndex,
+        {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.RunUpdateJob(job);

@@ -4,6 +4,6 @@
 
 namespace kzisp {
 
-void ArmScreenshot(CKZM30110_ISPDlg&) {}
+void ArmScreenshot(UpdaterWindow&) {}
 
 }  // namespace kzisp

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/dialogs/c_about_dlg.h"
-#include "ui/dialogs/c_device_list.h"
-#include "ui/dialogs/c_rolling_code_dlg.h"
-#include "ui/dialogs/chip_list.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/chip_list_dialog.h"
+#include "ui/dialogs/device_list_dialog.h"
+#include "ui/dialogs/rolling_code_dialog.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
@@ -69,7 +69,7 @@ void ClickItem(QListWidget* list, QListWidgetItem* item) {
 
 class SceneRun : public QObject {
   public:
-    SceneRun(CKZM30110_ISPDlg& dialog, QString path) : QObject(&dialog), dialog_(dialog) {
+    SceneRun(UpdaterWindow& window, QString path) : QObject(&window), window_(window) {
         path_ = std::move(path);
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
     }
@@ -93,7 +93,7 @@ class SceneRun : public QObject {
     // Runs `action` from the event loop, so a modal dialog it opens does not stop the scene.
     void later(std::string what, std::function<void()> action) {
         add(std::move(what), [this, action] {
-            QTimer::singleShot(0, &dialog_, action);
+            QTimer::singleShot(0, &window_, action);
             return true;
         });
     }
@@ -108,12 +108,12 @@ class SceneRun : public QObject {
     }
     void end() {
         add("the end", [this] {
-            dialog_.done(0);
+            window_.done(0);
             return true;
         });
     }
 
-    CKZM30110_ISPDlg& dialog() { return dialog_; }
+    UpdaterWindow& window() { return window_; }
     const QString& path() const { return path_; }
     bool grabbed() const { return grabbed_; }
 
@@ -124,10 +124,10 @@ class SceneRun : public QObject {
         if (clock_.elapsed() < kGiveUpMs) return;
         std::cerr << "kzisp: screenshot: gave up waiting for " << steps_[next_].what << '\n';
         timer_.stop();
-        dialog_.done(0);
+        window_.done(0);
     }
 
-    CKZM30110_ISPDlg& dialog_;
+    UpdaterWindow& window_;
     QString path_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
@@ -136,55 +136,55 @@ class SceneRun : public QObject {
     bool grabbed_ = false;
 };
 
-bool Idle(CKZM30110_ISPDlg& dialog) {
-    return !dialog.controller().updateRunning() && !dialog.controller().busy();
+bool Idle(UpdaterWindow& window) {
+    return !window.controller().updateRunning() && !window.controller().busy();
 }
 
 void ResultScene(SceneRun& run) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
+    UpdaterWindow& window = run.window();
     // A package that closes the window after its result is pictured as it closes.
-    QObject::connect(&dialog, &QDialog::finished, &run, [&run] {
-        if (!run.grabbed()) Save(&run.dialog(), run.path());
+    QObject::connect(&window, &QDialog::finished, &run, [&run] {
+        if (!run.grabbed()) Save(&run.window(), run.path());
     });
-    run.add("Start", [&dialog] {
-        dialog.controller().OnStart();
+    run.add("Start", [&window] {
+        window.controller().startUpdate();
         return true;
     });
-    run.until("the result", [&dialog] { return Idle(dialog); });
+    run.until("the result", [&window] { return Idle(window); });
     run.wait(kSettleMs);
-    run.grab([&dialog] { return &dialog; });
+    run.grab([&window] { return &window; });
     run.end();
 }
 
 void ProgressScene(SceneRun& run) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
-    auto* bar = static_cast<QProgressBar*>(dialog.control(kIdProgress));
-    run.later("Start", [&dialog] { dialog.controller().OnStart(); });
+    UpdaterWindow& window = run.window();
+    auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
+    run.later("Start", [&window] { window.controller().startUpdate(); });
     run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
-    run.grab([&dialog] { return &dialog; });
-    run.until("the result", [&dialog] { return Idle(dialog); });
+    run.grab([&window] { return &window; });
+    run.until("the result", [&window] { return Idle(window); });
     run.end();
 }
 
 void DeviceListScene(SceneRun& run) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
-    run.later("Start", [&dialog] { dialog.controller().OnStart(); });
-    run.until("the device list", [] { return Modal<CDevice_List>() != nullptr; });
+    UpdaterWindow& window = run.window();
+    run.later("Start", [&window] { window.controller().startUpdate(); });
+    run.until("the device list", [] { return Modal<DeviceListDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<CDevice_List>(); });
-    run.later("Cancel", [] { Modal<CDevice_List>()->reject(); });
+    run.grab([] { return Modal<DeviceListDialog>(); });
+    run.later("Cancel", [] { Modal<DeviceListDialog>()->reject(); });
     run.until("the window to be idle",
-              [&dialog] { return Modal<CDevice_List>() == nullptr && Idle(dialog); });
+              [&window] { return Modal<DeviceListDialog>() == nullptr && Idle(window); });
     run.end();
 }
 
 // Load File up to the chip list, with `chip` clicked.
 void ChooseChip(SceneRun& run, const QString& chip) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
-    run.later("Load File", [&dialog] { dialog.controller().LoadFirmwareForChip(); });
-    run.until("the chip list", [] { return Modal<Chip_List>() != nullptr; });
+    UpdaterWindow& window = run.window();
+    run.later("Load File", [&window] { window.controller().loadFirmware(); });
+    run.until("the chip list", [] { return Modal<ChipListDialog>() != nullptr; });
     run.until("chip " + chip.toStdString(), [chip] {
-        Chip_List* list = Modal<Chip_List>();
+        ChipListDialog* list = Modal<ChipListDialog>();
         const QList<QListWidgetItem*> items = list->list()->findItems(chip, Qt::MatchExactly);
         if (items.isEmpty()) return false;
         ClickItem(list->list(), items.front());
@@ -195,16 +195,16 @@ void ChooseChip(SceneRun& run, const QString& chip) {
 
 void ChipListScene(SceneRun& run, const QString& chip) {
     ChooseChip(run, chip);
-    run.grab([] { return Modal<Chip_List>(); });
-    run.later("Cancel", [] { Modal<Chip_List>()->reject(); });
+    run.grab([] { return Modal<ChipListDialog>(); });
+    run.later("Cancel", [] { Modal<ChipListDialog>()->reject(); });
     run.end();
 }
 
 void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
+    UpdaterWindow& window = run.window();
     ChooseChip(run, chip);
     run.add("OK", [] {
-        Modal<Chip_List>()->okButton()->click();
+        Modal<ChipListDialog>()->okButton()->click();
         return true;
     });
     run.until("the file chooser", [] { return Modal<QFileDialog>() != nullptr; });
@@ -215,26 +215,26 @@ void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
         QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
         return true;
     });
-    run.until("Set Rolling Code enabled", [&dialog] {
+    run.until("Set Rolling Code enabled", [&window] {
         // The window itself runs modally: it is the top one again once the chooser is gone.
-        return QApplication::activeModalWidget() == &dialog &&
-               dialog.control(kIdSetRollingCode)->isEnabled();
+        return QApplication::activeModalWidget() == &window &&
+               window.control(kIdSetRollingCode)->isEnabled();
     });
-    run.later("Set Rolling Code", [&dialog] { dialog.OnSetRollingCode(); });
-    run.until("the rolling-code dialog", [] { return Modal<CRollingCodeDlg>() != nullptr; });
+    run.later("Set Rolling Code", [&window] { window.controller().setRollingCode(); });
+    run.until("the rolling-code dialog", [] { return Modal<RollingCodeDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<CRollingCodeDlg>(); });
-    run.later("Cancel", [] { Modal<CRollingCodeDlg>()->reject(); });
+    run.grab([] { return Modal<RollingCodeDialog>(); });
+    run.later("Cancel", [] { Modal<RollingCodeDialog>()->reject(); });
     run.end();
 }
 
 void AboutScene(SceneRun& run) {
-    CKZM30110_ISPDlg& dialog = run.dialog();
-    run.later("About", [&dialog] { dialog.showAbout(); });
-    run.until("the About box", [] { return Modal<CAboutDlg>() != nullptr; });
+    UpdaterWindow& window = run.window();
+    run.later("About", [&window] { window.showAbout(); });
+    run.until("the About box", [] { return Modal<AboutDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<CAboutDlg>(); });
-    run.later("OK", [] { Modal<CAboutDlg>()->accept(); });
+    run.grab([] { return Modal<AboutDialog>(); });
+    run.later("OK", [] { Modal<AboutDialog>()->accept(); });
     run.end();
 }
 
@@ -242,10 +242,10 @@ bool BuildScene(SceneRun& run, std::string scene) {
     if (Env("KZISP_SCREENSHOT_START") == "1") scene = "result";
     const QString chip = QString::fromStdString(Env("KZISP_SCREENSHOT_CHIP"));
     const QString file = QString::fromLocal8Bit(Env("KZISP_SCREENSHOT_FILE"));
-    CKZM30110_ISPDlg& dialog = run.dialog();
+    UpdaterWindow& window = run.window();
     run.wait(kSettleMs);
     if (scene.empty() || scene == "idle") {
-        run.grab([&dialog] { return &dialog; });
+        run.grab([&window] { return &window; });
         run.end();
     } else if (scene == "result") {
         ResultScene(run);
@@ -267,13 +267,13 @@ bool BuildScene(SceneRun& run, std::string scene) {
 
 }  // namespace
 
-void ArmScreenshot(CKZM30110_ISPDlg& dialog) {
+void ArmScreenshot(UpdaterWindow& window) {
     const std::string file = Env("KZISP_SCREENSHOT");
     if (file.empty()) return;
     // Boxes would wait for a user who is not there: they are answered OK.
-    dialog.setBoxResponder(
+    window.setBoxResponder(
         [](std::string_view, std::string_view, BoxStyle) { return BoxAnswer::Ok; });
-    auto* run = new SceneRun(dialog, QString::fromLocal8Bit(file));
+    auto* run = new SceneRun(window, QString::fromLocal8Bit(file));
     const std::string scene = Env("KZISP_SCREENSHOT_SCENE");
     if (!BuildScene(*run, scene)) {
         std::cerr << "kzisp: KZISP_SCREENSHOT_SCENE: unknown scene " << scene << '\n';

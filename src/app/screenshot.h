@@ -18,9 +18,9 @@
 
 namespace kzisp {
 
-class CKZM30110_ISPDlg;
+class UpdaterWindow;
 
 // Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise, and never in kzisp.
-void ArmScreenshot(CKZM30110_ISPDlg& dialog);
+void ArmScreenshot(UpdaterWindow& window);
 
 }  // namespace kzisp

@@ -131,11 +131,9 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
     ISP_Command isp(device.table, clock);
-    uint8_t savedUiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, device.table, clock, device.found.vid, device.found.pid,
-                       bcd.data(), &savedUiState, o.security, o.bootCmd});
+    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
+                                        {isp, host, device.table, clock, device.found.vid,
+                                         device.found.pid, bcd.data(), o.security, o.bootCmd});
     ChipRecord& record = catalogue.record(recordIndex);
     isp.SetDeviceIds(job.vid, job.pid);
     record.image = image.bytes();

@@ -18,7 +18,7 @@
 #include "files/resource_store.h"
 #include "image/capped_file_read.h"
 #include "image/embedded_package.h"
-#include "settings/unzipper.h"
+#include "settings/zip_reader.h"
 
 namespace kzisp::cli {
 
@@ -118,13 +118,13 @@ bool readRegularFile(const std::string& path, std::size_t cap, const char* what,
 bool packSettings(const std::string& path, ResourceStore& store, std::ostream& err) {
     std::vector<uint8_t> zip;
     if (!readRegularFile(path, kMaxSettingsSize, "the settings package", zip, err)) return false;
-    CUnzipper archive(path);
-    if (!archive.isOpen() || archive.entryCount() == 0 || !archive.FirstEntry()) {
+    ZipReader archive(path);
+    if (!archive.isOpen() || archive.entryCount() == 0 || !archive.firstEntry()) {
         err << "Cannot use " << path << ": not a readable zip archive"
             << (archive.lastError().empty() ? "" : " (" + archive.lastError() + ")") << ".\n";
         return false;
     }
-    if (!archive.FirstEntry("UISettings.ini"))
+    if (!archive.firstEntry("UISettings.ini"))
         err << "warning: " << path << " holds no UISettings.ini; the updater reads every "
             << "setting as absent.\n";
     store.set(kResourceSettings, std::move(zip));

@@ -1,4 +1,5 @@
-// The Load File flows: chip list, file chooser, the readers, the rolling-code check.
+// The Load File flows (chip list, file chooser, the readers, the rolling-code check) and
+// Set Rolling Code.
 #include "controller/firmware_file_kind.h"
 #include "controller/update_controller.h"
 #include "image/bin_reader.h"
@@ -9,8 +10,6 @@
 namespace kzisp {
 
 namespace {
-
-constexpr std::array<int, 4> kCodeSecurityRadios{kIdCs0, kIdCs1, kIdCs2, kIdCs3};
 
 FileDialogSpec qfwDialog() {
     return {"*.QFW", {{"QFW Files (*.QFW)", "*.QFW"}, {"All Files (*.*)", "*.*"}}};
@@ -33,7 +32,7 @@ FirmwareFileKind HexBinKindOf(const std::filesystem::path& path) {
     return FirmwareFileKind::None;
 }
 
-void UpdateController::LoadFirmwareForChip() {
+void UpdateController::loadFirmware() {
     // The image and the chip records belong to a running worker.
     if (worker_.joinable()) return;
     const std::optional<std::string> chosen = window_.runChipList();
@@ -42,16 +41,13 @@ void UpdateController::LoadFirmwareForChip() {
     chipName_ = *chosen;
     const uint32_t index = LookupChipIndex(chipName_);
     const int32_t family = catalogue_.record(index).family;
-    if (family == 0) LoadQfwFile(index);
-    if (family == 1 || family == 2) LoadHexBinFile(index);
+    if (family == 0) loadQfwFile(index);
+    if (family == 1 || family == 2) loadHexOrBinFile(index);
 }
 
 void UpdateController::setImageLoaded(bool loaded) {
-    if (loaded)
-        uiState_ |= UI_IMAGE_LOADED;
-    else
-        uiState_ &= static_cast<uint8_t>(~UI_IMAGE_LOADED);
-    ApplyUiState();
+    controls_.imageLoaded = loaded;
+    applyControlState();
 }
 
 void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmware,
@@ -60,14 +56,12 @@ void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmwar
     rollingCheckPassed_ = CheckRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
                                                setting(UiKey::ISPTitle));
     rollingCodeEnabled_ = rollingCheckPassed_;
-    window_.enable(kIdEnableRollingCode, rollingCodeEnabled_);
-    window_.enable(kIdSetRollingCode, rollingCodeEnabled_);
+    window_.enableRollingCode(rollingCodeEnabled_);
 }
 
-void UpdateController::LoadQfwFile(uint32_t recordIndex) {
-    for (int id : kCodeSecurityRadios) window_.enable(id, false);
-    window_.show(kIdPasswordLabel, true);
-    window_.show(kIdPassword, true);
+void UpdateController::loadQfwFile(uint32_t recordIndex) {
+    window_.enableSecurityChoice(false);
+    window_.showPassword(true);
     const std::optional<std::filesystem::path> path = window_.chooseFile(qfwDialog());
     if (!path) {
         rollingCodeEnabled_ = false;
@@ -92,7 +86,7 @@ void UpdateController::LoadQfwFile(uint32_t recordIndex) {
     setImageLoaded(true);
 }
 
-void UpdateController::LoadHexBinFile(uint32_t recordIndex) {
+void UpdateController::loadHexOrBinFile(uint32_t recordIndex) {
     const std::optional<std::filesystem::path> path = window_.chooseFile(hexBinDialog());
     const FirmwareFileKind kind = path ? HexBinKindOf(*path) : FirmwareFileKind::None;
     if (kind == FirmwareFileKind::None) {
@@ -109,9 +103,19 @@ void UpdateController::LoadHexBinFile(uint32_t recordIndex) {
         return;
     }
     setImageLoaded(true);
-    window_.show(kIdPasswordLabel, false);
-    window_.show(kIdPassword, false);
-    for (int id : kCodeSecurityRadios) window_.enable(id, true);
+    window_.showPassword(false);
+    window_.enableSecurityChoice(true);
+}
+
+void UpdateController::setRollingCode() {
+    // The file and the chip name belong to a running worker until its result is in.
+    if (worker_.joinable()) return;
+    // In file mode the file is the one loaded for the chip last chosen in the chip list.
+    if (!embeddedMode_) chipName_ = chipListSelection_;
+    const int32_t family = ChipRecordDefaults().at(LookupChipIndex(chipName_)).family;
+    // A family without a rolling code gets a dialog without boxes.
+    const int32_t known = family >= 0 && family <= 2 ? family : -1;
+    window_.runRollingCodeDialog(RollingCodeDialogModel::load(known, rollingCodeFile_));
 }
 
 }  // namespace kzisp

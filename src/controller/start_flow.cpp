@@ -13,23 +13,23 @@ constexpr Rgb kRed{255, 0, 0};
 
 }  // namespace
 
-void UpdateController::OnStart() {
+void UpdateController::startUpdate() {
     const bool oneTimeWatch = settings_.deviceChangeCheck() && settings_.programOneTime();
     if (oneTimeWatch) {
         programmedOnce_ = true;
-        window_.enable(kIdStart, false);
+        window_.enableStart(false);
     }
     // A second Start while a worker runs would refill the job it is reading.
     if (updateOrSearchBlocked()) return;
     window_.setProgressColor(kGreen);
     uint32_t recordIndex = LookupChipIndex(embeddedMode_ ? chipName_ : chipListSelection_);
-    if (!CheckPassword()) {
+    if (!checkPassword()) {
         window_.messageBox(kWrongPasswordFormatMessage, "Error", BoxStyle::Ok);
         return;
     }
     clock_.DelayMs(200);
     setReportSizeFor(recordIndex);
-    if (!FindTargetDevice()) {
+    if (!findTargetDevice()) {
         // A device that is there but locked away from this user is the usual cause on
         // Linux; the box says how to fix it under its usual text.
         std::string text = "Can't Find USB HID Device!!";
@@ -42,16 +42,17 @@ void UpdateController::OnStart() {
     }
     if (!confirmAndPrepare(recordIndex)) return;
 
-    savedUiState_ = uiState_;
-    uiState_ = 0;
-    ApplyUiState();
+    savedControls_ = controls_;
+    controls_ = ControlState{};
+    applyControlState();
     if (!embeddedMode_) chipName_ = chipListSelection_;
     fillJob(LookupChipIndex(chipName_));
-    window_.setText(kIdMessage, setting(UiKey::ISPStartMSG));
+    window_.setMessage(setting(UiKey::ISPStartMSG));
     window_.appendLog(setting(UiKey::ISPStartMSG));
     // Every mode marks the run busy until its result has been handled, ProgramOneTime
     // included: the worker owns the device table and the job until then.
     if (!settings_.programOneTime()) busy_ = true;
+    host_.beginRun();
     worker_ = StartUpdateThread(engine_, job_);
 }
 
@@ -67,7 +68,7 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
         clock_.DelayMs(250);
     }
     rollingCodeEnabled_ = RollingCodeActiveAtStart(
-        embeddedMode_, recordIndex, window_.isChecked(kIdEnableRollingCode), rollingCheckPassed_);
+        embeddedMode_, recordIndex, window_.rollingCodeChecked(), rollingCheckPassed_);
     if (!rollingCodeEnabled_) return true;
     // A code that no longer fits its field must not be cut into a chip's serial number.
     return ApplyRollingCode(rollingCodeFile_, recordIndex, *image_, sink_,
@@ -78,14 +79,16 @@ void UpdateController::fillJob(uint32_t recordIndex) {
     isp_.SetDeviceIds(foundVid_, foundPid_);
     job_ = MakeUpdateJob(catalogue_, recordIndex,
                          {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
-                          &savedUiState_, codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
+                          codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
     catalogue_.record(recordIndex).image = image_->bytes();
 }
 
-int UpdateController::OnIspResult(bool ok) {
+void UpdateController::finishUpdate(const UpdateResult& result) {
     // The worker posts this as its last act; joining makes its writes ours.
     if (worker_.joinable()) worker_.join();
-    uiState_ = savedUiState_;
+    const bool ok = result.success;
+    if (result.stage) savedControls_.stage = *result.stage;
+    controls_ = savedControls_;
     if (rollingCodeEnabled_ && ok) {
         std::string error;
         // Telling the user matters: the next chip would otherwise get the same serial.
@@ -93,23 +96,22 @@ int UpdateController::OnIspResult(bool ok) {
             window_.messageBox(error, setting(UiKey::ISPTitle), BoxStyle::OkStop);
     }
     clock_.DelayMs(500);
-    ApplyUiState();
+    applyControlState();
     showResult(ok);
     window_.focus();
     busy_ = false;
-    if (exitPending_) window_.endDialog(1);
-    return 0;
+    if (exitPending_) window_.closeWindow(1);
 }
 
 void UpdateController::showResult(bool ok) {
     const std::string& text = setting(ok ? UiKey::ISPSuccessMSG : UiKey::ISPFailMSG);
     window_.appendLog(text);
-    window_.setText(kIdMessage, text);
+    window_.setMessage(text);
     if (!ok) window_.setProgressColor(kRed);
     if (settings_.showMessageBox())
         window_.messageBox(text, setting(UiKey::ISPTitle), ok ? BoxStyle::Ok : BoxStyle::OkStop);
     if (settings_.programOneTime() && settings_.closesAfter(ok) && !exitPending_) {
-        window_.endDialog(1);
+        window_.closeWindow(1);
     }
 }
 

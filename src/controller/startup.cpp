@@ -1,65 +1,31 @@
-// Start-up and shutdown of the main dialog.
+// Start-up and shutdown of the updater window.
 #include "controller/update_controller.h"
 #include "image/embedded_package.h"
 #include "settings/settings_package.h"
 
 namespace kzisp {
 
-namespace {
-
-constexpr std::array<int, 25> kHiddenAtStart{kIdPasswordLabel,
-                                             kIdVidLabel,
-                                             kIdPidLabel,
-                                             kIdPassword,
-                                             kIdVid,
-                                             kIdPid,
-                                             kIdEnableRollingCode,
-                                             kIdSetRollingCode,
-                                             kIdCodeSecurityGroup,
-                                             kIdCs0,
-                                             kIdCs1,
-                                             kIdCs2,
-                                             kIdCs3,
-                                             kIdVersionLabel,
-                                             kIdStage,
-                                             kIdInfoVidLabel,
-                                             kIdInfoPidLabel,
-                                             kIdInfoRevLabel,
-                                             kIdInfoVid,
-                                             kIdInfoPid,
-                                             kIdInfoRev,
-                                             kIdLog,
-                                             kIdDeviceInfo,
-                                             kIdButton1,
-                                             kIdButton2};
-constexpr std::array<int, 4> kCodeSecurityRadios{kIdCs0, kIdCs1, kIdCs2, kIdCs3};
-
-}  // namespace
-
-bool UpdateController::OnInitDialog() {
-    window_.setChecked(kIdIspDevice, true);
-    window_.setText(kIdVid, kDefaultPackageVid);
-    window_.setText(kIdPid, kDefaultPackagePid);
-    uiState_ = kStartupUiState;
-    ApplyUiState();
-    window_.setText(kIdPassword, kDefaultPackagePassword);
+bool UpdateController::startUp() {
+    window_.selectIspDevice();
+    window_.setDeviceIds(kDefaultPackageVid, kDefaultPackagePid);
+    controls_ = kStartupControls;
+    applyControlState();
+    window_.setPassword(kDefaultPackagePassword);
 
     embeddedMode_ = false;
     loadEmbeddedPackage();
-    if (embeddedMode_) window_.show(kIdLoadFile, false);
-    for (int id : {kIdChipNameLabel, kIdChecksumLabel, kIdBuildTimeLabel}) window_.show(id, false);
+    if (embeddedMode_) window_.showLoadFile(false);
 
-    window_.enable(kIdEnableRollingCode, false);
-    window_.enable(kIdSetRollingCode, false);
-    window_.setChecked(kIdCs0, true);
-    for (int id : kCodeSecurityRadios) window_.enable(id, false);
-    for (int id : kHiddenAtStart) window_.show(id, false);
+    window_.enableRollingCode(false);
+    window_.selectSecurityLevel(0);
+    window_.enableSecurityChoice(false);
+    window_.hideDeveloperControls();
 
     window_.applySkin(settings_);
     // Without the monitor nothing else would ever enable Start.
-    if (!settings_.deviceChangeCheck()) window_.enable(kIdStart, true);
-    if (settings_.acPowerCheck() && !CheckAcPower()) return false;
-    OnDeviceChange(kDeviceArrival);
+    if (!settings_.deviceChangeCheck()) window_.enableStart(true);
+    if (settings_.acPowerCheck() && !waitForMainsPower()) return false;
+    deviceChanged(kDeviceArrival);
     return true;
 }
 
@@ -70,12 +36,11 @@ void UpdateController::loadEmbeddedPackage() {
     chipName_ = package.chipName;
     if (!package.embeddedMode) return;
     codeSecurityLevel_ = package.codeSecurityLevel;
-    window_.setText(kIdPassword, package.password);
-    window_.setText(kIdVid, package.vid);
-    window_.setText(kIdPid, package.pid);
+    window_.setPassword(package.password);
+    window_.setDeviceIds(package.vid, package.pid);
     if (package.settingsZip) readSettingsPackage(*package.settingsZip);
-    uiState_ |= UI_IMAGE_LOADED;
-    ApplyUiState();
+    controls_.imageLoaded = true;
+    applyControlState();
     embeddedMode_ = true;
 }
 
@@ -94,38 +59,37 @@ void UpdateController::readSettingsPackage(std::span<const uint8_t> zip) {
 
 // The settings that are shown at once when read.
 void UpdateController::applySettingsTexts() {
-    window_.setText(kIdTitle, setting(UiKey::ISPTitle));
-    window_.setText(kIdWarning, setting(UiKey::ISPWarningMSG));
-    window_.setText(kIdWarning2, setting(UiKey::ISPWarningMSG2));
-    window_.setText(kIdDeviceInfo, setting(UiKey::DeviceButtonString));
-    window_.setText(kIdMessage, setting(UiKey::ISPProgramText));
+    window_.setTitle(setting(UiKey::ISPTitle));
+    window_.setWarnings(setting(UiKey::ISPWarningMSG), setting(UiKey::ISPWarningMSG2));
+    window_.setDeviceInfoButtonText(setting(UiKey::DeviceButtonString));
+    window_.setMessage(setting(UiKey::ISPProgramText));
 }
 
-bool UpdateController::CheckAcPower() {
+bool UpdateController::waitForMainsPower() {
     while (power_.acLineStatus() != 1) {
         const BoxAnswer answer = window_.messageBox(setting(UiKey::ACPowerCheckWarningMsg),
                                                     setting(UiKey::ISPTitle), BoxStyle::OkCancel);
         if (answer != BoxAnswer::Ok) {
-            window_.endDialog(1);
+            window_.closeWindow(1);
             return false;
         }
     }
     return true;
 }
 
-void UpdateController::OnExit() {
+void UpdateController::requestExit() {
     if (exitPending_) return;
     broadcaster_.broadcast(1, 0);
-    // Closing under a running worker would free what it is using: the dialog ends when its
-    // result arrives, and the window keeps serving messages until then.
+    // Closing under a running worker would free what it is using: the window ends when its
+    // result arrives, and keeps serving events until then.
     if (worker_.joinable()) {
         exitPending_ = true;
         return;
     }
-    window_.endDialog(1);
+    window_.closeWindow(1);
 }
 
-void UpdateController::OnDestroy() {
+void UpdateController::shutDown() {
     if (worker_.joinable()) worker_.join();
     specialDevices_.clear();
     // The extracted tree goes; the zip file stays, as it always has.

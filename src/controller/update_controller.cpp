@@ -5,26 +5,12 @@
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "hid/locked_interfaces.h"
+#include "image/embedded_package.h"
 #include "settings/ini_file.h"
 
 namespace kzisp {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kStageTexts{"Chip Erasing", "Programming", "ISP Program",
-                                                      "Data Verifying"};
-constexpr Rgb kStageColor{0, 0, 192};
-
-struct EnableBit {
-    uint8_t bit;
-    std::array<int, 2> controls;
-};
-constexpr std::array<EnableBit, 4> kEnableBits{{
-    {UI_LOAD_FILE, {kIdLoadFile, kIdLoadFile}},
-    {UI_PASSWORD, {kIdPassword, kIdPassword}},
-    {UI_DEVICE_TYPE, {kIdIspDevice, kIdCustomerDevice}},
-    {UI_VIDPID, {kIdVid, kIdPid}},
-}};
 
 // An edit's text read as hexadecimal, as the "0x" prefix makes the conversion do.
 std::optional<uint16_t> hexEditValue(const std::string& text) {
@@ -62,23 +48,35 @@ UpdateController::~UpdateController() {
     if (worker_.joinable()) worker_.join();
 }
 
-void UpdateController::ApplyUiState() {
-    window_.setTextColor(kIdStage, kStageColor);
-    window_.setText(kIdStage, kStageTexts[uiState_ & UI_STAGE_MASK]);
-    if ((uiState_ & UI_IMAGE_LOADED) == 0) {
-        window_.enable(kIdSetRollingCode, false);
-        window_.enable(kIdEnableRollingCode, false);
+void UpdateController::applyControlState() {
+    window_.showStage(StageText(controls_.stage));
+    // Without an image the rolling code has nothing to go into; with one, a sound
+    // rolling-code file enables it, and otherwise it stays as the loader left it.
+    if (!controls_.imageLoaded) {
+        window_.enableRollingCode(false);
     } else if (rollingCodeEnabled_) {
-        window_.enable(kIdSetRollingCode, true);
-        window_.enable(kIdEnableRollingCode, true);
+        window_.enableRollingCode(true);
     }
-    for (const EnableBit& e : kEnableBits) {
-        for (int id : e.controls) window_.enable(id, (uiState_ & e.bit) != 0);
-    }
+    window_.enableLoadFile(controls_.loadFileEnabled);
+    window_.enablePassword(controls_.passwordEnabled);
+    window_.enableDeviceTypeChoice(controls_.deviceTypeEnabled);
+    window_.enableDeviceIds(controls_.deviceIdsEnabled);
 }
 
-bool UpdateController::CheckPassword() {
-    const std::string text = window_.text(kIdPassword);
+// The ISP device has the IDs of the application firmware as it ships.
+void UpdateController::chooseIspDevice() {
+    window_.setDeviceIds(kDefaultPackageVid, kDefaultPackagePid);
+    controls_.deviceIdsEnabled = false;
+    applyControlState();
+}
+
+void UpdateController::chooseCustomerDevice() {
+    controls_.deviceIdsEnabled = true;
+    applyControlState();
+}
+
+bool UpdateController::checkPassword() {
+    const std::string text = window_.password();
     // The edit holds at most 8 characters; a longer text (pasted past the limit by another
     // front end) would otherwise have its tail dropped without a word.
     const PasswordError error =
@@ -97,11 +95,12 @@ const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) c
     return &catalogue_.record(index);
 }
 
-bool UpdateController::FindTargetDevice() {
+bool UpdateController::findTargetDevice() {
     searchedIds_.clear();
     if (!specialDevices_.empty()) return findSpecialDevice();
-    const std::optional<uint16_t> vid = hexEditValue(window_.text(kIdVid));
-    const std::optional<uint16_t> pid = hexEditValue(window_.text(kIdPid));
+    const DeviceIdTexts ids = window_.deviceIds();
+    const std::optional<uint16_t> vid = hexEditValue(ids.vid);
+    const std::optional<uint16_t> pid = hexEditValue(ids.pid);
     if (!vid || !pid) return false;
     const ChipRecord* boot = bootLoaderRecordFor(chipName_);
     noteSearch({*vid, *pid}, boot);
@@ -157,18 +156,16 @@ void UpdateController::setReportSizeFor(uint32_t recordIndex) {
     table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
 }
 
-int UpdateController::OnIspStage() {
-    // Another process may send this at any time; while a worker runs, SavedUiState is the
-    // worker's to write, and the controls must stay disabled until the result.
-    if (worker_.joinable()) return 0;
-    uiState_ = savedUiState_;
-    ApplyUiState();
-    return 0;
+void UpdateController::restoreSavedControls() {
+    // Another process may ask this at any time; while a worker runs the controls must stay
+    // disabled until the result, which also brings the stage the run reached.
+    if (worker_.joinable()) return;
+    controls_ = savedControls_;
+    applyControlState();
 }
 
-int UpdateController::OnFwUpdated() {
+void UpdateController::noteFirmwareUpdated() {
     fwUpdatedNotice_ = true;
-    return 0;
 }
 
 void UpdateController::WorkerHost::setProgress(int position) {
@@ -176,6 +173,8 @@ void UpdateController::WorkerHost::setProgress(int position) {
 }
 
 void UpdateController::WorkerHost::setStage(int stage, std::string_view text) {
+    // Erasing and programming are what the stage label keeps once the result is in.
+    if (stage == 0 || stage == 1) reachedStage_ = static_cast<UpdateStage>(stage);
     owner_.window_.workerStage(stage, text);
 }
 
@@ -196,7 +195,8 @@ void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {
 
 void UpdateController::WorkerHost::jobFinished(bool success) {
     UpdateController& owner = owner_;
-    owner.window_.postToWindow([&owner, success] { owner.OnIspResult(success); });
+    owner.window_.postToWindow(
+        [&owner, result = UpdateResult{success, reachedStage_}] { owner.finishUpdate(result); });
 }
 
 void UpdateController::BoxSink::showMessage(std::string_view text, std::string_view caption) {

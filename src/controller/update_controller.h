@@ -1,7 +1,7 @@
-// The main dialog's logic (the window class CKZM30110_ISPDlg holds one of these): start-up
-// and shutdown, the Start flow and its result, the device presence monitor and the Load
-// File flows. It owns the controller state and drives the window only through a
-// WindowPort, so it builds and runs without any window toolkit.
+// The updater window's logic (UpdaterWindow holds one of these): start-up and shutdown,
+// the Start flow and its result, the device presence monitor and the Load File flows. It
+// owns the controller state and drives the window only through a WindowPort, so it builds
+// and runs without any window toolkit.
 //
 // Every public method runs on the UI thread. One update runs at a time in every mode: a
 // Start while a worker runs is ignored, and no device search touches the device table
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "controller/control_state.h"
 #include "controller/window_port.h"
 #include "desktop/desktop_services.h"
 #include "engine/job_host.h"
@@ -58,29 +59,27 @@ class UpdateController {
     UpdateController& operator=(const UpdateController&) = delete;
 
     // Start-up and shutdown.
-    bool OnInitDialog();  // false when the mains-power check ended the dialog
-    bool CheckAcPower();
-    void OnExit();  // both exit buttons
-    void OnDestroy();
+    bool startUp();      // false when the mains-power check ended the window
+    void requestExit();  // both exit buttons
+    void shutDown();
 
-    // Start and its result.
-    void OnStart();
-    int OnIspResult(bool ok);
-    int OnIspStage();
-    int OnFwUpdated();
-    void ApplyUiState();
-    bool CheckPassword();
-    bool FindTargetDevice();
+    // Start, and what other programs ask of a running updater.
+    void startUpdate();
+    // Brings back the controls as they were at the last Start.
+    void restoreSavedControls();
+    // The firmware was updated elsewhere: the presence check keeps its message then.
+    void noteFirmwareUpdated();
 
-    // Device presence.
-    int OnDeviceChange(uint32_t event);
-    void OnGetDeviceInfo();
-    bool ReadDeviceInfo();
+    // Device presence: a USB arrival or removal, and the Device Info button.
+    void deviceChanged(uint32_t event);
+    void queryDeviceInfo();
 
-    // Load File.
-    void LoadFirmwareForChip();
-    void LoadQfwFile(uint32_t recordIndex);
-    void LoadHexBinFile(uint32_t recordIndex);
+    // Load File, the device-type choice, the code security choice and Set Rolling Code.
+    void loadFirmware();
+    void chooseIspDevice();
+    void chooseCustomerDevice();
+    void setCodeSecurityLevel(int32_t level) { codeSecurityLevel_ = level; }
+    void setRollingCode();
 
     // State, for the window and for tests.
     const std::string& chipName() const { return chipName_; }
@@ -89,29 +88,14 @@ class UpdateController {
     bool updateRunning() const { return worker_.joinable(); }
     bool programmedOnce() const { return programmedOnce_; }
     bool fwUpdatedNotice() const { return fwUpdatedNotice_; }
-    uint8_t uiState() const { return uiState_; }
-    int32_t codeSecurityLevel() const { return codeSecurityLevel_; }
-    void setCodeSecurityLevel(int32_t level) { codeSecurityLevel_ = level; }
-    // The device-type radios: a customer device takes the VID/PID edits.
-    void setUiVidPid(bool on) {
-        uiState_ = static_cast<uint8_t>(on ? uiState_ | UI_VIDPID : uiState_ & ~UI_VIDPID);
-        ApplyUiState();
-    }
+    const ControlState& controls() const { return controls_; }
     bool rollingCodeEnabled() const { return rollingCodeEnabled_; }
-    // Set Rolling Code: in file mode the chip last chosen in the chip list becomes ChipName.
-    const std::string& takeChipListChoice() {
-        if (!embeddedMode_) chipName_ = chipListSelection_;
-        return chipName_;
-    }
     const std::filesystem::path& rollingCodeFile() const { return rollingCodeFile_; }
     const std::array<uint8_t, 4>& passwordBcd() const { return passwordBcd_; }
     const UiSettings& settings() const { return settings_; }
     const SpecialDeviceList& specialDevices() const { return specialDevices_; }
     const FirmwareImage& image() const { return *image_; }
-    FirmwareImage& image() { return *image_; }
-    const UpdateJob& job() const { return job_; }
-    const HidDeviceTable& deviceTable() const { return table_; }
-    std::array<std::string, 3> deviceInfoTexts() const { return deviceInfo_; }
+    const DeviceInfoTexts& deviceInfo() const { return deviceInfo_; }
     bool exitPending() const { return exitPending_; }
 
   private:
@@ -119,6 +103,8 @@ class UpdateController {
     class WorkerHost final : public JobHost {
       public:
         explicit WorkerHost(UpdateController& owner) : owner_(owner) {}
+        // UI thread, before the worker starts: no stage reached yet.
+        void beginRun() { reachedStage_.reset(); }
         void setProgress(int position) override;
         void setStage(int stage, std::string_view text) override;
         MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
@@ -129,6 +115,7 @@ class UpdateController {
 
       private:
         UpdateController& owner_;
+        std::optional<UpdateStage> reachedStage_;  // the worker's alone until it posts the result
     };
     // Messages of the settings and image libraries, shown as plain boxes.
     class BoxSink final : public MessageSink {
@@ -141,6 +128,14 @@ class UpdateController {
     };
 
     bool updateOrSearchBlocked() const { return busy_ || worker_.joinable(); }
+    void applyControlState();
+    bool waitForMainsPower();
+    bool checkPassword();
+    bool findTargetDevice();
+    void finishUpdate(const UpdateResult& result);
+    bool readDeviceInfo();
+    void loadQfwFile(uint32_t recordIndex);
+    void loadHexOrBinFile(uint32_t recordIndex);
     void setReportSizeFor(uint32_t recordIndex);
     const ChipRecord* bootLoaderRecordFor(std::string_view chip) const;
     bool findSpecialDevice();
@@ -188,8 +183,8 @@ class UpdateController {
     bool programmedOnce_ = false;
     bool fwUpdatedNotice_ = false;
     bool exitPending_ = false;
-    uint8_t uiState_ = 0;
-    uint8_t savedUiState_ = 0;
+    ControlState controls_;
+    ControlState savedControls_;  // taken at Start, brought back by the result
     uint16_t foundVid_ = 0;
     uint16_t foundPid_ = 0;
     std::array<uint8_t, 4> passwordBcd_{};
@@ -197,7 +192,7 @@ class UpdateController {
     bool rollingCodeEnabled_ = false;
     bool rollingCheckPassed_ = false;
     std::filesystem::path rollingCodeFile_;
-    std::array<std::string, 3> deviceInfo_{};
+    DeviceInfoTexts deviceInfo_;
     std::vector<HidIds> searchedIds_;  // every ID pair the last device search looked for
 };
 

@@ -1,8 +1,8 @@
-// The window as the controller sees it: control texts, enable and show states, the log
-// list, the progress bar colour, message boxes, the list dialogs, the file chooser, focus,
-// ending the dialog, and the worker's progress. The Qt dialog implements it; tests use a
-// fake that records every call and answers from a script. Keeping the controller behind
-// this interface is what lets it build and run without any window toolkit.
+// The window as the controller sees it: what the user is shown and asked, as named
+// operations (show the password field, enable the security choice, set the message ...),
+// never controls by number. The Qt window implements it; tests use a fake that records
+// every call and answers from a script. Keeping the controller behind this interface is
+// what lets it build and run without any window toolkit.
 //
 // Every method is called on the UI thread, except the three "worker" methods, which the
 // worker thread calls and the window must marshal onto its UI thread itself.
@@ -17,63 +17,12 @@
 #include <vector>
 
 #include "engine/job_host.h"
+#include "settings/rolling_code_dialog_model.h"
 #include "settings/ui_settings.h"
 
 namespace kzisp {
 
 class HidDeviceTable;
-
-// Control IDs of the main window.
-enum ControlId : int {
-    kIdClose = 1,
-    kIdLoadFile = 1000,
-    kIdStart = 1002,
-    kIdIspDevice = 1004,
-    kIdCustomerDevice = 1005,
-    kIdVid = 1006,
-    kIdPid = 1007,
-    kIdProgress = 1008,
-    kIdLog = 1009,
-    kIdStage = 1010,
-    kIdDeviceInfo = 1011,
-    kIdExit = 1012,
-    kIdPassword = 1017,
-    kIdVersionLabel = 1023,
-    kIdPasswordLabel = 1024,
-    kIdVidLabel = 1025,
-    kIdPidLabel = 1026,
-    kIdChipNameLabel = 1027,
-    kIdChecksumLabel = 1028,
-    kIdBuildTimeLabel = 1029,
-    kIdEnableRollingCode = 1039,
-    kIdSetRollingCode = 1040,
-    kIdCs0 = 1042,
-    kIdCs1 = 1043,
-    kIdCs2 = 1044,
-    kIdCs3 = 1045,
-    kIdCodeSecurityGroup = 1046,
-    kIdInfoVid = 1063,
-    kIdInfoPid = 1064,
-    kIdInfoRev = 1065,
-    kIdInfoVidLabel = 1066,
-    kIdInfoPidLabel = 1067,
-    kIdInfoRevLabel = 1068,
-    kIdTitle = 1069,
-    kIdMessage = 1070,
-    kIdWarning = 1071,
-    kIdButton1 = 1072,
-    kIdWarning2 = 1073,
-    kIdButton2 = 1074,
-};
-
-// UiState bits.
-inline constexpr uint8_t UI_STAGE_MASK = 0x03;
-inline constexpr uint8_t UI_IMAGE_LOADED = 0x08;
-inline constexpr uint8_t UI_LOAD_FILE = 0x10;
-inline constexpr uint8_t UI_PASSWORD = 0x20;
-inline constexpr uint8_t UI_DEVICE_TYPE = 0x40;
-inline constexpr uint8_t UI_VIDPID = 0x80;
-inline constexpr uint8_t kStartupUiState = 0xF2;
 
 enum class BoxStyle {
     Ok,             // OK, no icon
@@ -94,22 +43,66 @@ struct FileDialogSpec {
     std::vector<FileFilter> filters;
 };
 
+// The VID and PID edits, as typed (hexadecimal digits without "0x").
+struct DeviceIdTexts {
+    std::string vid;
+    std::string pid;
+    bool operator==(const DeviceIdTexts&) const = default;
+};
+
+// What the device-info request found, as the three read-only boxes show it.
+struct DeviceInfoTexts {
+    std::string vid;
+    std::string pid;
+    std::string revision;
+    bool operator==(const DeviceInfoTexts&) const = default;
+};
+
 class WindowPort {
   public:
     virtual ~WindowPort() = default;
 
-    virtual void setText(int id, std::string_view text) = 0;
-    virtual std::string text(int id) const = 0;
-    virtual void setTextColor(int id, Rgb color) = 0;
-    virtual void enable(int id, bool enabled) = 0;
-    virtual void show(int id, bool visible) = 0;
-    virtual bool isChecked(int id) const = 0;
-    virtual void setChecked(int id, bool checked) = 0;
+    // The settings' texts: the title line (the window's caption as well), the two warning
+    // lines and the device-info button.
+    virtual void setTitle(std::string_view text) = 0;
+    virtual void setWarnings(std::string_view first, std::string_view second) = 0;
+    virtual void setDeviceInfoButtonText(std::string_view text) = 0;
+    // The message line.
+    virtual void setMessage(std::string_view text) = 0;
+    // The stage label, in the stage colour.
+    virtual void showStage(std::string_view text) = 0;
     // Appends a line to the log list and selects it.
     virtual void appendLog(std::string_view line) = 0;
     virtual void setProgressColor(Rgb color) = 0;
-    // The skin, fonts and the settings' texts and colours (title, message line colour ...).
+    // The skin, fonts and the settings' colours (title, message line ...).
     virtual void applySkin(const UiSettings& settings) = 0;
+    // Hides every control the end user has no use for: the developer controls.
+    virtual void hideDeveloperControls() = 0;
+
+    virtual void enableStart(bool enabled) = 0;
+    virtual void enableLoadFile(bool enabled) = 0;
+    virtual void showLoadFile(bool visible) = 0;
+
+    // The ISP password field; showing it shows its label too.
+    virtual void setPassword(std::string_view text) = 0;
+    virtual std::string password() const = 0;
+    virtual void enablePassword(bool enabled) = 0;
+    virtual void showPassword(bool visible) = 0;
+
+    // The device-type choice (ISP device or customer device) and the VID/PID edits.
+    virtual void selectIspDevice() = 0;
+    virtual void enableDeviceTypeChoice(bool enabled) = 0;
+    virtual void setDeviceIds(std::string_view vid, std::string_view pid) = 0;
+    virtual DeviceIdTexts deviceIds() const = 0;
+    virtual void enableDeviceIds(bool enabled) = 0;
+    virtual void showDeviceInfo(const DeviceInfoTexts& info) = 0;
+
+    // The Enable Rolling Code check box and the Set Rolling Code button, enabled together.
+    virtual void enableRollingCode(bool enabled) = 0;
+    virtual bool rollingCodeChecked() const = 0;
+    // The code security choice CS0-CS3.
+    virtual void selectSecurityLevel(int level) = 0;
+    virtual void enableSecurityChoice(bool enabled) = 0;
 
     virtual BoxAnswer messageBox(std::string_view text, std::string_view caption,
                                  BoxStyle style) = 0;
@@ -117,10 +110,14 @@ class WindowPort {
     virtual bool runDeviceList(const HidDeviceTable& table) = 0;
     // The chip list dialog; the chosen name, or nullopt when not closed with OK.
     virtual std::optional<std::string> runChipList() = 0;
+    // The rolling-code dialog over `model`; OK writes the rolling-code file itself.
+    virtual void runRollingCodeDialog(RollingCodeDialogModel model) = 0;
     // The file-open dialog; the chosen path, or nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) = 0;
+    // Brings the window to the front with the keyboard focus.
     virtual void focus() = 0;
-    virtual void endDialog(int code) = 0;
+    // Ends the window with `code` as its result.
+    virtual void closeWindow(int code) = 0;
     // Runs `task` on the UI thread later, after the current handler has returned.
     virtual void postToWindow(std::function<void()> task) = 0;
 

@@ -8,12 +8,6 @@
 
 namespace kzisp {
 
-namespace {
-
-constexpr uint8_t kStageMask = 0x03;
-
-}  // namespace
-
 JobRun::JobRun(const UpdateJob& job, EngineState& state)
     : job_(job),
       state_(state),
@@ -31,9 +25,6 @@ void JobRun::SetStage(int stage) {
     const int index = stage & 0x07;
     if (index > 3) return;
     job_.owner->setStage(index, kStageTexts[index]);
-    if (job_.uiState == nullptr) return;
-    if (index == 0) *job_.uiState = static_cast<uint8_t>(*job_.uiState & ~kStageMask);
-    if (index == 1) *job_.uiState = static_cast<uint8_t>((*job_.uiState & ~kStageMask) | 0x01);
 }
 
 bool JobRun::CheckStep(int result, std::string_view step) {

@@ -37,8 +37,7 @@ class JobRun {
 
     // Progress bar position 0..100.
     void SetProgress(int position);
-    // Stage text; entering stage 0 clears the stage bits of the saved UI state, stage 1
-    // clears them and sets bit 0. A value whose low three bits exceed 3 changes nothing.
+    // Stage text. A value whose low three bits exceed 3 changes nothing.
     void SetStage(int stage);
     // True for RETURN_OK; otherwise reports `step` with its result code and returns false.
     bool CheckStep(int result, std::string_view step);

@@ -16,7 +16,6 @@ UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobP
     job.vid = parts.vid;
     job.pid = parts.pid;
     job.password = parts.password;
-    job.uiState = parts.uiState;
     job.codeSecurity = parts.codeSecurity;
     job.checkDeviceCmd = std::move(parts.checkDeviceCmd);
     job.catalogue = &catalogue;

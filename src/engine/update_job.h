@@ -25,7 +25,6 @@ struct UpdateJob {
     uint16_t vid = 0;
     uint16_t pid = 0;
     const uint8_t* password = nullptr;  // 4 bytes of packed BCD, first digit in the high nibble
-    uint8_t* uiState = nullptr;         // SavedUiState; the engine changes only bits 0 and 1
     int32_t codeSecurity = 0;           // 0..3, the 64-byte family only
     std::string checkDeviceCmd;         // empty, or 16 hex digits replacing the BootRequest
 
@@ -45,7 +44,6 @@ struct UpdateJobParts {
     uint16_t vid;
     uint16_t pid;
     const uint8_t* password;
-    uint8_t* uiState;
     int32_t codeSecurity;
     std::string checkDeviceCmd;
 };

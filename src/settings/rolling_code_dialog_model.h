@@ -1,4 +1,4 @@
-// What the Rolling Code dialog (CRollingCodeDlg) shows and writes back, without the
+// What the Rolling Code dialog (RollingCodeDialog) shows and writes back, without the
 // window: the window fills its controls from this model and hands the edited boxes back.
 #pragma once
 
@@ -13,14 +13,7 @@
 
 namespace kzisp {
 
-inline constexpr int kRollingCodeDialogId = 151;
 inline constexpr std::string_view kRollingCodeDialogCaption = "Rolling Code";
-inline constexpr int kStartAddressBoxId = 1036;
-inline constexpr int kLengthBoxId = 1037;
-inline constexpr int kFirstValueBoxId = 1038;  // eight boxes, most significant first
-inline constexpr int kFirstStepBoxId = 1046;
-inline constexpr int kLengthLabelId = 1054;
-inline constexpr int kFirstAddressCaptionId = 1055;
 inline constexpr std::size_t kRollingCodeMaxBoxes = 8;
 
 class RollingCodeDialogModel {

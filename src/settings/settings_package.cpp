@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "settings/unzipper.h"
+#include "settings/zip_reader.h"
 
 namespace kzisp {
 
@@ -80,7 +80,7 @@ SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
     SettingsPackageResult result;
     result.paths = SettingsPackagePathsIn(tempFolder);
     if (!writePackage(result.paths.zipFile, package, result.reason)) return result;
-    CUnzipper zip(result.paths.zipFile);
+    ZipReader zip(result.paths.zipFile);
     if (!zip.isOpen()) {
         result.reason = zip.lastError();
         return result;
@@ -91,11 +91,11 @@ SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
         result.reason = "Cannot remove the old " + result.paths.extractionFolder.string() + ".";
         return result;
     }
-    if (!zip.ExtractAll(result.paths.extractionFolder, false)) {
+    if (!zip.extractAll(result.paths.extractionFolder, false)) {
         result.reason = zip.lastError();
         return result;
     }
-    zip.Close();
+    zip.close();
     result.paths = SettingsPackagePathsIn(tempFolder);
     result.extracted = true;
     return result;

@@ -60,10 +60,11 @@ TEST(ControllerOnTheDesktopBus, ExitIsHeardAndTheMethodsReachTheController) {
     UpdateController controller(ControllerServices{h.window, h.chip.backend, h.chip.clock, bus,
                                                    h.power, PrivateTempFolder(h.base), nullptr,
                                                    "kzisp"});
-    ASSERT_TRUE(controller.OnInitDialog());
+    ASSERT_TRUE(controller.startUp());
     // The processing thread stands in for the UI thread: the controller is used only there
     // while the test thread waits for its calls to be answered.
-    ASSERT_TRUE(bus.serve({[&] { controller.OnIspStage(); }, [&] { controller.OnFwUpdated(); }}));
+    ASSERT_TRUE(bus.serve(
+        {[&] { controller.restoreSavedControls(); }, [&] { controller.noteFirmwareUpdated(); }}));
     std::atomic<bool> stop{false};
     std::thread ui([&] {
         while (!stop) {
@@ -77,10 +78,10 @@ TEST(ControllerOnTheDesktopBus, ExitIsHeardAndTheMethodsReachTheController) {
     ui.join();
     EXPECT_TRUE(controller.fwUpdatedNotice());
     // IspStage applied the saved state (nothing saved yet): every state control disabled.
-    EXPECT_EQ(controller.uiState(), 0);
-    EXPECT_FALSE(h.window.isEnabled(kIdLoadFile));
+    EXPECT_EQ(controller.controls(), ControlState{});
+    EXPECT_FALSE(h.window.controls.loadFileEnabled);
 
-    controller.OnExit();
+    controller.requestExit();
     for (int round = 0; round < 100 && heard.count == 0; ++round) {
         while (sd_bus_process(peer, nullptr) > 0) {
         }

@@ -7,15 +7,25 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "controller/control_state.h"
 #include "controller/window_port.h"
 #include "hid/hid_device_table.h"
+
+namespace kzisp {
+
+inline void PrintTo(const ControlState& s, std::ostream* os) {
+    *os << '"' << StageText(s.stage) << '"' << (s.imageLoaded ? " image" : "")
+        << (s.loadFileEnabled ? " load-file" : "") << (s.passwordEnabled ? " password" : "")
+        << (s.deviceTypeEnabled ? " device-type" : "") << (s.deviceIdsEnabled ? " ids" : "");
+}
+
+}  // namespace kzisp
 
 namespace kzisp::test {
 
@@ -30,14 +40,45 @@ inline void PrintTo(const RecordedBox& box, std::ostream* os) {
     *os << '"' << box.text << "\" / \"" << box.caption << "\" / " << static_cast<int>(box.style);
 }
 
+// What the window shows, as far as the controller can change it. Controls start visible,
+// as the real ones do until start-up hides the developer controls.
+struct FakeControls {
+    std::string title;
+    std::string warning;
+    std::string secondWarning;
+    std::string deviceInfoButton;
+    std::string message;
+    std::string stage;
+    std::string password;
+    DeviceIdTexts ids;
+    DeviceInfoTexts deviceInfo;
+    std::optional<bool> startEnabled;  // nullopt: never set
+    bool loadFileEnabled = false;
+    bool loadFileShown = true;
+    bool passwordEnabled = false;
+    bool passwordShown = true;
+    bool deviceTypeEnabled = false;
+    bool deviceIdsEnabled = false;
+    bool rollingCodeEnabled = false;
+    bool rollingCodeChecked = false;
+    bool securityEnabled = false;
+    std::optional<int> securityLevel;
+    bool ispDeviceSelected = false;
+    bool developerControlsHidden = false;
+    bool operator==(const FakeControls&) const = default;
+};
+
+inline void PrintTo(const FakeControls& c, std::ostream* os) {
+    *os << "message \"" << c.message << "\", stage \"" << c.stage << "\", start "
+        << (c.startEnabled ? (*c.startEnabled ? "on" : "off") : "unset") << ", ids " << c.ids.vid
+        << ":" << c.ids.pid << ", password \"" << c.password << "\"";
+}
+
 class FakeWindow final : public WindowPort {
   public:
-    // Recorded state.
-    std::map<int, std::string> texts;
-    std::map<int, Rgb> textColors;
-    std::map<int, bool> enabled;
-    std::map<int, bool> shown;
-    std::map<int, bool> checked;
+    // Recorded state: what the window shows, and the name of every operation in order.
+    FakeControls controls;
+    std::vector<std::string> calls;
     std::vector<std::string> log;
     std::vector<Rgb> progressColors;
     std::vector<RecordedBox> boxes;
@@ -46,6 +87,7 @@ class FakeWindow final : public WindowPort {
     int skinCount = 0;
     int deviceListRuns = 0;
     std::vector<FileDialogSpec> fileDialogs;
+    std::vector<RollingCodeDialogModel> rollingCodeDialogs;
 
     // Scripts; an empty script answers OK, OK, no choice and cancel respectively.
     std::deque<BoxAnswer> boxAnswers;
@@ -53,40 +95,101 @@ class FakeWindow final : public WindowPort {
     std::deque<std::optional<std::string>> chipListAnswers;
     std::deque<std::optional<std::filesystem::path>> fileAnswers;
 
-    void setText(int id, std::string_view text) override { texts[id] = std::string(text); }
-    std::string text(int id) const override {
-        const auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
+    void setTitle(std::string_view text) override { set("setTitle", controls.title, text); }
+    void setWarnings(std::string_view first, std::string_view second) override {
+        set("setWarnings", controls.warning, first);
+        controls.secondWarning = second;
     }
-    void setTextColor(int id, Rgb color) override { textColors[id] = color; }
-    void enable(int id, bool on) override { enabled[id] = on; }
-    void show(int id, bool visible) override { shown[id] = visible; }
-    bool isChecked(int id) const override {
-        const auto it = checked.find(id);
-        return it != checked.end() && it->second;
+    void setDeviceInfoButtonText(std::string_view text) override {
+        set("setDeviceInfoButtonText", controls.deviceInfoButton, text);
     }
-    void setChecked(int id, bool on) override { checked[id] = on; }
-    void appendLog(std::string_view line) override { log.emplace_back(line); }
-    void setProgressColor(Rgb color) override { progressColors.push_back(color); }
-    void applySkin(const UiSettings&) override { ++skinCount; }
+    void setMessage(std::string_view text) override { set("setMessage", controls.message, text); }
+    void showStage(std::string_view text) override { set("showStage", controls.stage, text); }
+    void appendLog(std::string_view line) override {
+        calls.emplace_back("appendLog");
+        log.emplace_back(line);
+    }
+    void setProgressColor(Rgb color) override {
+        calls.emplace_back("setProgressColor");
+        progressColors.push_back(color);
+    }
+    void applySkin(const UiSettings&) override {
+        calls.emplace_back("applySkin");
+        ++skinCount;
+    }
+    void hideDeveloperControls() override {
+        calls.emplace_back("hideDeveloperControls");
+        controls.developerControlsHidden = true;
+        controls.passwordShown = false;  // the password field is one of them
+    }
+    void enableStart(bool on) override { flag("enableStart", controls.startEnabled, on); }
+    void enableLoadFile(bool on) override { flag("enableLoadFile", controls.loadFileEnabled, on); }
+    void showLoadFile(bool on) override { flag("showLoadFile", controls.loadFileShown, on); }
+    void setPassword(std::string_view text) override {
+        set("setPassword", controls.password, text);
+    }
+    std::string password() const override { return controls.password; }
+    void enablePassword(bool on) override { flag("enablePassword", controls.passwordEnabled, on); }
+    void showPassword(bool on) override { flag("showPassword", controls.passwordShown, on); }
+    void selectIspDevice() override { flag("selectIspDevice", controls.ispDeviceSelected, true); }
+    void enableDeviceTypeChoice(bool on) override {
+        flag("enableDeviceTypeChoice", controls.deviceTypeEnabled, on);
+    }
+    void setDeviceIds(std::string_view vid, std::string_view pid) override {
+        set("setDeviceIds", controls.ids.vid, vid);
+        controls.ids.pid = pid;
+    }
+    DeviceIdTexts deviceIds() const override { return controls.ids; }
+    void enableDeviceIds(bool on) override {
+        flag("enableDeviceIds", controls.deviceIdsEnabled, on);
+    }
+    void showDeviceInfo(const DeviceInfoTexts& info) override {
+        calls.emplace_back("showDeviceInfo");
+        controls.deviceInfo = info;
+    }
+    void enableRollingCode(bool on) override {
+        flag("enableRollingCode", controls.rollingCodeEnabled, on);
+    }
+    bool rollingCodeChecked() const override { return controls.rollingCodeChecked; }
+    void selectSecurityLevel(int level) override {
+        calls.emplace_back("selectSecurityLevel");
+        controls.securityLevel = level;
+    }
+    void enableSecurityChoice(bool on) override {
+        flag("enableSecurityChoice", controls.securityEnabled, on);
+    }
 
     BoxAnswer messageBox(std::string_view text, std::string_view caption, BoxStyle style) override {
+        calls.emplace_back("messageBox");
         boxes.push_back({std::string(text), std::string(caption), style});
         return take(boxAnswers, BoxAnswer::Ok);
     }
     bool runDeviceList(const HidDeviceTable&) override {
+        calls.emplace_back("runDeviceList");
         ++deviceListRuns;
         return take(deviceListAnswers, true);
     }
     std::optional<std::string> runChipList() override {
+        calls.emplace_back("runChipList");
         return take(chipListAnswers, std::optional<std::string>{});
     }
+    void runRollingCodeDialog(RollingCodeDialogModel model) override {
+        calls.emplace_back("runRollingCodeDialog");
+        rollingCodeDialogs.push_back(std::move(model));
+    }
     std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) override {
+        calls.emplace_back("chooseFile");
         fileDialogs.push_back(spec);
         return take(fileAnswers, std::optional<std::filesystem::path>{});
     }
-    void focus() override { ++focusCount; }
-    void endDialog(int code) override { endCodes.push_back(code); }
+    void focus() override {
+        calls.emplace_back("focus");
+        ++focusCount;
+    }
+    void closeWindow(int code) override {
+        calls.emplace_back("closeWindow");
+        endCodes.push_back(code);
+    }
 
     void postToWindow(std::function<void()> task) override {
         std::lock_guard lock(mutex_);
@@ -157,16 +260,18 @@ class FakeWindow final : public WindowPort {
         return stages_;
     }
 
-    bool isEnabled(int id) const {
-        const auto it = enabled.find(id);
-        return it != enabled.end() && it->second;
-    }
-    bool isShown(int id) const {
-        const auto it = shown.find(id);
-        return it == shown.end() || it->second;  // controls start visible
-    }
+    bool startEnabled() const { return controls.startEnabled.value_or(false); }
 
   private:
+    void set(const char* call, std::string& field, std::string_view text) {
+        calls.emplace_back(call);
+        field = text;
+    }
+    template <typename T>
+    void flag(const char* call, T& field, bool on) {
+        calls.emplace_back(call);
+        field = on;
+    }
     template <typename T>
     static T take(std::deque<T>& script, T fallback) {
         if (script.empty()) return fallback;

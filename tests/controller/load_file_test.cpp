@@ -28,7 +28,7 @@ class LoadFile : public ::testing::Test {
     void load(const std::string& chip, std::optional<fs::path> file) {
         h.window.chipListAnswers = {chip};
         h.window.fileAnswers = {std::move(file)};
-        c().LoadFirmwareForChip();
+        c().loadFirmware();
     }
     ScenarioHarness h;
 };
@@ -38,12 +38,11 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
     writeFile(file, qfw("xx KZM30220B", "\x11\x22\x33"));
     load("KZM30220", file);
     EXPECT_EQ(c().chipName(), "KZM30220");
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0], 0x11);
     EXPECT_EQ(c().image().data[2], 0x33);
-    EXPECT_TRUE(h.window.isShown(kIdPassword));
-    EXPECT_TRUE(h.window.isShown(kIdPasswordLabel));
-    EXPECT_FALSE(h.window.isEnabled(kIdCs0));
+    EXPECT_TRUE(h.window.controls.passwordShown);
+    EXPECT_FALSE(h.window.controls.securityEnabled);
     EXPECT_FALSE(c().rollingCodeEnabled());  // no board.INI beside it
     EXPECT_EQ(c().rollingCodeFile(), h.base / "fw" / "board.INI");
     EXPECT_EQ(h.window.fileDialogs.at(0).initialName, "*.QFW");
@@ -53,10 +52,10 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
 TEST_F(LoadFile, QfwForAnotherChipIsIgnoredSilently) {
     const fs::path file = h.base / "other.QFW";
     writeFile(file, qfw("KZM30880D", "\x11"));
-    const uint8_t before = c().uiState();
+    const ControlState before = c().controls();
     load("KZM30220", file);
     EXPECT_EQ(c().chipName(), "KZM30220");  // taken before the file was chosen
-    EXPECT_EQ(c().uiState(), before);
+    EXPECT_EQ(c().controls(), before);
     EXPECT_EQ(c().image().data[0], 0x00);
     EXPECT_TRUE(h.window.boxes.empty());
 }
@@ -65,22 +64,24 @@ TEST_F(LoadFile, CancelledOrUnreadableQfwClearsTheLoadedMark) {
     const fs::path good = h.base / "good.QFW";
     writeFile(good, qfw("KZM30220", "\x11"));
     load("KZM30220", good);
-    ASSERT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    ASSERT_TRUE(c().controls().imageLoaded);
 
     load("KZM30220", std::nullopt);
-    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_TRUE(h.window.boxes.empty());
 
     load("KZM30220", good);
     load("KZM30220", h.base / "missing.QFW");
-    EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_EQ(h.window.boxes.size(), 1u);
-    EXPECT_FALSE(h.window.isEnabled(kIdSetRollingCode));
+    EXPECT_FALSE(h.window.controls.rollingCodeEnabled);
 }
 
 TEST_F(LoadFile, ChipListCancelledChangesNothing) {
     h.window.chipListAnswers = {std::nullopt};
-    c().LoadFirmwareForChip();
+    h.window.calls.clear();
+    c().loadFirmware();
+    EXPECT_EQ(h.window.calls, std::vector<std::string>{"runChipList"});
     EXPECT_TRUE(h.window.fileDialogs.empty());
     EXPECT_EQ(c().chipName(), "");
 }
@@ -103,20 +104,36 @@ TEST_F(LoadFile, HexLoadsAndSwapsPasswordForCodeSecurity) {
     const fs::path file = h.base / "work.bin" / "fw.hex";
     writeFile(file, ":0400100001020304E2\n:00000001FF\n");
     load("KZR3011x", file);
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[0x10], 0x01);
     EXPECT_EQ(c().image().data[0], 0xFF);
-    EXPECT_FALSE(h.window.isShown(kIdPassword));
-    EXPECT_FALSE(h.window.isShown(kIdPasswordLabel));
-    for (int id : {kIdCs0, kIdCs1, kIdCs2, kIdCs3}) EXPECT_TRUE(h.window.isEnabled(id));
+    EXPECT_FALSE(h.window.controls.passwordShown);
+    EXPECT_TRUE(h.window.controls.securityEnabled);
     EXPECT_EQ(h.window.fileDialogs.at(0).filters.at(0).pattern, "*.hex;*.bin");
+}
+
+// Set Rolling Code opens the dialog over the rolling-code file beside the loaded firmware,
+// laid out for the family of the chip chosen in the chip list.
+TEST_F(LoadFile, SetRollingCodeOpensTheDialogForTheLoadedFile) {
+    const fs::path file = h.base / "fw" / "board.hex";
+    writeFile(file, ":0400000001020304F2\n:00000001FF\n");
+    writeFile(h.base / "fw" / "board.INI",
+              "[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=12345678\r\nStep=1\r\n");
+    load("KZR3011x", file);
+    ASSERT_TRUE(c().rollingCodeEnabled());
+    c().setRollingCode();
+    ASSERT_EQ(h.window.rollingCodeDialogs.size(), 1u);
+    const RollingCodeDialogModel& model = h.window.rollingCodeDialogs.front();
+    EXPECT_TRUE(model.widenColumns());  // family 1: 8-digit boxes
+    EXPECT_EQ(model.addressText(), "0x3000");
+    EXPECT_EQ(model.valueBoxes(), (std::vector<std::string>{"00000000", "12345678"}));
 }
 
 TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {
     const fs::path bin = h.base / "fw.bin";
     writeFile(bin, "\x01\x02");
     load("KZR3011x", bin);
-    EXPECT_NE(c().uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(c().controls().imageLoaded);
     EXPECT_EQ(c().image().data[1], 0x02);
 
     for (const char* name : {"FW.HEX", "empty.bin", "missing.bin"}) {
@@ -124,7 +141,7 @@ TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {
         if (std::string(name) != "missing.bin") writeFile(h.base / name, "");
         load("KZR3011x", bin);
         load("KZR3011x", h.base / name);
-        EXPECT_EQ(c().uiState() & UI_IMAGE_LOADED, 0);
+        EXPECT_FALSE(c().controls().imageLoaded);
     }
 }
 

@@ -33,7 +33,7 @@ TEST(ControllerPermission, StartBoxAddsTheHintForEachSearchedLockedDevice) {
         ScenarioHarness h(k.spec);
         h.embed(k.settings);
         UpdateController& c = h.startUp();
-        c.OnStart();
+        c.startUpdate();
         EXPECT_FALSE(c.updateRunning());
         ASSERT_EQ(h.window.boxes.size(), 1u);
         const RecordedBox& box = h.window.boxes.front();
@@ -56,17 +56,17 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
     h.embed("DeviceChangeCheck=1\r\nDeviceDisconnectText=D\r\n");
     UpdateController& c = h.startUp();
     h.window.log.clear();
-    EXPECT_EQ(c.OnDeviceChange(kDeviceArrival), 1);
-    EXPECT_EQ(h.window.text(kIdMessage), "D");
-    EXPECT_FALSE(h.window.enabled.at(kIdStart));
+    c.deviceChanged(kDeviceArrival);
+    EXPECT_EQ(h.window.controls.message, "D");
+    EXPECT_EQ(h.window.controls.startEnabled, false);
     ASSERT_EQ(h.window.log.size(), 1u);
     EXPECT_THAT(h.window.log.front(), AllOf(HasSubstr("sim/hid#vid_5e1b&pid_4537#"),
                                             HasSubstr("udev rule 60-kzisp.rules")));
 
     h.chip.backend.detachAll();
     h.window.log.clear();
-    c.OnDeviceChange(kDeviceRemoval);
-    EXPECT_EQ(h.window.text(kIdMessage), "D");
+    c.deviceChanged(kDeviceRemoval);
+    EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_TRUE(h.window.log.empty());
 }
 

@@ -31,8 +31,8 @@ TEST(ControllerPresence, StateTableAfterACheck) {
          false, "U"},
         {"version < CurVersion", "ProgramOneTime=1\r\nCurVersion=0x0101\r\n", true, Before::Nothing,
          true, "C"},
-        {"after WM_FW_UPDATED", "ProgramOneTime=1\r\nCurVersion=0x0100\r\n", true,
-         Before::FwUpdated, false, "prev"},
+        {"after FwUpdated", "ProgramOneTime=1\r\nCurVersion=0x0100\r\n", true, Before::FwUpdated,
+         false, "prev"},
         {"after one update", "ProgramOneTime=1\r\nCurVersion=0x0109\r\n", true, Before::OneUpdate,
          std::nullopt, "prev"},
     };
@@ -42,21 +42,19 @@ TEST(ControllerPresence, StateTableAfterACheck) {
         h.embed(std::string(kTexts) + k.settings);
         if (!k.attached) h.chip.backend.detachAll();
         UpdateController& c = h.startUp();
-        if (k.before == Before::FwUpdated) c.OnFwUpdated();
+        if (k.before == Before::FwUpdated) c.noteFirmwareUpdated();
         if (k.before == Before::OneUpdate) {
             ASSERT_TRUE(h.runUpdate());
         }
-        h.window.enabled.erase(kIdStart);
-        h.window.setText(kIdMessage, "prev");
+        h.window.controls.startEnabled.reset();
+        h.window.controls.message = "prev";
         h.chip.clock.clearWaits();
 
-        EXPECT_EQ(c.OnDeviceChange(kDeviceRemoval), 1);
+        c.deviceChanged(kDeviceRemoval);
         EXPECT_EQ(h.chip.clock.waits().front(),
                   (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
-        const auto start = h.window.enabled.find(kIdStart);
-        EXPECT_EQ(start == h.window.enabled.end() ? std::nullopt : std::optional(start->second),
-                  k.start);
-        EXPECT_EQ(h.window.text(kIdMessage), k.message);
+        EXPECT_EQ(h.window.controls.startEnabled, k.start);
+        EXPECT_EQ(h.window.controls.message, k.message);
     }
 }
 
@@ -70,14 +68,12 @@ TEST(ControllerPresence, OtherEventsAndAMonitorThatIsOffDoNothing) {
         ScenarioHarness h;
         h.embed(k.settings);
         UpdateController& c = h.startUp();
-        h.window.enabled.clear();
-        h.window.texts.clear();
+        h.window.calls.clear();
         h.chip.clock.clearWaits();
         const int opens = h.chip.backend.openCount();
-        EXPECT_EQ(c.OnDeviceChange(k.event), 1);
+        c.deviceChanged(k.event);
         EXPECT_TRUE(h.chip.clock.waits().empty());
-        EXPECT_TRUE(h.window.enabled.empty());
-        EXPECT_TRUE(h.window.texts.empty());
+        EXPECT_TRUE(h.window.calls.empty()) << testing::PrintToString(h.window.calls);
         EXPECT_EQ(h.chip.backend.openCount(), opens);
     }
 }
@@ -86,10 +82,8 @@ TEST(ControllerDeviceInfo, SendsTheRequestAndShowsVidPidAndRev) {
     ScenarioHarness h("KZM30220:inforev=0x1234");
     h.embed("");
     UpdateController& c = h.startUp();
-    c.OnGetDeviceInfo();
-    EXPECT_EQ(h.window.text(kIdInfoVid), "0x5E1B");
-    EXPECT_EQ(h.window.text(kIdInfoPid), "0x4537");
-    EXPECT_EQ(h.window.text(kIdInfoRev), "0x1234");
+    c.queryDeviceInfo();
+    EXPECT_EQ(h.window.controls.deviceInfo, (DeviceInfoTexts{"0x5E1B", "0x4537", "0x1234"}));
     const std::vector<ExchangeRecord> log = h.chip.device->exchangeLog();
     ASSERT_FALSE(log.empty());
     const ExchangeRecord& sent = log.front();
@@ -103,24 +97,25 @@ TEST(ControllerDeviceInfo, SmallRevisionShowsTwoDigitsAndFailureEmptiesTheTexts)
     ScenarioHarness h("KZM30220:inforev=5,fault=readfail@report=2");
     h.embed("");
     UpdateController& c = h.startUp();
-    for (int id : {kIdInfoVid, kIdInfoPid, kIdInfoRev}) h.window.setText(id, "old");
-    c.OnGetDeviceInfo();  // the reply fails
-    EXPECT_EQ(c.deviceInfoTexts(), (std::array<std::string, 3>{}));
-    EXPECT_EQ(h.window.text(kIdInfoRev), "");
-    c.OnGetDeviceInfo();
-    EXPECT_EQ(h.window.text(kIdInfoRev), "0x05");
+    h.window.controls.deviceInfo = {"old", "old", "old"};
+    c.queryDeviceInfo();  // the reply fails
+    EXPECT_EQ(c.deviceInfo(), DeviceInfoTexts{});
+    EXPECT_EQ(h.window.controls.deviceInfo, DeviceInfoTexts{});
+    c.queryDeviceInfo();
+    EXPECT_EQ(h.window.controls.deviceInfo.revision, "0x05");
 
     h.chip.backend.detachAll();
-    c.OnGetDeviceInfo();
-    EXPECT_EQ(h.window.text(kIdInfoVid), "");
+    c.queryDeviceInfo();
+    EXPECT_EQ(h.window.controls.deviceInfo.vid, "");
 }
 
 TEST(ControllerDeviceInfo, OnlyInEmbeddedMode) {
     ScenarioHarness h;
     UpdateController& c = h.startUp();
-    c.OnGetDeviceInfo();
+    h.window.calls.clear();
+    c.queryDeviceInfo();
     EXPECT_TRUE(h.chip.device->exchangeLog().empty());
-    EXPECT_EQ(h.window.texts.count(kIdInfoRev), 0u);
+    EXPECT_TRUE(h.window.calls.empty()) << testing::PrintToString(h.window.calls);
 }
 
 }  // namespace

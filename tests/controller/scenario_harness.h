@@ -87,17 +87,17 @@ class ScenarioHarness {
         return *controller;
     }
 
-    // Construction and OnInitDialog.
+    // Construction and start-up.
     UpdateController& startUp() {
         make();
-        initResult = controller->OnInitDialog();
+        initResult = controller->startUp();
         return *controller;
     }
 
     // Start, then the worker's completion handled on this ("UI") thread. False when no
     // worker was started.
     bool runUpdate() {
-        controller->OnStart();
+        controller->startUpdate();
         if (!controller->updateRunning()) return false;
         EXPECT_TRUE(window.pumpOne()) << "the worker never posted its result";
         return true;

@@ -18,27 +18,32 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     ASSERT_TRUE(h.initResult);
     EXPECT_TRUE(c.embeddedMode());
     EXPECT_EQ(c.chipName(), "KZM30220");
-    EXPECT_EQ(c.uiState(), kStartupUiState | UI_IMAGE_LOADED);
-    EXPECT_FALSE(h.window.isShown(kIdLoadFile));
+    ControlState loaded = kStartupControls;
+    loaded.imageLoaded = true;
+    EXPECT_EQ(c.controls(), loaded);
+    EXPECT_FALSE(h.window.controls.loadFileShown);
     // The first device check waited for the device to settle, in virtual time.
     EXPECT_EQ(h.chip.clock.waits().front(),
               (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
-    EXPECT_EQ(h.window.text(kIdMessage), "Connected");
-    EXPECT_TRUE(h.window.isEnabled(kIdStart));
+    EXPECT_EQ(h.window.controls.message, "Connected");
+    EXPECT_TRUE(h.window.startEnabled());
 
     ASSERT_TRUE(h.runUpdate());
     EXPECT_FALSE(c.busy());
     EXPECT_FALSE(c.updateRunning());
     EXPECT_EQ(h.window.log, (std::vector<std::string>{"Updating", "Done"}));
-    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_EQ(h.window.controls.message, "Done");
     EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{{0, 255, 0}}));
     EXPECT_EQ(h.window.progress().back(), 100);
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
     EXPECT_TRUE(h.window.endCodes.empty());
     EXPECT_EQ(h.window.focusCount, 1);
-    // The controls come back as they were before Start.
-    EXPECT_EQ(c.uiState() & ~UI_STAGE_MASK, (kStartupUiState | UI_IMAGE_LOADED) & ~UI_STAGE_MASK);
-    EXPECT_TRUE(h.window.isEnabled(kIdLoadFile));
+    // The controls come back as they were before Start, with the stage the run reached.
+    ControlState after = loaded;
+    after.stage = UpdateStage::Programming;
+    EXPECT_EQ(c.controls(), after);
+    EXPECT_TRUE(h.window.controls.loadFileEnabled);
+    EXPECT_EQ(h.window.controls.stage, "Programming");
 }
 
 TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
@@ -46,12 +51,12 @@ TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
     h.embed(std::string(kEndUserSettings) +
             "DeviceChangeCheck=1\r\nProgramOneTime=1\r\nCurVersion=0x0109\r\n");
     UpdateController& c = h.startUp();
-    EXPECT_TRUE(h.window.isEnabled(kIdStart));  // the simulated device reports 0x0100
+    EXPECT_TRUE(h.window.startEnabled());  // the simulated device reports 0x0100
 
     ASSERT_TRUE(h.runUpdate());
     EXPECT_TRUE(c.programmedOnce());
-    EXPECT_FALSE(h.window.isEnabled(kIdStart));
-    EXPECT_EQ(h.window.text(kIdMessage), "Done");
+    EXPECT_FALSE(h.window.startEnabled());
+    EXPECT_EQ(h.window.controls.message, "Done");
     EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
 }

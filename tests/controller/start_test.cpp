@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +33,9 @@ TEST(ControllerStart, PasswordRefusalsShowTheirBoxThenTheFormatBoxAndSearchNothi
         ScenarioHarness h;
         h.embed("");
         UpdateController& c = h.startUp();
-        h.window.setText(kIdPassword, k.password);
+        h.window.setPassword(k.password);
         const int opensBefore = h.chip.backend.openCount();
-        c.OnStart();
+        c.startUpdate();
         EXPECT_EQ(h.window.boxes, (std::vector<RecordedBox>{
                                       {k.first, "kzisp", BoxStyle::OkExclamation}, kWrongFormat}));
         EXPECT_EQ(h.chip.backend.openCount(), opensBefore);
@@ -48,9 +47,9 @@ TEST(ControllerStart, PasswordIsPackedFirstDigitHigh) {
     ScenarioHarness h;
     h.embed("");
     UpdateController& c = h.startUp();
-    h.window.setText(kIdPassword, "12345678");
+    h.window.setPassword("12345678");
     h.chip.backend.detachAll();
-    c.OnStart();
+    c.startUpdate();
     EXPECT_EQ(c.passwordBcd(), (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
 }
 
@@ -59,7 +58,7 @@ TEST(ControllerStart, NoDeviceStartsNothing) {
     h.embed("");
     UpdateController& c = h.startUp();
     h.chip.backend.detachAll();
-    c.OnStart();
+    c.startUpdate();
     EXPECT_EQ(h.window.boxes, std::vector<RecordedBox>{kNoDevice});
     EXPECT_FALSE(c.updateRunning());
     EXPECT_TRUE(h.window.log.empty());
@@ -71,12 +70,12 @@ TEST(ControllerStart, SeveralDevicesAskFirstAndCancelLeavesOnlyTheGreenBar) {
     h.embed("");
     UpdateController& c = h.startUp();
     AttachSimulatedDevice(h.chip.backend, h.chip.config, &h.chip.clock, 1);
-    const uint8_t before = c.uiState();
+    const ControlState before = c.controls();
     h.window.deviceListAnswers = {false};
-    c.OnStart();
+    c.startUpdate();
     EXPECT_EQ(h.window.deviceListRuns, 1);
     EXPECT_FALSE(c.updateRunning());
-    EXPECT_EQ(c.uiState(), before);
+    EXPECT_EQ(c.controls(), before);
     EXPECT_TRUE(h.window.log.empty());
     EXPECT_EQ(h.window.progressColors, std::vector<Rgb>{kGreen});
 
@@ -96,13 +95,12 @@ TEST(ControllerStart, OneDeviceRunsWithoutTheDeviceList) {
 
 // What the user and the device could tell of the controller at one moment.
 struct Observed {
-    std::map<int, std::string> texts;
-    std::map<int, bool> enabled;
+    FakeControls window;
     std::vector<std::string> log;
     std::vector<Rgb> progressColors;
     std::vector<RecordedBox> boxes;
     int deviceListRuns;
-    uint8_t uiState;
+    ControlState controls;
     bool busy;
     bool programmedOnce;
     int searches;  // enumerations of the backend: every device search makes at least one
@@ -112,13 +110,12 @@ struct Observed {
 
 Observed observe(ScenarioHarness& h) {
     const UpdateController& c = *h.controller;
-    return {h.window.texts,
-            h.window.enabled,
+    return {h.window.controls,
             h.window.log,
             h.window.progressColors,
             h.window.boxes,
             h.window.deviceListRuns,
-            c.uiState(),
+            c.controls(),
             c.busy(),
             c.programmedOnce(),
             h.chip.backend.enumerateCount(),
@@ -127,13 +124,12 @@ Observed observe(ScenarioHarness& h) {
 }
 
 void expectUnchanged(const Observed& before, const Observed& after) {
-    EXPECT_EQ(after.texts, before.texts);
-    EXPECT_EQ(after.enabled, before.enabled);
+    EXPECT_EQ(after.window, before.window);
     EXPECT_EQ(after.log, before.log);
     EXPECT_EQ(after.progressColors, before.progressColors);
     EXPECT_EQ(after.boxes, before.boxes);
     EXPECT_EQ(after.deviceListRuns, before.deviceListRuns);
-    EXPECT_EQ(after.uiState, before.uiState);
+    EXPECT_EQ(after.controls, before.controls);
     EXPECT_EQ(after.busy, before.busy);
     EXPECT_EQ(after.programmedOnce, before.programmedOnce);
     EXPECT_EQ(after.searches, before.searches) << "a device search ran during the update";
@@ -161,18 +157,18 @@ TEST(ControllerStart, StartWhileAnUpdateRunsIsIgnoredInEveryMode) {
         h.embed(settings);
         UpdateController& c = h.startUp();
         h.window.holdWorker();
-        c.OnStart();
+        c.startUpdate();
         ASSERT_TRUE(c.updateRunning());
         ASSERT_TRUE(h.window.waitUntilWorkerHeld());
         const Observed before = observe(h);
-        c.OnStart();
-        EXPECT_EQ(c.OnDeviceChange(kDeviceArrival), 1);
-        EXPECT_EQ(c.OnDeviceChange(kDeviceRemoval), 1);
+        c.startUpdate();
+        c.deviceChanged(kDeviceArrival);
+        c.deviceChanged(kDeviceRemoval);
         expectUnchanged(before, observe(h));
         EXPECT_TRUE(c.updateRunning());
         EXPECT_EQ(h.window.progressColors.size(), 1u);
         ASSERT_EQ(h.window.log.size(), 1u);
-        EXPECT_EQ(h.window.text(kIdMessage), h.window.log.front());  // still the start message
+        EXPECT_EQ(h.window.controls.message, h.window.log.front());  // still the start message
         EXPECT_TRUE(h.window.boxes.empty());
 
         h.window.releaseWorker();
@@ -194,11 +190,38 @@ TEST(ControllerStart, FailureTurnsTheBarRedAndTheNextStartGreen) {
     UpdateController& c = h.startUp();
     ASSERT_TRUE(h.runUpdate());
     EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{kGreen, kRed}));
-    EXPECT_EQ(h.window.text(kIdMessage), "Program fail");
+    EXPECT_EQ(h.window.controls.message, "Program fail");
     EXPECT_FALSE(c.busy());
-    c.OnStart();
+    c.startUpdate();
     EXPECT_EQ(h.window.progressColors.back(), kGreen);
     ASSERT_TRUE(h.window.pumpOne());
+}
+
+// The stage label keeps the last of erasing and programming the run entered; a run that
+// failed before either keeps the stage it started from. A later IspStage call restores the
+// same.
+TEST(ControllerStart, ControlsComeBackWithTheStageTheRunReached) {
+    const struct {
+        const char* spec;
+        UpdateStage stage;
+    } cases[] = {
+        {"KZM30220", UpdateStage::Programming},
+        {"KZM30220:fault=nak@cmd=02", UpdateStage::IspProgram},  // the password is refused
+        {"KZM30220:fault=nak@cmd=04", UpdateStage::ChipErasing},
+        {"KZM30220:fault=nak@cmd=05", UpdateStage::Programming},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.spec);
+        ScenarioHarness h(k.spec);
+        h.embed("");
+        UpdateController& c = h.startUp();
+        ControlState expected = c.controls();
+        expected.stage = k.stage;
+        ASSERT_TRUE(h.runUpdate());
+        EXPECT_EQ(c.controls(), expected);
+        c.restoreSavedControls();
+        EXPECT_EQ(c.controls(), expected);
+    }
 }
 
 TEST(ControllerStart, CloseRulesOfProgramOneTime) {
@@ -251,10 +274,10 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
         if (!embedded) {
             h.window.chipListAnswers = {"KZR3055x"};
             h.window.fileAnswers = {bin};
-            c.LoadFirmwareForChip();
+            c.loadFirmware();
             EXPECT_TRUE(c.rollingCodeEnabled()) << testing::PrintToString(h.window.boxes);
         }
-        h.window.setChecked(kIdEnableRollingCode, true);
+        h.window.controls.rollingCodeChecked = true;
         ASSERT_TRUE(h.runUpdate());
         EXPECT_EQ(c.rollingCodeEnabled(), !embedded);
         const uint8_t* code = c.image().bytes() + at;

@@ -11,14 +11,18 @@ TEST(ControllerStartup, PlainProgramWorksFromFilesWithTheDefaults) {
     UpdateController& c = h.startUp();
     EXPECT_TRUE(h.initResult);
     EXPECT_FALSE(c.embeddedMode());
-    EXPECT_TRUE(h.window.isShown(kIdLoadFile));
-    EXPECT_EQ(c.uiState(), kStartupUiState);
-    EXPECT_EQ(h.window.text(kIdStage), "ISP Program");
-    EXPECT_EQ(h.window.text(kIdVid), "5E1B");
-    EXPECT_EQ(h.window.text(kIdPid), "4537");
-    EXPECT_EQ(h.window.text(kIdPassword), "53190724");
-    EXPECT_FALSE(h.window.isShown(kIdPassword));
-    EXPECT_TRUE(h.window.isEnabled(kIdStart));  // no monitor: Start is usable at once
+    EXPECT_TRUE(h.window.controls.loadFileShown);
+    EXPECT_EQ(c.controls(), kStartupControls);
+    EXPECT_EQ(h.window.controls.stage, "ISP Program");
+    EXPECT_EQ(h.window.controls.ids, (DeviceIdTexts{"5E1B", "4537"}));
+    EXPECT_EQ(h.window.controls.password, "53190724");
+    EXPECT_FALSE(h.window.controls.passwordShown);
+    EXPECT_TRUE(h.window.startEnabled());  // no monitor: Start is usable at once
+    EXPECT_TRUE(h.window.controls.ispDeviceSelected);
+    EXPECT_EQ(h.window.controls.securityLevel, 0);
+    EXPECT_FALSE(h.window.controls.securityEnabled);
+    EXPECT_FALSE(h.window.controls.rollingCodeEnabled);
+    EXPECT_TRUE(h.window.controls.developerControlsHidden);
     EXPECT_FALSE(c.settings().programOneTime());
     EXPECT_FALSE(c.settings().deviceChangeCheck());
     EXPECT_FALSE(c.settings().showMessageBox());
@@ -31,8 +35,8 @@ TEST(ControllerStartup, OversizedEmbeddedImageMeansFileMode) {
     h.embed("ISPStartMSG=Go\r\n", EmbeddedImageLimit(h.chip.record().family).value() + 1);
     UpdateController& c = h.startUp();
     EXPECT_FALSE(c.embeddedMode());
-    EXPECT_TRUE(h.window.isShown(kIdLoadFile));
-    EXPECT_EQ(c.uiState() & UI_IMAGE_LOADED, 0);
+    EXPECT_TRUE(h.window.controls.loadFileShown);
+    EXPECT_FALSE(c.controls().imageLoaded);
     EXPECT_EQ(c.settings().textOf(UiKey::ISPStartMSG), "Start program");
     EXPECT_FALSE(fs::exists(h.extractionFolder()));
 }
@@ -67,8 +71,8 @@ TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
     h.embed("ISPTitle=T\r\n");
     UpdateController& c = h.startUp();
     ASSERT_TRUE(fs::is_directory(h.extractionFolder()));
-    c.OnExit();
-    c.OnDestroy();
+    c.requestExit();
+    c.shutDown();
     EXPECT_FALSE(fs::exists(h.extractionFolder()));
     EXPECT_TRUE(fs::is_regular_file(h.zipFile()));
     EXPECT_TRUE(c.specialDevices().empty());
@@ -78,10 +82,10 @@ TEST(ControllerStartup, ExitBroadcastsOnceAndWaitsForARunningUpdate) {
     ScenarioHarness h;
     h.embed("");
     UpdateController& c = h.startUp();
-    c.OnStart();
+    c.startUpdate();
     ASSERT_TRUE(c.updateRunning());
-    c.OnExit();
-    c.OnExit();
+    c.requestExit();
+    c.requestExit();
     EXPECT_TRUE(h.window.endCodes.empty());
     EXPECT_TRUE(c.exitPending());
     ASSERT_TRUE(h.window.pumpOne());
@@ -92,7 +96,7 @@ TEST(ControllerStartup, ExitBroadcastsOnceAndWaitsForARunningUpdate) {
 TEST(ControllerStartup, ExitWhenIdleEndsAtOnce) {
     ScenarioHarness h;
     UpdateController& c = h.startUp();
-    c.OnExit();
+    c.requestExit();
     EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
     EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
 }

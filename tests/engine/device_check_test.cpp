@@ -7,6 +7,7 @@
 #include "engine/device_routines.h"
 #include "engine/job_run.h"
 #include "engine/run_trace.h"
+#include "sim/sim_chip_facts.h"
 #include "support/engine_harness.h"
 
 namespace kzisp::test {
@@ -207,6 +208,19 @@ TEST(DeviceCheck, RoutineIndexOutsideTheTableFailsWithoutTraffic) {
         EXPECT_FALSE(DeviceRoutine(routine, run));
         EXPECT_TRUE(direct.device->exchangeLog().empty());
         EXPECT_EQ(direct.host.failures().size(), 1u);
+    }
+}
+
+// A chip already in its boot loader answers only to its boot-loader IDs: Start must find it
+// by the catalogue's VID/PID and program it, for every chip.
+TEST(DeviceCheck, EveryChipWaitingInItsBootLoaderIsFoundByItsOwnIdsAndProgrammed) {
+    for (const SimChipFacts& chip : SimChips()) {
+        SCOPED_TRACE(chip.names.front());
+        EngineHarness h(std::string(chip.names.front()) + ":boot");
+        ASSERT_TRUE(h.run());
+        EXPECT_EQ(h.foundVid, chip.bootVid);
+        EXPECT_EQ(h.foundPid, chip.bootPid);
+        EXPECT_EQ(h.protocolErrors(), "");
     }
 }
 

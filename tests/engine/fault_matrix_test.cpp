@@ -26,22 +26,6 @@
 namespace kzisp::test {
 namespace {
 
-struct Injection {
-    FaultKind kind;
-    uint32_t count = 1;  // busy replies
-};
-
-// Busy means something only to the second set: one busy reply is waited out, fifty
-// exhaust the poll.
-constexpr Injection kInjections[] = {
-    {FaultKind::SendFail}, {FaultKind::ReadFail}, {FaultKind::Echo},    {FaultKind::Nak},
-    {FaultKind::Checksum}, {FaultKind::Unplug},   {FaultKind::Busy, 1}, {FaultKind::Busy, 50},
-};
-
-bool Applies(const Injection& fault, const MatrixCase& c) {
-    return fault.kind != FaultKind::Busy || c.course == Course::SecondSet;
-}
-
 // How a run must end when `fault` first changes the exchange `slot`: in success only where
 // the protocol does not look (the unchecked final Return User Mode, raw reads whose echo
 // or status nobody reads, an acknowledgement read that is retried, the one retry of Enter
@@ -95,42 +79,9 @@ std::optional<std::size_t> Landing(const std::vector<ExchangeRecord>& clean,
     return common;
 }
 
-// Every exchange outside the data phases; of a long data phase both ends and short
-// windows through its middle (three reports wide, so every report kind of a packet shows).
-std::vector<uint32_t> Positions(const std::vector<Slot>& slots, bool every) {
-    constexpr std::size_t kEdge = 24;
-    constexpr std::size_t kWindows = 8;
-    constexpr std::size_t kWindow = 3;
-    std::vector<uint32_t> positions;
-    for (std::size_t i = 0; i < slots.size();) {
-        std::size_t end = i + 1;
-        if (slots[i].command == "data") {
-            while (end < slots.size() && slots[end].command == "data") ++end;
-        }
-        const std::size_t length = end - i;
-        const std::size_t stride =
-            std::max(kWindow, (length - std::min(length, 2 * kEdge)) / kWindows);
-        for (std::size_t k = 0; k < length; ++k) {
-            const bool edge = k < kEdge || k + kEdge >= length;
-            if (every || edge || (k - kEdge) % stride < kWindow)
-                positions.push_back(static_cast<uint32_t>(i + k + 1));
-        }
-        i = end;
-    }
-    return positions;
-}
-
 bool EveryPosition() {
     const char* full = std::getenv("KZISP_FAULT_MATRIX_FULL");
     return full != nullptr && std::string(full) == "1";
-}
-
-std::string Describe(const Injection& fault, uint32_t position) {
-    FaultRule rule;
-    rule.kind = fault.kind;
-    rule.count = fault.count;
-    rule.report = position;
-    return FormatFaultRule(rule);
 }
 
 // The findings of one faulted run against the clean run, empty when it ended as it must.

@@ -1,7 +1,7 @@
 // One whole update on a simulated chip with faults injected, as the fault matrix and the
 // randomised fault campaign run it: the records whose sequences differ, a run recorded
-// with everything the judges look at, and the clean run's exchanges sorted by the command
-// they belong to.
+// with everything the judges look at, the clean run's exchanges sorted by the command
+// they belong to, and the matrix's fault kinds and the reports it aims them at.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "engine/job_host.h"
 #include "sim/sim_boot_loader.h"
+#include "sim/sim_faults.h"
 #include "support/engine_harness.h"
 
 namespace kzisp::test {
@@ -188,6 +189,61 @@ inline RunResult RunCase(const MatrixCase& c, const std::string& fault) {
 
 inline bool SameExchange(const ExchangeRecord& a, const ExchangeRecord& b) {
     return a.direction == b.direction && a.ok == b.ok && a.bytes == b.bytes;
+}
+
+// One fault kind of the matrix; `label` names it in test output and committed files.
+struct Injection {
+    FaultKind kind;
+    uint32_t count = 1;  // busy replies
+    const char* label = "";
+};
+
+// Busy means something only to the second set: one busy reply is waited out, fifty
+// exhaust the poll.
+inline constexpr Injection kInjections[] = {
+    {FaultKind::SendFail, 1, "send-fail"}, {FaultKind::ReadFail, 1, "read-fail"},
+    {FaultKind::Echo, 1, "echo"},          {FaultKind::Nak, 1, "nak"},
+    {FaultKind::Checksum, 1, "checksum"},  {FaultKind::Unplug, 1, "unplug"},
+    {FaultKind::Busy, 1, "busy1"},         {FaultKind::Busy, 50, "busy50"},
+};
+
+inline bool Applies(const Injection& fault, const MatrixCase& c) {
+    return fault.kind != FaultKind::Busy || c.course == Course::SecondSet;
+}
+
+// Where the matrix aims its faults, as report triggers (1-based): every exchange outside
+// the data phases; of a long data phase both ends and short windows through its middle
+// (three reports wide, so every report kind of a packet shows). `every`: all of them.
+inline std::vector<uint32_t> Positions(const std::vector<Slot>& slots, bool every) {
+    constexpr std::size_t kEdge = 24;
+    constexpr std::size_t kWindows = 8;
+    constexpr std::size_t kWindow = 3;
+    std::vector<uint32_t> positions;
+    for (std::size_t i = 0; i < slots.size();) {
+        std::size_t end = i + 1;
+        if (slots[i].command == "data") {
+            while (end < slots.size() && slots[end].command == "data") ++end;
+        }
+        const std::size_t length = end - i;
+        const std::size_t stride =
+            std::max(kWindow, (length - std::min(length, 2 * kEdge)) / kWindows);
+        for (std::size_t k = 0; k < length; ++k) {
+            const bool edge = k < kEdge || k + kEdge >= length;
+            if (every || edge || (k - kEdge) % stride < kWindow)
+                positions.push_back(static_cast<uint32_t>(i + k + 1));
+        }
+        i = end;
+    }
+    return positions;
+}
+
+// The simulator's text of `fault` aimed at report `position`.
+inline std::string Describe(const Injection& fault, uint32_t position) {
+    FaultRule rule;
+    rule.kind = fault.kind;
+    rule.count = fault.count;
+    rule.report = position;
+    return FormatFaultRule(rule);
 }
 
 }  // namespace kzisp::test

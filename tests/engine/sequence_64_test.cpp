@@ -74,7 +74,6 @@ TEST(SequenceH, ProgramsEveryRecordOfTheFamily) {
         EXPECT_EQ(h.host.progress(), progressOfH(c.erases, layout.packetCount));
         const std::vector<int> stages = c.erases ? std::vector<int>{0, 1} : std::vector<int>{1};
         EXPECT_EQ(h.host.stages(), stages);
-        EXPECT_EQ(h.savedUiState, 0xF1);
         const auto s = h.device->securityGroup();
         EXPECT_EQ(s[2], c.security[0]);
         EXPECT_EQ(s[3], c.security[1]);

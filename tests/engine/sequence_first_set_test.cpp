@@ -78,7 +78,6 @@ TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     EXPECT_EQ(WaitSummary(h.clock.waits()), ExpectedWaits(c.sequence, timing, layout.packetCount));
     EXPECT_EQ(h.host.progress(), ExpectedProgress(layout.packetCount));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(h.savedUiState, 0xF1);  // stage bits say "programming", the rest kept
     EXPECT_TRUE(h.flashHolds(0, layout.checksumLength));
     EXPECT_TRUE(h.host.boxes().empty());
     EXPECT_EQ(h.protocolErrors(), "");

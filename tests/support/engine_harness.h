@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
@@ -44,11 +46,7 @@ class EngineHarness {
     // the layout's version address, and the chip's own code option, so a correct run
     // passes every check and the verify.
     void prepareImage(uint32_t seed = 1) {
-        uint32_t x = seed * 2654435761u + 1;
-        for (uint8_t& b : image.data) {
-            x = x * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(x >> 24);
-        }
+        image.data = Noise(seed);
         const std::vector<uint8_t> reserved = device->reservedBytes();
         std::copy(reserved.begin(), reserved.end(), image.data.begin());
         const SimChipFacts& chip = device->chip();
@@ -98,7 +96,7 @@ class EngineHarness {
         // Tests set the security level and boot command on `job` before running it.
         job = MakeUpdateJob(catalogue, recordIndex,
                             {isp, host, table, clock, foundVid, foundPid, password.data(),
-                             &savedUiState, job.codeSecurity, job.checkDeviceCmd});
+                             job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
         return true;
     }
@@ -109,6 +107,23 @@ class EngineHarness {
         if (uint64_t{offset} + length > flash.size()) return false;
         return std::equal(flash.begin() + offset, flash.begin() + offset + length,
                           image.data.begin() + offset);
+    }
+
+    // The pseudo-random content of a seed, made once: the fault tests build thousands of
+    // harnesses, and filling a quarter megabyte each time was most of their run time.
+    static const std::array<uint8_t, kFirmwareImageSize>& Noise(uint32_t seed) {
+        static std::mutex mutex;
+        static std::map<uint32_t, std::array<uint8_t, kFirmwareImageSize>> made;
+        std::lock_guard lock(mutex);
+        const auto [it, fresh] = made.try_emplace(seed);
+        if (fresh) {
+            uint32_t x = seed * 2654435761u + 1;
+            for (uint8_t& b : it->second) {
+                x = x * 1664525u + 1013904223u;
+                b = static_cast<uint8_t>(x >> 24);
+            }
+        }
+        return it->second;
     }
 
     std::string protocolErrors() const {
@@ -130,7 +145,6 @@ class EngineHarness {
     UpdateJob job;
     std::shared_ptr<SimBootLoader> device;
     std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
-    uint8_t savedUiState = 0xF2;
     uint16_t foundVid = 0;
     uint16_t foundPid = 0;
 };

@@ -1,5 +1,3 @@
-#include "ui/dialogs/chip_list.h"
-
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -8,11 +6,12 @@
 #include <QTest>
 
 #include "catalogue/chip_catalogue.h"
+#include "ui/dialogs/chip_list_dialog.h"
 
 namespace kzisp {
 namespace {
 
-class ChipListTest : public ::testing::Test {
+class ChipListDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dialog.prepare();
@@ -30,16 +29,16 @@ class ChipListTest : public ::testing::Test {
         if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
 
-    Chip_List dialog;
+    ChipListDialog dialog;
 };
 
-TEST_F(ChipListTest, ListsTheCatalogueNamesInOrder) {
+TEST_F(ChipListDialogTest, ListsTheCatalogueNamesInOrder) {
     ASSERT_EQ(dialog.list()->count(), static_cast<int>(kChipNameCount));
     EXPECT_EQ(dialog.list()->item(0)->text().toStdString(), kChipNames[0].name);
     EXPECT_EQ(dialog.list()->item(38)->text().toStdString(), kChipNames[38].name);
 }
 
-TEST_F(ChipListTest, OkWaitsForAClickInThisRun) {
+TEST_F(ChipListDialogTest, OkWaitsForAClickInThisRun) {
     EXPECT_FALSE(dialog.okButton()->isEnabled());
     click(2);
     EXPECT_TRUE(dialog.okButton()->isEnabled());
@@ -54,7 +53,7 @@ TEST_F(ChipListTest, OkWaitsForAClickInThisRun) {
     EXPECT_EQ(dialog.chosenName(), kChipNames[5].name);
 }
 
-TEST_F(ChipListTest, DoubleClickAccepts) {
+TEST_F(ChipListDialogTest, DoubleClickAccepts) {
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     click(4, true);
     EXPECT_EQ(accepted.count(), 1);

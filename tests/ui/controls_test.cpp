@@ -6,19 +6,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/controls/c_button_ex.h"
-#include "ui/controls/c_button_st.h"
-#include "ui/controls/c_hex_edit.h"
-#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/hex_edit.h"
+#include "ui/controls/hover_button.h"
+#include "ui/controls/press_action_button.h"
+#include "ui/controls/transparent_label.h"
 
 namespace kzisp {
 namespace {
 
-TEST(CButtonEx, CommandFiresOnPressAndNotAgainOnRelease) {
-    CButtonEx start;
+TEST(PressActionButton, CommandFiresOnPressAndNotAgainOnRelease) {
+    PressActionButton start;
     start.resize(80, 30);
     start.show();
-    QSignalSpy commands(&start, &CButtonEx::commandPressed);
+    QSignalSpy commands(&start, &PressActionButton::commandPressed);
     QSignalSpy clicks(&start, &QPushButton::clicked);
 
     QTest::mousePress(&start, Qt::LeftButton);
@@ -31,16 +31,16 @@ TEST(CButtonEx, CommandFiresOnPressAndNotAgainOnRelease) {
     EXPECT_EQ(commands.count(), 1);
 }
 
-TEST(CButtonEx, KeyboardClickStillGivesOneCommand) {
-    CButtonEx start;
+TEST(PressActionButton, KeyboardClickStillGivesOneCommand) {
+    PressActionButton start;
     start.show();
-    QSignalSpy commands(&start, &CButtonEx::commandPressed);
+    QSignalSpy commands(&start, &PressActionButton::commandPressed);
     start.click();
     EXPECT_EQ(commands.count(), 1);
 }
 
-TEST(CButtonEx, RefusesColourAndAlignmentOutOfRange) {
-    CButtonEx button;
+TEST(PressActionButton, RefusesColourAndAlignmentOutOfRange) {
+    PressActionButton button;
     EXPECT_TRUE(button.setColor(5, Qt::red));
     EXPECT_EQ(button.color(5), QColor(Qt::red));
     EXPECT_FALSE(button.setColor(6, Qt::blue));
@@ -50,12 +50,12 @@ TEST(CButtonEx, RefusesColourAndAlignmentOutOfRange) {
     EXPECT_EQ(button.align(), 3);
 }
 
-TEST(CButtonEx, MagentaOfTheFaceShowsTheBackground) {
+TEST(PressActionButton, MagentaOfTheFaceShowsTheBackground) {
     QImage face(10, 10, QImage::Format_RGB32);
     face.fill(QColor(255, 0, 255));
     QPainter(&face).fillRect(3, 3, 4, 4, Qt::blue);
 
-    CButtonEx button;
+    PressActionButton button;
     button.resize(14, 14);
     button.setColor(kColorBkOut, Qt::green);
     button.setBitmaps(face, qRgb(255, 0, 255));
@@ -64,8 +64,8 @@ TEST(CButtonEx, MagentaOfTheFaceShowsTheBackground) {
     EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::green));  // a magenta pixel of the face
 }
 
-TEST(CButtonEx, WithoutAFaceDrawsAPlainButtonWithItsLabel) {
-    CButtonEx button;
+TEST(PressActionButton, WithoutAFaceDrawsAPlainButtonWithItsLabel) {
+    PressActionButton button;
     button.resize(80, 30);
     // As the skin sets it: nothing behind the face.
     for (int slot : {kColorBkIn, kColorBkOut, kColorBkFocus})
@@ -98,8 +98,8 @@ TEST(CButtonEx, WithoutAFaceDrawsAPlainButtonWithItsLabel) {
     EXPECT_EQ(button.grab().toImage(), shot);
 }
 
-TEST(CButtonST, ClickComesOnRelease) {
-    CButtonST button;
+TEST(HoverButton, ClickComesOnRelease) {
+    HoverButton button;
     button.resize(40, 20);
     button.show();
     QSignalSpy clicks(&button, &QPushButton::clicked);
@@ -109,8 +109,8 @@ TEST(CButtonST, ClickComesOnRelease) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-TEST(C_HexEdit, TakesHexDigitsOnly) {
-    C_HexEdit edit;
+TEST(HexEdit, TakesHexDigitsOnly) {
+    HexEdit edit;
     edit.show();
     QTest::keyClicks(&edit, "g1F z-aB");
     EXPECT_EQ(edit.text(), QStringLiteral("1FaB"));
@@ -118,8 +118,8 @@ TEST(C_HexEdit, TakesHexDigitsOnly) {
     EXPECT_EQ(edit.text(), QStringLiteral("1Fa"));
 }
 
-TEST(C_HexEdit, PastedTextOutsideHexIsRefused) {
-    C_HexEdit edit;
+TEST(HexEdit, PastedTextOutsideHexIsRefused) {
+    HexEdit edit;
     edit.insert(QStringLiteral("12xy"));
     EXPECT_EQ(edit.text(), QString());
     edit.setUpperCase(true);
@@ -142,10 +142,10 @@ QImage screenShot(QWidget& window) {
     return window.screen()->grabWindow(window.winId()).toImage();
 }
 
-TEST(CTransparentStatic, ShorterTextLeavesNothingOfTheLongerOne) {
+TEST(TransparentLabel, ShorterTextLeavesNothingOfTheLongerOne) {
     const auto build = [](PatternedWindow& window, const QString& text) {
         window.setFixedSize(300, 40);
-        auto* label = new CTransparentStatic(&window);
+        auto* label = new TransparentLabel(&window);
         label->setGeometry(5, 5, 290, 30);
         label->setTextColor(Qt::red);
         label->setText(text);
@@ -153,7 +153,7 @@ TEST(CTransparentStatic, ShorterTextLeavesNothingOfTheLongerOne) {
         return label;
     };
     PatternedWindow changed;
-    CTransparentStatic* label = build(changed, QStringLiteral("A much longer text than that"));
+    TransparentLabel* label = build(changed, QStringLiteral("A much longer text than that"));
     const QImage before = screenShot(changed);
     label->setText(QStringLiteral("Short"));
     const QImage after = screenShot(changed);
@@ -167,10 +167,10 @@ TEST(CTransparentStatic, ShorterTextLeavesNothingOfTheLongerOne) {
     EXPECT_EQ(after, expected);
 }
 
-TEST(CTransparentStatic, TextTooLongForOneLineWrapsOntoTheNext) {
+TEST(TransparentLabel, TextTooLongForOneLineWrapsOntoTheNext) {
     QWidget window;
     window.setFixedSize(120, 80);
-    auto* label = new CTransparentStatic(&window);
+    auto* label = new TransparentLabel(&window);
     label->setGeometry(0, 0, 120, 80);
     label->setTextColor(Qt::red);
     label->setText(QStringLiteral("Updating the firmware, keep the gadget plugged in"));

@@ -8,19 +8,19 @@
 #include "hid/hid_device_table.h"
 #include "sim/sim_backend.h"
 #include "support/scripted_hid_device.h"
-#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/device_list_dialog.h"
 
 namespace kzisp {
 namespace {
 
-bool allChecked(const CDevice_List& list, bool checked) {
+bool allChecked(const DeviceListDialog& list, bool checked) {
     for (int row = 0; row < list.rowCount(); ++row)
         if (list.isRowChecked(row) != checked) return false;
     return true;
 }
 
-TEST(CDevice_List, RowsStartCheckedAndSelectAllToggles) {
-    CDevice_List list;
+TEST(DeviceListDialog, RowsStartCheckedAndSelectAllToggles) {
+    DeviceListDialog list;
     list.loadSerials({"6&1a2b&0&0000", "6&1a2b&0&0001", "7&99&0&0000"});
     ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.rowText(2), QStringLiteral("7&99&0&0000"));
@@ -32,8 +32,8 @@ TEST(CDevice_List, RowsStartCheckedAndSelectAllToggles) {
     EXPECT_TRUE(allChecked(list, true));
 }
 
-TEST(CDevice_List, ReopeningRebuildsTheRowsAndTheToggle) {
-    CDevice_List list;
+TEST(DeviceListDialog, ReopeningRebuildsTheRowsAndTheToggle) {
+    DeviceListDialog list;
     list.loadSerials({"a", "b"});
     list.selectAllButton()->click();  // leaves the toggle on "check all"
     list.loadSerials(std::vector<std::string>(10, "dev"));
@@ -43,7 +43,7 @@ TEST(CDevice_List, ReopeningRebuildsTheRowsAndTheToggle) {
     EXPECT_TRUE(allChecked(list, false));
 }
 
-TEST(CDevice_List, RowsAreTheSerialsOfTheTableInItsOrder) {
+TEST(DeviceListDialog, RowsAreTheSerialsOfTheTableInItsOrder) {
     SimHidBackend backend;
     for (const char* instance : {"7&aaaa&0&0000", "7&bbbb&0&0000", "8&cccc&0&0001"}) {
         backend.attach(std::string("\\\\?\\hid#vid_5e1b&pid_0001#") + instance +
@@ -53,7 +53,7 @@ TEST(CDevice_List, RowsAreTheSerialsOfTheTableInItsOrder) {
     HidDeviceTable table(&backend);
     ASSERT_EQ(table.findHid(0x5E1B, 0x0001), 0);
 
-    CDevice_List list;
+    DeviceListDialog list;
     list.load(table);
     ASSERT_EQ(list.rowCount(), 3);
     for (int row = 0; row < 3; ++row) {

@@ -22,8 +22,8 @@
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
 #include "support/recording_broadcaster.h"
-#include "ui/controls/c_transparent_static.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/controls/transparent_label.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp::test {
 
@@ -35,15 +35,15 @@ class MainsPower final : public PowerStatus {
 };
 
 // The window, recording what the worker sends on its way to the UI thread.
-class RecordingDlg final : public CKZM30110_ISPDlg {
+class RecordingWindow final : public UpdaterWindow {
   public:
-    using CKZM30110_ISPDlg::CKZM30110_ISPDlg;
+    using UpdaterWindow::UpdaterWindow;
     void workerStage(int stage, std::string_view text) override {
         {
             std::lock_guard lock(mutex);
             stages.emplace_back(text);
         }
-        CKZM30110_ISPDlg::workerStage(stage, text);
+        UpdaterWindow::workerStage(stage, text);
     }
     // Load File's answers: the chip list's choice and the chosen file (none: cancelled).
     std::optional<std::string> runChipList() override { return chipChoice; }
@@ -78,18 +78,18 @@ class MainWindow : public ::testing::Test {
 
     // The window on a simulated chip of `spec`, with an embedded package for it.
     // With `packaged` false the plain program without a package.
-    RecordingDlg& startUp(const std::string& spec, const std::string& settings,
-                          bool packaged = true) {
+    RecordingWindow& startUp(const std::string& spec, const std::string& settings,
+                             bool packaged = true) {
         chip_ = std::make_unique<EngineHarness>(spec);
         if (packaged) embed(settings);
-        window_ = std::make_unique<RecordingDlg>(
-            DialogServices{chip_->backend, chip_->clock, broadcaster_, power_,
+        window_ = std::make_unique<RecordingWindow>(
+            WindowServices{chip_->backend, chip_->clock, broadcaster_, power_,
                            PrivateTempFolder(base_), packaged ? &resources_ : nullptr});
         window_->setBoxResponder([this](std::string_view text, std::string_view, BoxStyle) {
             boxes_.emplace_back(text);
             return BoxAnswer::Ok;
         });
-        EXPECT_TRUE(window_->OnInitDialog());
+        EXPECT_TRUE(window_->startUp());
         window_->QDialog::show();
         return *window_;
     }
@@ -129,8 +129,8 @@ class MainWindow : public ::testing::Test {
     }
 
     QAbstractButton* button(int id) { return static_cast<QAbstractButton*>(window_->control(id)); }
-    CTransparentStatic* transparent(int id) {
-        return qobject_cast<CTransparentStatic*>(window_->control(id));
+    TransparentLabel* transparent(int id) {
+        return qobject_cast<TransparentLabel*>(window_->control(id));
     }
     QProgressBar* bar() { return static_cast<QProgressBar*>(window_->control(kIdProgress)); }
     QString labelText(int id) { return static_cast<QLabel*>(window_->control(id))->text(); }
@@ -140,7 +140,7 @@ class MainWindow : public ::testing::Test {
     MainsPower power_;
     ResourceStore resources_;
     std::unique_ptr<EngineHarness> chip_;
-    std::unique_ptr<RecordingDlg> window_;
+    std::unique_ptr<RecordingWindow> window_;
     std::vector<std::string> boxes_;
 };
 

@@ -1,15 +1,16 @@
 // The main window over the controller: keys, the window after start-up, and whole updates
 // on the simulated chip in virtual time with the Qt event loop as the UI thread.
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include "main_window_fixture.h"
-#include "ui/controls/c_button_ex.h"
+#include "ui/controls/press_action_button.h"
 
 namespace kzisp::test {
 namespace {
 
 TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     EXPECT_EQ(w.size(), QSize(533, 293));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(w.windowTitle(), "Updater");
@@ -36,9 +37,9 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
                                              kIdInfoVid, kIdButton1, kIdButton2, 1003, 1021}) {
         EXPECT_FALSE(w.control(id)->isVisible()) << id;
     }
-    EXPECT_TRUE(w.isChecked(kIdIspDevice));
-    EXPECT_TRUE(w.isChecked(kIdCs0));
-    EXPECT_EQ(w.text(kIdWarning), "Keep it plugged in");
+    EXPECT_TRUE(button(kIdIspDevice)->isChecked());
+    EXPECT_TRUE(button(kIdCs0)->isChecked());
+    EXPECT_EQ(labelText(kIdWarning), "Keep it plugged in");
 
     // Fonts B (warnings), C (Start) and D (message line, the configured height), all bold.
     EXPECT_EQ(w.control(kIdWarning)->font().pixelSize(), 15);
@@ -53,7 +54,7 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
 }
 
 TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     // Title line: font A, 9 pixels; warning line: font B, 8 pixels (the face is scaled in
     // whole percent and its advances hinted, so a little either way).
     const std::pair<int, qreal> widths[] = {{kIdTitle, 9.0}, {kIdWarning, 8.0}};
@@ -62,13 +63,13 @@ TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {
-    RecordingDlg& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
+    RecordingWindow& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
     EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), QFont().pixelSize());
     EXPECT_EQ(w.control(kIdMessage)->font().weight(), QFont::Bold);
 }
 
 TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
-    RecordingDlg& w = startUp("KZM30220", "", false);
+    RecordingWindow& w = startUp("KZM30220", "", false);
     EXPECT_TRUE(w.control(kIdLoadFile)->isVisible());
     EXPECT_EQ(w.control(kIdLoadFile)->font().pixelSize(), 18);
     EXPECT_EQ(labelText(kIdMessage), "ISP Program");
@@ -76,12 +77,12 @@ TEST_F(MainWindow, ThePlainProgramShowsLoadFile) {
     const std::pair<int, const char*> plain[] = {{kIdStart, "Start"}, {kIdExit, "Exit"}};
     for (const auto& [id, label] : plain) {
         EXPECT_TRUE(w.control(id)->isVisible()) << id;
-        EXPECT_EQ(static_cast<CButtonEx*>(w.control(id))->plainLabel(), label);
+        EXPECT_EQ(static_cast<PressActionButton*>(w.control(id))->plainLabel(), label);
     }
 }
 
 TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     w.move(100, 100);
     const auto drag = [](QWidget* target, QPoint from, QPoint by) {
         const QPoint global = target->mapToGlobal(from);
@@ -102,8 +103,8 @@ TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot)
 }
 
 TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
-    w.enable(kIdStart, false);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
+    w.enableStart(false);
     key(Qt::Key_Return);
     EXPECT_FALSE(w.controller().updateRunning());
 
@@ -116,7 +117,7 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.controller().updateRunning());
 
-    w.enable(kIdStart, true);
+    w.enableStart(true);
     key(Qt::Key_Return);
     EXPECT_TRUE(w.controller().updateRunning());
     QElapsedTimer timer;
@@ -126,11 +127,29 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
     EXPECT_FALSE(w.controller().updateRunning());
 }
 
+// The ISP device takes the default IDs and locks the edits; a customer device unlocks them.
+TEST_F(MainWindow, TheDeviceTypeChoiceSetsTheIdEdits) {
+    startUp("KZM30220", kSettings);
+    auto* vid = static_cast<QLineEdit*>(window_->control(kIdVid));
+    auto* pid = static_cast<QLineEdit*>(window_->control(kIdPid));
+    button(kIdCustomerDevice)->click();
+    EXPECT_TRUE(vid->isEnabled());
+    EXPECT_TRUE(pid->isEnabled());
+    vid->setText("1234");
+    pid->setText("ABCD");
+    button(kIdIspDevice)->click();
+    EXPECT_EQ(vid->text(), "5E1B");
+    EXPECT_EQ(pid->text(), "4537");
+    EXPECT_FALSE(vid->isEnabled());
+    EXPECT_FALSE(pid->isEnabled());
+    EXPECT_EQ(window_->controller().controls().stage, UpdateStage::IspProgram);
+}
+
 TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
     for (int id : {kIdExit, kIdClose}) {
         SCOPED_TRACE(id);
         broadcaster_.clear();
-        RecordingDlg& w = startUp("KZM30220", kSettings);
+        RecordingWindow& w = startUp("KZM30220", kSettings);
         button(id)->click();
         EXPECT_EQ(broadcaster_.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
         EXPECT_FALSE(w.isVisible());
@@ -139,7 +158,7 @@ TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
 }
 
 TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
-    RecordingDlg& w = startUp("KZM30220", kSettings);
+    RecordingWindow& w = startUp("KZM30220", kSettings);
     ASSERT_TRUE(button(kIdStart)->isEnabled());
     runUpdate();
 
@@ -157,7 +176,7 @@ TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
 
 TEST_F(MainWindow, AFailureTurnsTheBarRedAndTheNextStartGreenAgain) {
     // The chip's password differs from the one the package carries.
-    RecordingDlg& w = startUp("KZM30220:password=12345678", kSettings);
+    RecordingWindow& w = startUp("KZM30220:password=12345678", kSettings);
     runUpdate();
     EXPECT_EQ(w.progressColor(), (Rgb{255, 0, 0}));
     EXPECT_EQ(labelText(kIdMessage), "Failed");

@@ -8,8 +8,8 @@
 
 #include "main_window_fixture.h"
 #include "settings/rolling_code.h"
-#include "ui/controls/c_hex_edit.h"
-#include "ui/dialogs/c_rolling_code_dlg.h"
+#include "ui/controls/hex_edit.h"
+#include "ui/dialogs/rolling_code_dialog.h"
 
 namespace kzisp::test {
 namespace {
@@ -31,10 +31,10 @@ class SetRollingCode : public MainWindow {
     }
 
     // Presses the button and hands the dialog it opens to `act`, which must close it.
-    bool pressAndAnswer(const std::function<void(CRollingCodeDlg&)>& act) {
+    bool pressAndAnswer(const std::function<void(RollingCodeDialog&)>& act) {
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<CRollingCodeDlg*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<RollingCodeDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) return;
             opened = true;
             act(*dialog);
@@ -48,13 +48,13 @@ constexpr const char* kRollingFile =
     "[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=12345678\r\nStep=1\r\n";
 
 TEST_F(SetRollingCode, OpensForTheChosenChipAndOkWritesTheBoxes) {
-    RecordingDlg& w = startUp("KZR3011x", "", false);
+    RecordingWindow& w = startUp("KZR3011x", "", false);
     EXPECT_FALSE(button(kIdSetRollingCode)->isEnabled());
     loadFile("KZR3011x", writeFirmware(kRollingFile));
     ASSERT_TRUE(button(kIdSetRollingCode)->isEnabled());
 
     // Family 1: one 8-digit box per 32-bit word, most significant on the left.
-    const bool opened = pressAndAnswer([](CRollingCodeDlg& dialog) {
+    const bool opened = pressAndAnswer([](RollingCodeDialog& dialog) {
         EXPECT_EQ(dialog.addressBox()->text(), "0x3000");
         EXPECT_TRUE(dialog.valueBox(1)->isVisibleTo(&dialog));
         EXPECT_FALSE(dialog.valueBox(2)->isVisibleTo(&dialog));
@@ -72,7 +72,7 @@ TEST_F(SetRollingCode, OpensForTheChosenChipAndOkWritesTheBoxes) {
     EXPECT_EQ(stored.addressText, "0x3000");
 
     // Cancel leaves the file as it is.
-    ASSERT_TRUE(pressAndAnswer([](CRollingCodeDlg& dialog) {
+    ASSERT_TRUE(pressAndAnswer([](RollingCodeDialog& dialog) {
         dialog.valueBox(1)->setText("0");
         dialog.reject();
     }));

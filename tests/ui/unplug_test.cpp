@@ -10,7 +10,7 @@ class UnplugDuringUpdate : public MainWindow {};
 
 TEST_F(UnplugDuringUpdate, FailsPromptlyReturnsToIdleAndUpdatesOnceTheDeviceIsBack) {
     // Report 150 is well into the data packets, after the erase.
-    RecordingDlg& w = startUp("KZM30220:fault=unplug@report=150", kSettings);
+    RecordingWindow& w = startUp("KZM30220:fault=unplug@report=150", kSettings);
     uint64_t started = chip_->clock.nowUs();
     runUpdate();
     const uint64_t failedRunUs = chip_->clock.nowUs() - started;

@@ -47,10 +47,8 @@ bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     std::istringstream noInput;
     cli::TerminalHost host(progress, noInput, {false, false, true, true});
     ISP_Command isp(table, clock);
-    uint8_t uiState = 0xF2;
-    const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, found.vid, found.pid, bcd.data(), &uiState, 0, {}});
+    const UpdateJob job = MakeUpdateJob(
+        catalogue, recordIndex, {isp, host, table, clock, found.vid, found.pid, bcd.data(), 0, {}});
     isp.SetDeviceIds(job.vid, job.pid);
     catalogue.record(recordIndex).image = image->bytes();
     UpdateEngine engine;

@@ -48,11 +48,6 @@ QColor SkinnedButton::color(int index) const {
     return colors_[static_cast<std::size_t>(index)];
 }
 
-QSize SkinnedButton::faceSize() const {
-    if (!hoverFace_.isNull()) return hoverFace_.size();
-    return normalFace_.size();
-}
-
 QPixmap SkinnedButton::currentFace() const {
     if ((hover_ || isDown()) || normalFace_.isNull()) return hoverFace_;
     return normalFace_;

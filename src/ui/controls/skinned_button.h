@@ -1,4 +1,4 @@
-// What CButtonEx and CButtonST share: bitmap faces shown through a transparent colour,
+// What PressActionButton and HoverButton share: bitmap faces shown through a transparent colour,
 // six state colours, an alignment of face and text, and the hover flag that picks the
 // face. Both buttons paint themselves entirely; the skin decides their look.
 #pragma once
@@ -59,9 +59,6 @@ class SkinnedButton : public QPushButton {
 
     // The face for the current state; null when the button has none.
     virtual QPixmap currentFace() const;
-    const QPixmap& hoverFace() const { return hoverFace_; }
-    const QPixmap& normalFace() const { return normalFace_; }
-    QSize faceSize() const;
     bool hasFace() const { return !hoverFace_.isNull() || !normalFace_.isNull(); }
 
   private:

@@ -9,18 +9,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/controls/c_button_ex.h"
-#include "ui/controls/c_button_st.h"
-#include "ui/controls/c_color_static.h"
-#include "ui/controls/c_label_ex.h"
-#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/color_label.h"
+#include "ui/controls/hover_button.h"
+#include "ui/controls/press_action_button.h"
+#include "ui/controls/single_line_label.h"
+#include "ui/controls/transparent_label.h"
 
 namespace kzisp {
 
 namespace {
 
 QLabel* makeTransparent(const ControlSpec& spec, QWidget* parent, Qt::Alignment align) {
-    auto* label = new CTransparentStatic(parent);
+    auto* label = new TransparentLabel(parent);
     label->setText(ToQString(spec.text));
     label->setAlignment(align);
     label->setWordWrap(true);
@@ -29,12 +29,12 @@ QLabel* makeTransparent(const ControlSpec& spec, QWidget* parent, Qt::Alignment 
 
 QLabel* makeLabel(const ControlSpec& spec, QWidget* parent) {
     if (spec.kind == ControlKind::ColorLabel) {
-        auto* label = new CColorStatic(parent);
+        auto* label = new ColorLabel(parent);
         label->setText(ToQString(spec.text));
         return label;
     }
-    if (spec.kind == ControlKind::LabelEx) {
-        auto* label = new CLabelEx(parent);
+    if (spec.kind == ControlKind::SingleLineLabel) {
+        auto* label = new SingleLineLabel(parent);
         label->setTransparent(true);
         label->setLabelText(ToQString(spec.text));
         return label;
@@ -52,13 +52,13 @@ QLineEdit* makeEdit(const ControlSpec& spec, QWidget* parent) {
 
 QPushButton* makeButton(const ControlSpec& spec, QWidget* parent) {
     QPushButton* button = nullptr;
-    if (spec.kind == ControlKind::BitmapButton) {
-        auto* skinned = new CButtonEx(parent);
+    if (spec.kind == ControlKind::PressActionButton) {
+        auto* skinned = new PressActionButton(parent);
         // The text, if any, goes over the face.
         skinned->setAlign(kAlignOverlap);
         button = skinned;
-    } else if (spec.kind == ControlKind::FlatButton) {
-        button = new CButtonST(parent);
+    } else if (spec.kind == ControlKind::HoverButton) {
+        button = new HoverButton(parent);
     } else {
         button = new QPushButton(parent);
     }
@@ -86,12 +86,12 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
             return makeTransparent(spec, parent, Qt::AlignHCenter | Qt::AlignTop);
         case ControlKind::Label:
         case ControlKind::ColorLabel:
-        case ControlKind::LabelEx:
+        case ControlKind::SingleLineLabel:
             return makeLabel(spec, parent);
         case ControlKind::ProgressBar:
             return makeProgress(parent);
-        case ControlKind::BitmapButton:
-        case ControlKind::FlatButton:
+        case ControlKind::PressActionButton:
+        case ControlKind::HoverButton:
         case ControlKind::PushButton:
             return makeButton(spec, parent);
         case ControlKind::Edit:

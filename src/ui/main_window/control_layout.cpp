@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "controller/window_port.h"
-
 namespace kzisp {
 
 namespace {
@@ -25,17 +23,17 @@ constexpr ControlRect Px(int x, int y, int w, int h) {
     return {x, y, w, h, true};
 }
 
-// The developer controls keep their template places; the user never sees most of them.
+// The developer controls keep their places; the user never sees most of them.
 constexpr ControlSpec kControls[] = {
     {kIdTitle, K::TransparentLabel, "Static", Du(19, 1, 297, 13), F::A, kLightGrey, true},
     {kIdMessage, K::CentredLabel, "ISP Program", Du(25, 44, 304, 64), F::D, std::nullopt, true},
     {kIdWarning, K::TransparentLabel, "", Du(18, 100, 337, 25), F::B, kLightGrey, true},
     {kIdWarning2, K::CentredLabel, "", Du(18, 45, 333, 25), F::B, kLightGrey, true},
     {kIdProgress, K::ProgressBar, "", Du(28, 126, 299, 11), F::None, std::nullopt, true},
-    {kIdStart, K::BitmapButton, "", Px(66, 235, 158, 33), F::C, kWhite, true},
-    {kIdExit, K::BitmapButton, "", Px(300, 235, 158, 33), F::None, std::nullopt, true},
-    {kIdClose, K::FlatButton, "", Px(506, 5, 16, 16), F::None, std::nullopt, true},
-    {kIdLoadFile, K::FlatButton, "Load File", Du(290, 16, 56, 16), F::A, std::nullopt, true},
+    {kIdStart, K::PressActionButton, "", Px(66, 235, 158, 33), F::C, kWhite, true},
+    {kIdExit, K::PressActionButton, "", Px(300, 235, 158, 33), F::None, std::nullopt, true},
+    {kIdClose, K::HoverButton, "", Px(506, 5, 16, 16), F::None, std::nullopt, true},
+    {kIdLoadFile, K::HoverButton, "Load File", Du(290, 16, 56, 16), F::A, std::nullopt, true},
     {kIdPassword, K::PasswordEdit, "", Du(60, 20, 50, 12), F::None, std::nullopt, false, 8},
     {kIdPasswordLabel, K::Label, "Password", Du(20, 22, 38, 10), F::A, std::nullopt, false},
     {kIdVid, K::Edit, "", Du(140, 20, 30, 12), F::None, std::nullopt, false, 4},
@@ -47,7 +45,8 @@ constexpr ControlSpec kControls[] = {
      false},
     {kIdStage, K::ColorLabel, "Chip Erasing", Du(28, 112, 120, 12), F::B, kStageBlue, false},
     {kIdLog, K::ListBox, "", Du(200, 140, 150, 36), F::C, std::nullopt, false},
-    {kIdVersionLabel, K::LabelEx, "Ver", Du(260, 168, 90, 10), F::None, std::nullopt, false},
+    {kIdVersionLabel, K::SingleLineLabel, "Ver", Du(260, 168, 90, 10), F::None, std::nullopt,
+     false},
     {kIdChipNameLabel, K::Label, "Chip Name :", Du(20, 140, 120, 10), F::None, std::nullopt, false},
     {kIdChecksumLabel, K::Label, "QFW Check Sum :", Du(20, 151, 120, 10), F::None, std::nullopt,
      false},
@@ -55,15 +54,15 @@ constexpr ControlSpec kControls[] = {
      false},
     {kIdEnableRollingCode, K::CheckBox, "Enable Rolling Code", Du(240, 34, 100, 10), F::A,
      std::nullopt, false},
-    {kIdSetRollingCode, K::FlatButton, "Set Rolling Code", Du(240, 46, 100, 16), F::A, std::nullopt,
-     false},
+    {kIdSetRollingCode, K::HoverButton, "Set Rolling Code", Du(240, 46, 100, 16), F::A,
+     std::nullopt, false},
     {kIdCodeSecurityGroup, K::GroupBox, "Code Security", Du(240, 64, 110, 30), F::A, std::nullopt,
      false},
     {kIdCs0, K::Radio, "CS0", Du(246, 76, 24, 10), F::A, std::nullopt, false},
     {kIdCs1, K::Radio, "CS1", Du(272, 76, 24, 10), F::A, std::nullopt, false},
     {kIdCs2, K::Radio, "CS2", Du(298, 76, 24, 10), F::A, std::nullopt, false},
     {kIdCs3, K::Radio, "CS3", Du(324, 76, 24, 10), F::A, std::nullopt, false},
-    {kIdDeviceInfo, K::FlatButton, "", Px(30, 112, 158, 33), F::A, kWhite, false},
+    {kIdDeviceInfo, K::HoverButton, "", Px(30, 112, 158, 33), F::A, kWhite, false},
     {kIdInfoVidLabel, K::TransparentLabel, "VID:", Du(140, 70, 20, 10), F::A, kDimGrey, false},
     {kIdInfoPidLabel, K::TransparentLabel, "PID:", Du(140, 82, 20, 10), F::A, kDimGrey, false},
     {kIdInfoRevLabel, K::TransparentLabel, "REV:", Du(140, 94, 20, 10), F::A, kDimGrey, false},

@@ -1,4 +1,5 @@
-// The WindowPort side of the main window: texts, states, boxes and the list dialogs.
+// The WindowPort side of the updater window: what each named operation does to its
+// controls, the boxes and the dialogs.
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -9,18 +10,21 @@
 #include <QProgressBar>
 
 #include "hid/hid_device_table.h"
-#include "ui/controls/c_color_static.h"
-#include "ui/controls/c_label_ex.h"
-#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/color_label.h"
+#include "ui/controls/single_line_label.h"
 #include "ui/controls/skinned_button.h"
-#include "ui/dialogs/c_device_list.h"
-#include "ui/dialogs/chip_list.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/controls/transparent_label.h"
+#include "ui/dialogs/chip_list_dialog.h"
+#include "ui/dialogs/device_list_dialog.h"
+#include "ui/dialogs/rolling_code_dialog.h"
 #include "ui/main_window/control_factory.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
 namespace {
+
+constexpr Rgb kStageColor{0, 0, 192};
 
 QColor ToQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
@@ -41,14 +45,116 @@ QMessageBox::Icon IconOf(BoxStyle style) {
 
 }  // namespace
 
-void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
+void UpdaterWindow::setTitle(std::string_view text) {
+    setControlText(kIdTitle, text);
+    // The title line is the taskbar caption as well.
+    setWindowTitle(ToQString(text));
+}
+
+void UpdaterWindow::setWarnings(std::string_view first, std::string_view second) {
+    setControlText(kIdWarning, first);
+    setControlText(kIdWarning2, second);
+}
+
+void UpdaterWindow::setDeviceInfoButtonText(std::string_view text) {
+    setControlText(kIdDeviceInfo, text);
+}
+
+void UpdaterWindow::setMessage(std::string_view text) {
+    setControlText(kIdMessage, text);
+}
+
+void UpdaterWindow::showStage(std::string_view text) {
+    setTextColor(kIdStage, kStageColor);
+    setControlText(kIdStage, text);
+}
+
+// The controls the layout table leaves hidden after start-up.
+void UpdaterWindow::hideDeveloperControls() {
+    for (const ControlSpec& spec : MainWindowControls()) {
+        if (!spec.visible) showControls({spec.id}, false);
+    }
+}
+
+void UpdaterWindow::enableStart(bool enabled) {
+    enableControls({kIdStart}, enabled);
+}
+
+void UpdaterWindow::enableLoadFile(bool enabled) {
+    enableControls({kIdLoadFile}, enabled);
+}
+
+void UpdaterWindow::showLoadFile(bool visible) {
+    showControls({kIdLoadFile}, visible);
+}
+
+void UpdaterWindow::setPassword(std::string_view text) {
+    setControlText(kIdPassword, text);
+}
+
+std::string UpdaterWindow::password() const {
+    return controlText(kIdPassword);
+}
+
+void UpdaterWindow::enablePassword(bool enabled) {
+    enableControls({kIdPassword}, enabled);
+}
+
+void UpdaterWindow::showPassword(bool visible) {
+    showControls({kIdPasswordLabel, kIdPassword}, visible);
+}
+
+void UpdaterWindow::selectIspDevice() {
+    checkButton(kIdIspDevice);
+}
+
+void UpdaterWindow::enableDeviceTypeChoice(bool enabled) {
+    enableControls({kIdIspDevice, kIdCustomerDevice}, enabled);
+}
+
+void UpdaterWindow::setDeviceIds(std::string_view vid, std::string_view pid) {
+    setControlText(kIdVid, vid);
+    setControlText(kIdPid, pid);
+}
+
+DeviceIdTexts UpdaterWindow::deviceIds() const {
+    return {controlText(kIdVid), controlText(kIdPid)};
+}
+
+void UpdaterWindow::enableDeviceIds(bool enabled) {
+    enableControls({kIdVid, kIdPid}, enabled);
+}
+
+void UpdaterWindow::showDeviceInfo(const DeviceInfoTexts& info) {
+    setControlText(kIdInfoVid, info.vid);
+    setControlText(kIdInfoPid, info.pid);
+    setControlText(kIdInfoRev, info.revision);
+}
+
+void UpdaterWindow::enableRollingCode(bool enabled) {
+    enableControls({kIdEnableRollingCode, kIdSetRollingCode}, enabled);
+}
+
+bool UpdaterWindow::rollingCodeChecked() const {
+    return isButtonChecked(kIdEnableRollingCode);
+}
+
+void UpdaterWindow::selectSecurityLevel(int level) {
+    checkButton(kSecurityLevelControls.at(static_cast<std::size_t>(level)));
+}
+
+void UpdaterWindow::enableSecurityChoice(bool enabled) {
+    enableControls({kIdCs0, kIdCs1, kIdCs2, kIdCs3}, enabled);
+}
+
+void UpdaterWindow::setControlText(int id, std::string_view text) {
     QWidget* widget = control(id);
     const QString value = ToQString(text);
     // The skinned labels repaint the background under their old text themselves.
-    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget)) {
+    if (auto* transparent = qobject_cast<TransparentLabel*>(widget)) {
         transparent->setText(value);
-    } else if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) {
-        labelEx->setLabelText(value);
+    } else if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget)) {
+        singleLine->setLabelText(value);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -58,13 +164,12 @@ void CKZM30110_ISPDlg::setText(int id, std::string_view text) {
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(value);
     }
-    // The title line is the taskbar caption as well.
-    if (id == kIdTitle) setWindowTitle(value);
 }
 
-std::string CKZM30110_ISPDlg::text(int id) const {
+std::string UpdaterWindow::controlText(int id) const {
     QWidget* widget = control(id);
-    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return FromQString(labelEx->labelText());
+    if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
+        return FromQString(singleLine->labelText());
     if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
@@ -72,14 +177,15 @@ std::string CKZM30110_ISPDlg::text(int id) const {
     return {};
 }
 
-void CKZM30110_ISPDlg::setTextColor(int id, Rgb color) {
+void UpdaterWindow::setTextColor(int id, Rgb color) {
     QWidget* widget = control(id);
     if (widget == nullptr) return;
     const QColor qcolor = ToQColor(color);
-    if (auto* transparent = qobject_cast<CTransparentStatic*>(widget))
+    if (auto* transparent = qobject_cast<TransparentLabel*>(widget))
         return transparent->setTextColor(qcolor);
-    if (auto* colored = qobject_cast<CColorStatic*>(widget)) return colored->setTextColor(qcolor);
-    if (auto* labelEx = qobject_cast<CLabelEx*>(widget)) return labelEx->setTextColor(qcolor);
+    if (auto* colored = qobject_cast<ColorLabel*>(widget)) return colored->setTextColor(qcolor);
+    if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
+        return singleLine->setTextColor(qcolor);
     if (auto* button = qobject_cast<SkinnedButton*>(widget)) {
         for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus}) button->setColor(slot, qcolor);
         return;
@@ -91,34 +197,38 @@ void CKZM30110_ISPDlg::setTextColor(int id, Rgb color) {
     widget->setPalette(palette);
 }
 
-void CKZM30110_ISPDlg::enable(int id, bool enabled) {
-    if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+void UpdaterWindow::enableControls(std::initializer_list<int> ids, bool enabled) {
+    for (int id : ids) {
+        if (QWidget* widget = control(id)) widget->setEnabled(enabled);
+    }
 }
 
-void CKZM30110_ISPDlg::show(int id, bool visible) {
-    if (QWidget* widget = control(id)) widget->setVisible(visible);
+void UpdaterWindow::showControls(std::initializer_list<int> ids, bool visible) {
+    for (int id : ids) {
+        if (QWidget* widget = control(id)) widget->setVisible(visible);
+    }
 }
 
-bool CKZM30110_ISPDlg::isChecked(int id) const {
+void UpdaterWindow::checkButton(int id) {
+    auto* button = qobject_cast<QAbstractButton*>(control(id));
+    if (button == nullptr) return;
+    button->setCheckable(true);
+    button->setChecked(true);
+}
+
+bool UpdaterWindow::isButtonChecked(int id) const {
     auto* button = qobject_cast<QAbstractButton*>(control(id));
     return button != nullptr && button->isChecked();
 }
 
-void CKZM30110_ISPDlg::setChecked(int id, bool checked) {
-    auto* button = qobject_cast<QAbstractButton*>(control(id));
-    if (button == nullptr) return;
-    button->setCheckable(true);
-    button->setChecked(checked);
-}
-
-void CKZM30110_ISPDlg::appendLog(std::string_view line) {
+void UpdaterWindow::appendLog(std::string_view line) {
     auto* list = qobject_cast<QListWidget*>(control(kIdLog));
     if (list == nullptr) return;
     list->addItem(ToQString(line));
     list->setCurrentRow(list->count() - 1);
 }
 
-void CKZM30110_ISPDlg::setProgressColor(Rgb color) {
+void UpdaterWindow::setProgressColor(Rgb color) {
     progressColor_ = color;
     progress_->setStyleSheet(QString("QProgressBar { border: 1px solid gray; background: white; }"
                                      "QProgressBar::chunk { background-color: rgb(%1,%2,%3); }")
@@ -127,23 +237,28 @@ void CKZM30110_ISPDlg::setProgressColor(Rgb color) {
                                  .arg(color.b));
 }
 
-BoxAnswer CKZM30110_ISPDlg::messageBox(std::string_view text, std::string_view caption,
-                                       BoxStyle style) {
+BoxAnswer UpdaterWindow::messageBox(std::string_view text, std::string_view caption,
+                                    BoxStyle style) {
     if (boxResponder_) return boxResponder_(text, caption, style);
     QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::Ok, this);
     if (style == BoxStyle::OkCancel) box.addButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
-bool CKZM30110_ISPDlg::runDeviceList(const HidDeviceTable& table) {
+bool UpdaterWindow::runDeviceList(const HidDeviceTable& table) {
     return deviceList_->run(table) == QDialog::Accepted;
 }
 
-std::optional<std::string> CKZM30110_ISPDlg::runChipList() {
+std::optional<std::string> UpdaterWindow::runChipList() {
     return chipList_->run();
 }
 
-std::optional<std::filesystem::path> CKZM30110_ISPDlg::chooseFile(const FileDialogSpec& spec) {
+void UpdaterWindow::runRollingCodeDialog(RollingCodeDialogModel model) {
+    RollingCodeDialog dialog(std::move(model), this);
+    dialog.exec();
+}
+
+std::optional<std::filesystem::path> UpdaterWindow::chooseFile(const FileDialogSpec& spec) {
     QStringList filters;
     for (const FileFilter& f : spec.filters)
         filters << ToQString(f.caption).section('(', 0, 0).trimmed() + " (" +
@@ -154,12 +269,12 @@ std::optional<std::filesystem::path> CKZM30110_ISPDlg::chooseFile(const FileDial
     return std::filesystem::path(path.toStdString());
 }
 
-void CKZM30110_ISPDlg::focus() {
+void UpdaterWindow::focus() {
     activateWindow();
     setFocus();
 }
 
-void CKZM30110_ISPDlg::endDialog(int code) {
+void UpdaterWindow::closeWindow(int code) {
     done(code);
 }
 

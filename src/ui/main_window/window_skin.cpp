@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ui/controls/c_button_ex.h"
-#include "ui/controls/c_button_st.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/controls/hover_button.h"
+#include "ui/controls/press_action_button.h"
 #include "ui/main_window/control_factory.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
@@ -47,7 +47,7 @@ QImage LoadFace(const UiSettings& settings, SkinFace face) {
 
 }  // namespace
 
-void CKZM30110_ISPDlg::applySkin(const UiSettings& settings) {
+void UpdaterWindow::applySkin(const UiSettings& settings) {
     fonts_[FontSlot::A] = MakeFont(18, 9, 400);
     fonts_[FontSlot::B] = MakeFont(15, 8, 700);
     fonts_[FontSlot::C] = MakeFont(20, 0, 700);
@@ -66,23 +66,23 @@ void CKZM30110_ISPDlg::applySkin(const UiSettings& settings) {
 }
 
 // A missing bitmap leaves that face empty; the button still works.
-void CKZM30110_ISPDlg::applySkinFaces(const UiSettings& settings) {
+void UpdaterWindow::applySkinFaces(const UiSettings& settings) {
     const QImage background = LoadFace(settings, SkinFace::Background);
     background_ = background.isNull() ? QPixmap() : QPixmap::fromImage(background);
 
-    auto* start = static_cast<CButtonEx*>(control(kIdStart));
+    auto* start = static_cast<PressActionButton*>(control(kIdStart));
     const QImage startFace = LoadFace(settings, SkinFace::Start);
     start->setBitmaps(startFace, kMagenta, startFace, kMagenta);
     start->setDisabledBitmap(LoadFace(settings, SkinFace::StartDisabled), kMagenta);
     start->setPlainLabel(ToQString(settings.textOf(UiKey::StartButtonString)));
 
-    auto* exit = static_cast<CButtonEx*>(control(kIdExit));
+    auto* exit = static_cast<PressActionButton*>(control(kIdExit));
     const QImage exitFace = LoadFace(settings, SkinFace::ExitButton);
     exit->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
     exit->setDisabledBitmap(exitFace, kMagenta);
     exit->setPlainLabel(QStringLiteral("Exit"));
 
-    auto* close = static_cast<CButtonST*>(control(kIdClose));
+    auto* close = static_cast<HoverButton*>(control(kIdClose));
     close->setBitmaps(LoadFace(settings, SkinFace::ExitMouseOver), kMagenta,
                       LoadFace(settings, SkinFace::Exit), kMagenta);
 

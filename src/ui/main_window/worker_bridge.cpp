@@ -6,9 +6,9 @@
 #include <QProgressBar>
 #include <QThread>
 
-#include "ui/main_window/ckzm30110_ispdlg.h"
 #include "ui/main_window/control_factory.h"
 #include "ui/main_window/thread_handoff.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
@@ -16,7 +16,7 @@ namespace {
 
 // Posts `task` to run on `window`'s thread, ordered after everything the caller did before.
 template <typename Task>
-void Post(CKZM30110_ISPDlg* window, void* token, Task task) {
+void Post(UpdaterWindow* window, void* token, Task task) {
     HandOffRelease(token);
     QMetaObject::invokeMethod(
         window,
@@ -29,20 +29,20 @@ void Post(CKZM30110_ISPDlg* window, void* token, Task task) {
 
 }  // namespace
 
-void CKZM30110_ISPDlg::postToWindow(std::function<void()> task) {
+void UpdaterWindow::postToWindow(std::function<void()> task) {
     Post(this, this, std::move(task));
 }
 
-void CKZM30110_ISPDlg::workerProgress(int position) {
+void UpdaterWindow::workerProgress(int position) {
     Post(this, this, [this, position] { progress_->setValue(position); });
 }
 
-void CKZM30110_ISPDlg::workerStage(int, std::string_view text) {
-    Post(this, this, [this, value = std::string(text)] { setText(kIdStage, value); });
+void UpdaterWindow::workerStage(int, std::string_view text) {
+    Post(this, this, [this, value = std::string(text)] { setControlText(kIdStage, value); });
 }
 
-MessageBoxAnswer CKZM30110_ISPDlg::workerMessageBox(std::string_view text, std::string_view caption,
-                                                    MessageBoxButtons buttons) {
+MessageBoxAnswer UpdaterWindow::workerMessageBox(std::string_view text, std::string_view caption,
+                                                 MessageBoxButtons buttons) {
     const auto ask = [this, text, caption, buttons] {
         if (buttons == MessageBoxButtons::YesNo && !boxResponder_) {
             const auto reply = QMessageBox::question(nullptr, ToQString(caption), ToQString(text),

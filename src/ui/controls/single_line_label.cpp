@@ -1,23 +1,23 @@
-#include "ui/controls/c_label_ex.h"
+#include "ui/controls/single_line_label.h"
 
 #include <QPainter>
 
 namespace kzisp {
 
-CLabelEx::CLabelEx(QWidget* parent)
+SingleLineLabel::SingleLineLabel(QWidget* parent)
     : QLabel(parent),
       background_(palette().color(QPalette::Button)),
       textColor_(palette().color(QPalette::WindowText)) {
     setAutoFillBackground(false);
 }
 
-void CLabelEx::setTransparent(bool transparent) {
+void SingleLineLabel::setTransparent(bool transparent) {
     transparent_ = transparent;
     setAttribute(Qt::WA_TranslucentBackground, transparent);
     update();
 }
 
-void CLabelEx::setLabelText(const QString& text) {
+void SingleLineLabel::setLabelText(const QString& text) {
     labelText_ = text;
     if (QWidget* parent = parentWidget()) {
         parent->update(geometry());
@@ -26,17 +26,12 @@ void CLabelEx::setLabelText(const QString& text) {
     }
 }
 
-void CLabelEx::setBackgroundColor(const QColor& color) {
-    background_ = color;
-    update();
-}
-
-void CLabelEx::setTextColor(const QColor& color) {
+void SingleLineLabel::setTextColor(const QColor& color) {
     textColor_ = color;
     update();
 }
 
-void CLabelEx::paintEvent(QPaintEvent*) {
+void SingleLineLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!transparent_) painter.fillRect(rect(), background_);
     painter.setPen(textColor_);

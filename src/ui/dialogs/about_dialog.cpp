@@ -1,4 +1,4 @@
-#include "ui/dialogs/c_about_dlg.h"
+#include "ui/dialogs/about_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,16 +7,16 @@
 
 namespace kzisp {
 
-CAboutDlg::CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent)
+AboutDialog::AboutDialog(const QString& versionText, const QIcon& icon, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("About kzisp"));
     setFixedSize(DialogX(235), DialogY(55));
     auto* iconLabel = new QLabel(this);
     iconLabel->setGeometry(DialogRect(11, 17, 21, 20));
     if (!icon.isNull()) iconLabel->setPixmap(icon.pixmap(32, 32));
-    version_ = new QLabel(versionText, this);
-    version_->setObjectName(QString::number(kAboutVersionLabelId));
-    version_->setGeometry(DialogRect(40, 10, 119, 8));
+    auto* version = new QLabel(versionText, this);
+    version->setObjectName(QString::number(kAboutVersionLabelId));
+    version->setGeometry(DialogRect(40, 10, 119, 8));
     auto* line =
         new QLabel(QStringLiteral("kzisp, firmware updater for USB HID ISP boot loaders"), this);
     line->setWordWrap(true);

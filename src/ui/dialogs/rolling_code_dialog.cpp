@@ -1,4 +1,4 @@
-#include "ui/dialogs/c_rolling_code_dlg.h"
+#include "ui/dialogs/rolling_code_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "ui/controls/c_hex_edit.h"
+#include "ui/controls/hex_edit.h"
 #include "ui/dialogs/dialog_units.h"
 
 namespace kzisp {
@@ -39,7 +39,7 @@ QLineEdit* addReadOnlyBox(QWidget* parent, QRect rect) {
 
 }  // namespace
 
-CRollingCodeDlg::CRollingCodeDlg(RollingCodeDialogModel model, QWidget* parent)
+RollingCodeDialog::RollingCodeDialog(RollingCodeDialogModel model, QWidget* parent)
     : QDialog(parent), model_(std::move(model)) {
     setWindowTitle(QString::fromLatin1(kRollingCodeDialogCaption.data(),
                                        static_cast<qsizetype>(kRollingCodeDialogCaption.size())));
@@ -48,7 +48,7 @@ CRollingCodeDlg::CRollingCodeDlg(RollingCodeDialogModel model, QWidget* parent)
     fillFromModel();
 }
 
-void CRollingCodeDlg::buildFixedControls() {
+void RollingCodeDialog::buildFixedControls() {
     addLabel(this, "Start Address :", DialogRect(kLeft, 8, 62, 10));
     addressBox_ = addReadOnlyBox(this, DialogRect(72, 6, 50, 12));
     lengthLabel_ = new QLabel(QStringLiteral("Word Length :"), this);
@@ -58,18 +58,18 @@ void CRollingCodeDlg::buildFixedControls() {
     addLabel(this, "Step Value :", DialogRect(kLeft, kStepLabelTop, 60, 10));
 }
 
-void CRollingCodeDlg::buildColumns() {
+void RollingCodeDialog::buildColumns() {
     const int width = model_.widenColumns() ? 2 * kColumnWidth : kColumnWidth;
     const int pitch = width + kColumnGap;
     for (std::size_t i = 0; i < kRollingCodeMaxBoxes; ++i) {
         const int x = kLeft + static_cast<int>(i) * pitch;
         captions_[i] = addLabel(this, "", DialogRect(x, kCaptionTop, width, 9));
         captions_[i]->setAlignment(Qt::AlignHCenter);
-        valueBoxes_[i] = new C_HexEdit(this);
+        valueBoxes_[i] = new HexEdit(this);
         valueBoxes_[i]->setGeometry(DialogRect(x, kValueTop, width, 12));
-        stepBoxes_[i] = new C_HexEdit(this);
+        stepBoxes_[i] = new HexEdit(this);
         stepBoxes_[i]->setGeometry(DialogRect(x, kStepTop, width, 12));
-        for (C_HexEdit* box : {valueBoxes_[i], stepBoxes_[i]}) box->setUpperCase(true);
+        for (HexEdit* box : {valueBoxes_[i], stepBoxes_[i]}) box->setUpperCase(true);
     }
     const int columnsRight = kLeft + static_cast<int>(kRollingCodeMaxBoxes) * pitch + kLeft;
     const int dialogWidth = std::max(kBaseWidth, columnsRight);
@@ -78,12 +78,12 @@ void CRollingCodeDlg::buildColumns() {
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setGeometry(DialogRect(dialogWidth / 2 + 10, kButtonTop, 50, 14));
-    connect(ok, &QPushButton::clicked, this, &CRollingCodeDlg::accept);
+    connect(ok, &QPushButton::clicked, this, &RollingCodeDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(DialogX(dialogWidth), DialogY(kButtonTop + 21));
 }
 
-void CRollingCodeDlg::fillFromModel() {
+void RollingCodeDialog::fillFromModel() {
     addressBox_->setText(QString::fromStdString(model_.addressText()));
     lengthBox_->setText(QString::fromStdString(model_.lengthText()));
     if (!model_.lengthLabel().empty())
@@ -105,7 +105,7 @@ void CRollingCodeDlg::fillFromModel() {
     }
 }
 
-bool CRollingCodeDlg::storeBoxes(std::string& error) {
+bool RollingCodeDialog::storeBoxes(std::string& error) {
     const std::size_t shown = std::min(model_.boxCount(), kRollingCodeMaxBoxes);
     for (std::size_t i = 0; i < shown; ++i) {
         if (!model_.setValueBox(i, valueBoxes_[i]->text().toStdString()) ||
@@ -117,7 +117,7 @@ bool CRollingCodeDlg::storeBoxes(std::string& error) {
     return model_.accept(error);
 }
 
-void CRollingCodeDlg::accept() {
+void RollingCodeDialog::accept() {
     std::string error;
     if (!storeBoxes(error)) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));

@@ -1,4 +1,4 @@
-#include "app/ckzm30110_ispapp.h"
+#include "app/updater_app.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,7 +24,7 @@
 #include "sim/sim_boot_loader.h"
 #include "sim/sim_config.h"
 #include "timing/clock.h"
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/main_window/updater_window.h"
 
 namespace kzisp {
 
@@ -94,13 +94,12 @@ std::unique_ptr<ResourceStore> ReadOwnPackage() {
 
 }  // namespace
 
-bool CKZM30110_ISPApp::InitInstance() {
+int UpdaterApp::run() {
     DeviceSide devices;
     std::string error;
     if (!MakeDeviceSide(devices, error)) {
         std::cerr << "kzisp: KZISP_SIMULATE: " << error << '\n';
-        exitCode_ = 2;
-        return false;
+        return 2;
     }
     const std::unique_ptr<ResourceStore> package = ReadOwnPackage();
     // Icon 128 of the window, its task-bar entry, the About box and every message box.
@@ -109,13 +108,13 @@ bool CKZM30110_ISPApp::InitInstance() {
     bus.openSession();
     SysfsPowerStatus power;
 
-    CKZM30110_ISPDlg dialog(DialogServices{*devices.backend, *devices.clock, bus, power,
-                                           PrivateTempFolder(PrivateTempFolder::DefaultBase()),
-                                           package.get()});
-    UpdateController& controller = dialog.controller();
+    UpdaterWindow window(WindowServices{*devices.backend, *devices.clock, bus, power,
+                                        PrivateTempFolder(PrivateTempFolder::DefaultBase()),
+                                        package.get()});
+    UpdateController& controller = window.controller();
 
-    bus.serve(
-        {[&controller] { controller.OnIspStage(); }, [&controller] { controller.OnFwUpdated(); }});
+    bus.serve({[&controller] { controller.restoreSavedControls(); },
+               [&controller] { controller.noteFirmwareUpdated(); }});
     std::unique_ptr<QSocketNotifier> busNotifier;
     if (bus.fd() >= 0) {
         busNotifier = std::make_unique<QSocketNotifier>(bus.fd(), QSocketNotifier::Read);
@@ -123,23 +122,23 @@ bool CKZM30110_ISPApp::InitInstance() {
                          [&bus] { bus.processPending(); });
     }
     UdevDeviceMonitor monitor;
-    monitor.start([&dialog](uint32_t event) {
+    monitor.start([&window](uint32_t event) {
         QMetaObject::invokeMethod(
-            &dialog, [&dialog, event] { dialog.controller().OnDeviceChange(event); },
+            &window, [&window, event] { window.controller().deviceChanged(event); },
             Qt::QueuedConnection);
     });
 
-    ArmScreenshot(dialog);
-    dialog.runModal();
+    ArmScreenshot(window);
+    window.runModal();
     monitor.stop();
     busNotifier.reset();
     if (devices.simulated && !devices.dumpPath.empty()) {
         if (!WriteFileAtomically(devices.dumpPath, devices.simulated->flash(), error)) {
             std::cerr << "kzisp: " << error << '\n';
-            exitCode_ = 1;
+            return 1;
         }
     }
-    return false;
+    return 0;
 }
 
 }  // namespace kzisp

@@ -1,4 +1,4 @@
-#include "ui/controls/c_button_ex.h"
+#include "ui/controls/press_action_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,22 +7,22 @@
 
 namespace kzisp {
 
-CButtonEx::CButtonEx(QWidget* parent) : SkinnedButton(parent) {
+PressActionButton::PressActionButton(QWidget* parent) : SkinnedButton(parent) {
     // Mouse presses never reach the base class, so clicked() only comes from the keyboard.
-    connect(this, &QPushButton::clicked, this, &CButtonEx::commandPressed);
+    connect(this, &QPushButton::clicked, this, &PressActionButton::commandPressed);
 }
 
-void CButtonEx::setDisabledBitmap(const QImage& face, QRgb transparent) {
+void PressActionButton::setDisabledBitmap(const QImage& face, QRgb transparent) {
     disabledFace_ = MaskedFace(face, transparent);
     update();
 }
 
-void CButtonEx::setPlainLabel(const QString& label) {
+void PressActionButton::setPlainLabel(const QString& label) {
     plainLabel_ = label;
     update();
 }
 
-void CButtonEx::mousePressEvent(QMouseEvent* event) {
+void PressActionButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
@@ -31,11 +31,11 @@ void CButtonEx::mousePressEvent(QMouseEvent* event) {
     emit commandPressed();
 }
 
-void CButtonEx::mouseReleaseEvent(QMouseEvent* event) {
+void PressActionButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-QPixmap CButtonEx::currentFace() const {
+QPixmap PressActionButton::currentFace() const {
     if (isEnabled()) return SkinnedButton::currentFace();
     if (!disabledFace_.isNull()) return disabledFace_;
     const QPixmap face = SkinnedButton::currentFace();
@@ -45,14 +45,14 @@ QPixmap CButtonEx::currentFace() const {
     return style()->generatedIconPixmap(QIcon::Disabled, face, &option);
 }
 
-void CButtonEx::paintEvent(QPaintEvent* event) {
+void PressActionButton::paintEvent(QPaintEvent* event) {
     if (hasFace()) return SkinnedButton::paintEvent(event);
     paintPlainFace();
 }
 
 // The skin's colours are chosen for its faces (white text, nothing behind it), so the plain
 // face takes the palette's button colours instead.
-void CButtonEx::paintPlainFace() {
+void PressActionButton::paintPlainFace() {
     QPainter painter(this);
     const QPalette& pal = palette();
     const bool active = isEnabled() && (isHovering() || isDown());

@@ -14,11 +14,11 @@ namespace kzisp {
 
 class HidDeviceTable;
 
-class CDevice_List : public QDialog {
+class DeviceListDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit CDevice_List(QWidget* parent = nullptr);
+    explicit DeviceListDialog(QWidget* parent = nullptr);
 
     // Fills the list from the table and runs the dialog; QDialog::Accepted on OK.
     int run(const HidDeviceTable& table);

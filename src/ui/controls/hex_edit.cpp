@@ -1,4 +1,4 @@
-#include "ui/controls/c_hex_edit.h"
+#include "ui/controls/hex_edit.h"
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -13,7 +13,7 @@ bool isHexDigit(QChar c) {
 
 }  // namespace
 
-C_HexEdit::C_HexEdit(QWidget* parent) : QLineEdit(parent) {
+HexEdit::HexEdit(QWidget* parent) : QLineEdit(parent) {
     setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]*"), this));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!upper_ || text == text.toUpper()) return;
@@ -23,12 +23,12 @@ C_HexEdit::C_HexEdit(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
-void C_HexEdit::setUpperCase(bool upper) {
+void HexEdit::setUpperCase(bool upper) {
     upper_ = upper;
     if (upper_) setText(text().toUpper());
 }
 
-void C_HexEdit::keyPressEvent(QKeyEvent* event) {
+void HexEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
     // Keys without a character (arrows, Delete, Home) and shortcuts keep working; the
     // validator still guards what a paste brings.

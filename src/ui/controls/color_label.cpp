@@ -1,8 +1,8 @@
-#include "ui/controls/c_color_static.h"
+#include "ui/controls/color_label.h"
 
 namespace kzisp {
 
-CColorStatic::CColorStatic(QWidget* parent) : QLabel(parent) {
+ColorLabel::ColorLabel(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
@@ -10,18 +10,11 @@ CColorStatic::CColorStatic(QWidget* parent) : QLabel(parent) {
     setPalette(pal);
 }
 
-void CColorStatic::setTextColor(const QColor& color) {
+void ColorLabel::setTextColor(const QColor& color) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, color);
     setPalette(pal);
     if (isVisible()) repaint();
-}
-
-void CColorStatic::setBackgroundColor(const QColor& color) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color);
-    setPalette(pal);
-    update();
 }
 
 }  // namespace kzisp

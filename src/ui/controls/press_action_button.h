@@ -7,11 +7,11 @@
 
 namespace kzisp {
 
-class CButtonEx : public SkinnedButton {
+class PressActionButton : public SkinnedButton {
     Q_OBJECT
 
   public:
-    explicit CButtonEx(QWidget* parent = nullptr);
+    explicit PressActionButton(QWidget* parent = nullptr);
 
     // The face drawn while the button is disabled; without one the face is drawn greyed.
     void setDisabledBitmap(const QImage& face, QRgb transparent);

@@ -1,4 +1,4 @@
-// The main window: a frameless skinned dialog built from the control table, which hosts
+// The updater window: a frameless skinned dialog built from the control table, which hosts
 // the update controller and is its WindowPort. The worker's calls arrive on its own thread
 // and are queued onto the UI thread here.
 #pragma once
@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -19,13 +20,13 @@ class QProgressBar;
 
 namespace kzisp {
 
-class CDevice_List;
-class Chip_List;
+class DeviceListDialog;
+class ChipListDialog;
 class Clock;
 class HidBackend;
 
 // What the window hands on to its controller.
-struct DialogServices {
+struct WindowServices {
     HidBackend& backend;
     Clock& clock;
     StatusBroadcaster& broadcaster;
@@ -38,44 +39,59 @@ struct DialogServices {
 using BoxResponder =
     std::function<BoxAnswer(std::string_view text, std::string_view caption, BoxStyle style)>;
 
-class CKZM30110_ISPDlg : public QDialog, public WindowPort {
+class UpdaterWindow : public QDialog, public WindowPort {
   public:
-    explicit CKZM30110_ISPDlg(DialogServices services, QWidget* parent = nullptr);
-    ~CKZM30110_ISPDlg() override;
+    explicit UpdaterWindow(WindowServices services, QWidget* parent = nullptr);
+    ~UpdaterWindow() override;
 
-    // Start-up of the controller; false when it ended the dialog (mains-power check).
-    bool OnInitDialog();
-    // OnInitDialog, then the dialog modally, then the clean-up; the dialog's result.
+    // Start-up of the controller; false when it ended the window (mains-power check).
+    bool startUp();
+    // startUp, then the window modally, then the clean-up; the window's result.
     int runModal();
-    void OnDestroy();
+    void shutDown();
 
     UpdateController& controller() { return *controller_; }
+    // The control of a layout-table ID, or null.
     QWidget* control(int id) const;
     Rgb progressColor() const { return progressColor_; }
-    const QFont& font(FontSlot slot) const;
     void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
     // Shows the About box.
     void showAbout();
-    // The Set Rolling Code button: the rolling-code dialog for the chosen chip's file.
-    void OnSetRollingCode();
 
     // WindowPort.
-    void setText(int id, std::string_view text) override;
-    std::string text(int id) const override;
-    void setTextColor(int id, Rgb color) override;
-    void enable(int id, bool enabled) override;
-    void show(int id, bool visible) override;
-    bool isChecked(int id) const override;
-    void setChecked(int id, bool checked) override;
+    void setTitle(std::string_view text) override;
+    void setWarnings(std::string_view first, std::string_view second) override;
+    void setDeviceInfoButtonText(std::string_view text) override;
+    void setMessage(std::string_view text) override;
+    void showStage(std::string_view text) override;
     void appendLog(std::string_view line) override;
     void setProgressColor(Rgb color) override;
     void applySkin(const UiSettings& settings) override;
+    void hideDeveloperControls() override;
+    void enableStart(bool enabled) override;
+    void enableLoadFile(bool enabled) override;
+    void showLoadFile(bool visible) override;
+    void setPassword(std::string_view text) override;
+    std::string password() const override;
+    void enablePassword(bool enabled) override;
+    void showPassword(bool visible) override;
+    void selectIspDevice() override;
+    void enableDeviceTypeChoice(bool enabled) override;
+    void setDeviceIds(std::string_view vid, std::string_view pid) override;
+    DeviceIdTexts deviceIds() const override;
+    void enableDeviceIds(bool enabled) override;
+    void showDeviceInfo(const DeviceInfoTexts& info) override;
+    void enableRollingCode(bool enabled) override;
+    bool rollingCodeChecked() const override;
+    void selectSecurityLevel(int level) override;
+    void enableSecurityChoice(bool enabled) override;
     BoxAnswer messageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
     bool runDeviceList(const HidDeviceTable& table) override;
     std::optional<std::string> runChipList() override;
+    void runRollingCodeDialog(RollingCodeDialogModel model) override;
     std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) override;
     void focus() override;
-    void endDialog(int code) override;
+    void closeWindow(int code) override;
     void postToWindow(std::function<void()> task) override;
     void workerProgress(int position) override;
     void workerStage(int stage, std::string_view text) override;
@@ -98,20 +114,28 @@ class CKZM30110_ISPDlg : public QDialog, public WindowPort {
     void connectHandlers();
     bool handleKey(QKeyEvent* event);
     void applySkinFaces(const UiSettings& settings);
+    // What the named operations do to the controls they name.
+    void setControlText(int id, std::string_view text);
+    std::string controlText(int id) const;
+    void setTextColor(int id, Rgb color);
+    void enableControls(std::initializer_list<int> ids, bool enabled);
+    void showControls(std::initializer_list<int> ids, bool visible);
+    void checkButton(int id);
+    bool isButtonChecked(int id) const;
 
     std::map<int, QWidget*> controls_;
     QButtonGroup* deviceTypeGroup_ = nullptr;
     QButtonGroup* securityGroup_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    CDevice_List* deviceList_ = nullptr;
-    Chip_List* chipList_ = nullptr;
+    DeviceListDialog* deviceList_ = nullptr;
+    ChipListDialog* chipList_ = nullptr;
     std::map<FontSlot, QFont> fonts_;
     QPixmap background_;
     Rgb progressColor_{0, 255, 0};
     BoxResponder boxResponder_;
     QPoint dragOffset_;
     bool dragging_ = false;
-    bool destroyed_ = false;
+    bool shutDownDone_ = false;
     std::unique_ptr<UpdateController> controller_;
 };
 

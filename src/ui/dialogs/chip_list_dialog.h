@@ -13,11 +13,11 @@ class QPushButton;
 
 namespace kzisp {
 
-class Chip_List : public QDialog {
+class ChipListDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit Chip_List(QWidget* parent = nullptr);
+    explicit ChipListDialog(QWidget* parent = nullptr);
 
     // Rebuilds the list and runs the dialog: the chosen name on OK, nothing on Cancel.
     std::optional<std::string> run();

@@ -1,4 +1,4 @@
-// CUnzipper: reads a zip archive with minizip and extracts its entries into a folder.
+// Reads a zip archive with minizip and extracts its entries into a folder.
 // Archives are untrusted: an entry that names an absolute path or climbs out with ".." is
 // refused, symlink entries are never created as links, and an archive that would expand
 // past kMaxEntries entries or kMaxTotalBytes bytes is refused before anything is written
@@ -12,7 +12,7 @@
 
 namespace kzisp {
 
-struct UnzipEntryInfo {
+struct ZipEntryInfo {
     std::string path;  // '\' converted to '/'; a folder entry ends with '/'
     std::string comment;
     uint16_t version = 0;
@@ -32,40 +32,37 @@ struct UnzipEntryInfo {
 // Why an entry path cannot be extracted, or empty when it stays inside the folder.
 std::string UnsafeEntryPathReason(std::string_view path);
 
-class CUnzipper {
+class ZipReader {
   public:
     static constexpr uint64_t kMaxEntries = 4096;
     static constexpr uint64_t kMaxTotalBytes = 64ull * 1024 * 1024;
 
-    explicit CUnzipper(const std::filesystem::path& zipPath);
-    ~CUnzipper();
-    CUnzipper(const CUnzipper&) = delete;
-    CUnzipper& operator=(const CUnzipper&) = delete;
+    explicit ZipReader(const std::filesystem::path& zipPath);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
 
     bool isOpen() const { return zip_ != nullptr; }
-    // The archive's path without its extension.
-    const std::filesystem::path& outputFolder() const { return outputFolder_; }
     uint64_t entryCount() const;
     // Why the last operation failed, for the user.
     const std::string& lastError() const { return error_; }
 
-    bool ExtractAll(const std::filesystem::path& folder, bool flatten);
-    bool ExtractCurrent(const std::filesystem::path& folder, bool flatten);
+    bool extractAll(const std::filesystem::path& folder, bool flatten);
+    bool extractCurrent(const std::filesystem::path& folder, bool flatten);
     // With a name: the first (next) entry whose file name equals it without regard to
     // case; without: the first (next) entry.
-    bool FirstEntry(std::string_view name = {});
-    bool NextEntry(std::string_view name = {});
-    bool EntryInfo(UnzipEntryInfo& info);
-    void Close();
+    bool firstEntry(std::string_view name = {});
+    bool nextEntry(std::string_view name = {});
+    bool entryInfo(ZipEntryInfo& info);
+    void close();
 
   private:
     bool fail(std::string reason);
     bool checkArchive();
     bool skipToName(std::string_view name);
-    bool copyEntry(const std::filesystem::path& destination, const UnzipEntryInfo& info);
+    bool copyEntry(const std::filesystem::path& destination, const ZipEntryInfo& info);
 
     void* zip_ = nullptr;  // unzFile, kept out of this header
-    std::filesystem::path outputFolder_;
     std::string error_;
     uint64_t bytesWritten_ = 0;  // across ExtractAll, against kMaxTotalBytes
 };

@@ -12,16 +12,16 @@ class QLineEdit;
 
 namespace kzisp {
 
-class C_HexEdit;
+class HexEdit;
 
-class CRollingCodeDlg : public QDialog {
+class RollingCodeDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit CRollingCodeDlg(RollingCodeDialogModel model, QWidget* parent = nullptr);
+    explicit RollingCodeDialog(RollingCodeDialogModel model, QWidget* parent = nullptr);
 
-    C_HexEdit* valueBox(std::size_t index) const { return valueBoxes_.at(index); }
-    C_HexEdit* stepBox(std::size_t index) const { return stepBoxes_.at(index); }
+    HexEdit* valueBox(std::size_t index) const { return valueBoxes_.at(index); }
+    HexEdit* stepBox(std::size_t index) const { return stepBoxes_.at(index); }
     QLabel* caption(std::size_t index) const { return captions_.at(index); }
     QLabel* lengthLabel() const { return lengthLabel_; }
     QLineEdit* addressBox() const { return addressBox_; }
@@ -41,8 +41,8 @@ class CRollingCodeDlg : public QDialog {
     QLineEdit* addressBox_ = nullptr;
     QLineEdit* lengthBox_ = nullptr;
     QLabel* lengthLabel_ = nullptr;
-    std::array<C_HexEdit*, kRollingCodeMaxBoxes> valueBoxes_{};
-    std::array<C_HexEdit*, kRollingCodeMaxBoxes> stepBoxes_{};
+    std::array<HexEdit*, kRollingCodeMaxBoxes> valueBoxes_{};
+    std::array<HexEdit*, kRollingCodeMaxBoxes> stepBoxes_{};
     std::array<QLabel*, kRollingCodeMaxBoxes> captions_{};
 };
 

@@ -4,22 +4,15 @@
 #include <QDialog>
 #include <QIcon>
 
-class QLabel;
-
 namespace kzisp {
 
 inline constexpr int kAboutVersionLabelId = 1034;
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
   public:
-    CAboutDlg(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
-
-    QLabel* versionLabel() const { return version_; }
-
-  private:
-    QLabel* version_ = nullptr;
+    AboutDialog(const QString& versionText, const QIcon& icon, QWidget* parent = nullptr);
 };
 
 }  // namespace kzisp

@@ -6,11 +6,11 @@
 
 namespace kzisp {
 
-class C_HexEdit : public QLineEdit {
+class HexEdit : public QLineEdit {
     Q_OBJECT
 
   public:
-    explicit C_HexEdit(QWidget* parent = nullptr);
+    explicit HexEdit(QWidget* parent = nullptr);
 
     // Letters typed or pasted are shown in upper case.
     void setUpperCase(bool upper);

@@ -1,4 +1,4 @@
-#include "ui/main_window/ckzm30110_ispdlg.h"
+#include "ui/main_window/updater_window.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -11,14 +11,11 @@
 #include <QProgressBar>
 #include <QWindow>
 
-#include "catalogue/chip_catalogue.h"
-#include "catalogue/device_defaults.h"
 #include "files/version_text.h"
-#include "ui/controls/c_button_ex.h"
-#include "ui/dialogs/c_about_dlg.h"
-#include "ui/dialogs/c_device_list.h"
-#include "ui/dialogs/c_rolling_code_dlg.h"
-#include "ui/dialogs/chip_list.h"
+#include "ui/controls/press_action_button.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/chip_list_dialog.h"
+#include "ui/dialogs/device_list_dialog.h"
 #include "ui/main_window/control_factory.h"
 
 namespace kzisp {
@@ -29,27 +26,27 @@ constexpr const char* kAboutItem = "About kzisp...";
 
 }  // namespace
 
-CKZM30110_ISPDlg::CKZM30110_ISPDlg(DialogServices services, QWidget* parent)
+UpdaterWindow::UpdaterWindow(WindowServices services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint) {
     setFixedSize(kWindowWidth, kWindowHeight);
     createControls();
     connectHandlers();
-    deviceList_ = new CDevice_List(this);
-    chipList_ = new Chip_List(this);
+    deviceList_ = new DeviceListDialog(this);
+    chipList_ = new ChipListDialog(this);
     setProgressColor({0, 255, 0});
     controller_ = std::make_unique<UpdateController>(ControllerServices{
         *this, services.backend, services.clock, services.broadcaster, services.power,
         std::move(services.tempFolder), services.resources, "kzisp"});
 }
 
-CKZM30110_ISPDlg::~CKZM30110_ISPDlg() {
-    OnDestroy();
+UpdaterWindow::~UpdaterWindow() {
+    shutDown();
     // A running worker reports to this window until its last act: the controller joins it
     // while every control is still here.
     controller_.reset();
 }
 
-void CKZM30110_ISPDlg::createControls() {
+void UpdaterWindow::createControls() {
     for (const ControlSpec& spec : MainWindowControls()) {
         QWidget* widget = CreateControl(spec, this);
         const PixelRect r = ToPixels(spec.rect);
@@ -64,141 +61,120 @@ void CKZM30110_ISPDlg::createControls() {
     for (int id : {kIdIspDevice, kIdCustomerDevice})
         deviceTypeGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
     securityGroup_ = new QButtonGroup(this);
-    for (int id : {kIdCs0, kIdCs1, kIdCs2, kIdCs3})
+    for (int id : kSecurityLevelControls)
         securityGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
 }
 
-void CKZM30110_ISPDlg::connectHandlers() {
+void UpdaterWindow::connectHandlers() {
     const auto onClick = [this](int id, auto handler) {
         // The skinned Start and exit buttons act on the press.
-        if (auto* pressed = qobject_cast<CButtonEx*>(controls_.at(id))) {
-            connect(pressed, &CButtonEx::commandPressed, this, handler);
+        if (auto* pressed = qobject_cast<PressActionButton*>(controls_.at(id))) {
+            connect(pressed, &PressActionButton::commandPressed, this, handler);
             return;
         }
         auto* button = static_cast<QAbstractButton*>(controls_.at(id));
         connect(button, &QAbstractButton::clicked, this, handler);
     };
-    onClick(kIdStart, [this] { controller_->OnStart(); });
-    onClick(kIdLoadFile, [this] { controller_->LoadFirmwareForChip(); });
-    onClick(kIdExit, [this] { controller_->OnExit(); });
-    onClick(kIdClose, [this] { controller_->OnExit(); });
-    onClick(kIdDeviceInfo, [this] { controller_->OnGetDeviceInfo(); });
-    onClick(kIdSetRollingCode, [this] { OnSetRollingCode(); });
-    onClick(kIdIspDevice, [this] {
-        setText(kIdVid, kDefaultVidText);
-        setText(kIdPid, kDefaultPidText);
-        // Only the VID/PID bit changes; the stage and the rest stay as they are.
-        controller_->setUiVidPid(false);
-    });
-    onClick(kIdCustomerDevice, [this] { controller_->setUiVidPid(true); });
+    onClick(kIdStart, [this] { controller_->startUpdate(); });
+    onClick(kIdLoadFile, [this] { controller_->loadFirmware(); });
+    onClick(kIdExit, [this] { controller_->requestExit(); });
+    onClick(kIdClose, [this] { controller_->requestExit(); });
+    onClick(kIdDeviceInfo, [this] { controller_->queryDeviceInfo(); });
+    onClick(kIdSetRollingCode, [this] { controller_->setRollingCode(); });
+    onClick(kIdIspDevice, [this] { controller_->chooseIspDevice(); });
+    onClick(kIdCustomerDevice, [this] { controller_->chooseCustomerDevice(); });
     for (int level = 0; level < 4; ++level) {
-        onClick(kIdCs0 + level, [this, level] { controller_->setCodeSecurityLevel(level); });
+        onClick(kSecurityLevelControls[static_cast<std::size_t>(level)],
+                [this, level] { controller_->setCodeSecurityLevel(level); });
     }
 }
 
-bool CKZM30110_ISPDlg::OnInitDialog() {
+bool UpdaterWindow::startUp() {
     setWindowTitle(QString());
-    return controller_->OnInitDialog();
+    return controller_->startUp();
 }
 
-int CKZM30110_ISPDlg::runModal() {
-    if (!OnInitDialog()) {
-        OnDestroy();
+int UpdaterWindow::runModal() {
+    if (!startUp()) {
+        shutDown();
         return result();
     }
     const int code = exec();
-    OnDestroy();
+    shutDown();
     return code;
 }
 
-void CKZM30110_ISPDlg::OnDestroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
-    controller_->OnDestroy();
+void UpdaterWindow::shutDown() {
+    if (shutDownDone_) return;
+    shutDownDone_ = true;
+    controller_->shutDown();
 }
 
-QWidget* CKZM30110_ISPDlg::control(int id) const {
+QWidget* UpdaterWindow::control(int id) const {
     const auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : it->second;
 }
 
-const QFont& CKZM30110_ISPDlg::font(FontSlot slot) const {
-    const auto it = fonts_.find(slot);
-    return it == fonts_.end() ? QWidget::font() : it->second;
-}
-
-void CKZM30110_ISPDlg::showAbout() {
-    CAboutDlg about(ToQString(ProgramVersionText()), windowIcon(), this);
+void UpdaterWindow::showAbout() {
+    AboutDialog about(ToQString(ProgramVersionText()), windowIcon(), this);
     about.exec();
 }
 
-void CKZM30110_ISPDlg::OnSetRollingCode() {
-    // The file and the chip name belong to a running worker until its result is in.
-    if (controller_->updateRunning()) return;
-    const std::string& chip = controller_->takeChipListChoice();
-    const int32_t family = ChipRecordDefaults().at(LookupChipIndex(chip)).family;
-    // A family without a rolling code gets a dialog without boxes.
-    const int32_t known = family >= 0 && family <= 2 ? family : -1;
-    CRollingCodeDlg dialog(RollingCodeDialogModel::load(known, controller_->rollingCodeFile()),
-                           this);
-    dialog.exec();
-}
-
-void CKZM30110_ISPDlg::paintEvent(QPaintEvent*) {
+void UpdaterWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter painter(this);
     painter.drawPixmap(rect(), background_);
 }
 
 // Any spot not covered by a control drags the window.
-void CKZM30110_ISPDlg::mousePressEvent(QMouseEvent* event) {
+void UpdaterWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QDialog::mousePressEvent(event);
     if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
     dragging_ = true;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
-void CKZM30110_ISPDlg::mouseMoveEvent(QMouseEvent* event) {
+void UpdaterWindow::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_ && (event->buttons() & Qt::LeftButton))
         move(event->globalPosition().toPoint() - dragOffset_);
 }
 
-void CKZM30110_ISPDlg::mouseReleaseEvent(QMouseEvent*) {
+void UpdaterWindow::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
 }
 
-void CKZM30110_ISPDlg::contextMenuEvent(QContextMenuEvent* event) {
+void UpdaterWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(kAboutItem, this, &CKZM30110_ISPDlg::showAbout);
+    menu.addAction(kAboutItem, this, &UpdaterWindow::showAbout);
     menu.exec(event->globalPos());
 }
 
-bool CKZM30110_ISPDlg::eventFilter(QObject* watched, QEvent* event) {
+bool UpdaterWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
         return handleKey(static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 
-void CKZM30110_ISPDlg::keyPressEvent(QKeyEvent* event) {
+void UpdaterWindow::keyPressEvent(QKeyEvent* event) {
     if (!handleKey(event)) QDialog::keyPressEvent(event);
 }
 
 // Enter starts an update only while Start is enabled; Enter, Escape and Space never reach a
-// button or the dialog, so Escape cannot close it and Space cannot press a focused button.
-bool CKZM30110_ISPDlg::handleKey(QKeyEvent* event) {
+// button or the window, so Escape cannot close it and Space cannot press a focused button.
+bool UpdaterWindow::handleKey(QKeyEvent* event) {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!enter && key != Qt::Key_Escape && key != Qt::Key_Space) return false;
     if (enter && event->type() == QEvent::KeyPress && controls_.at(kIdStart)->isEnabled())
-        controller_->OnStart();
+        controller_->startUpdate();
     event->accept();
     return true;
 }
 
-// The system's close (Alt+F4) ends the dialog without the exit broadcast, but never under
+// The system's close (Alt+F4) ends the window without the exit broadcast, but never under
 // a running worker, which still uses the window.
-void CKZM30110_ISPDlg::closeEvent(QCloseEvent* event) {
+void UpdaterWindow::closeEvent(QCloseEvent* event) {
     if (controller_->updateRunning()) {
         event->ignore();
         return;
@@ -206,7 +182,7 @@ void CKZM30110_ISPDlg::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void CKZM30110_ISPDlg::reject() {
+void UpdaterWindow::reject() {
     if (controller_->updateRunning()) return;
     QDialog::reject();
 }

@@ -1,4 +1,4 @@
-#include "ui/dialogs/chip_list.h"
+#include "ui/dialogs/chip_list_dialog.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 
 namespace kzisp {
 
-Chip_List::Chip_List(QWidget* parent) : QDialog(parent) {
+ChipListDialog::ChipListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("CHIP LIST"));
     setFixedSize(DialogX(206), DialogY(113));
     list_ = new QListWidget(this);
@@ -33,19 +33,19 @@ Chip_List::Chip_List(QWidget* parent) : QDialog(parent) {
     });
 }
 
-void Chip_List::prepare() {
+void ChipListDialog::prepare() {
     list_->clear();
     for (const ChipNameEntry& entry : kChipNames) list_->addItem(QString::fromLatin1(entry.name));
     ok_->setEnabled(false);
 }
 
-std::optional<std::string> Chip_List::run() {
+std::optional<std::string> ChipListDialog::run() {
     prepare();
     if (exec() != QDialog::Accepted) return std::nullopt;
     return chosen_;
 }
 
-bool Chip_List::takeSelection() {
+bool ChipListDialog::takeSelection() {
     const QList<QListWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return false;
     chosen_ = selected.front()->text().toStdString();

@@ -1,4 +1,4 @@
-#include "ui/dialogs/c_device_list.h"
+#include "ui/dialogs/device_list_dialog.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -24,7 +24,7 @@ QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
 
 }  // namespace
 
-CDevice_List::CDevice_List(QWidget* parent) : QDialog(parent) {
+DeviceListDialog::DeviceListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("DEVICE LIST"));
     setFixedSize(DialogX(212), DialogY(154));
     list_ = new QTreeWidget(this);
@@ -39,16 +39,16 @@ CDevice_List::CDevice_List(QWidget* parent) : QDialog(parent) {
     selectAll_ = addButton(this, "Select All", 82, 133);
     QPushButton* cancel = addButton(this, "Cancel", 154, 133);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(selectAll_, &QPushButton::clicked, this, &CDevice_List::onSelectAll);
+    connect(selectAll_, &QPushButton::clicked, this, &DeviceListDialog::onSelectAll);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int CDevice_List::run(const HidDeviceTable& table) {
+int DeviceListDialog::run(const HidDeviceTable& table) {
     load(table);
     return exec();
 }
 
-void CDevice_List::load(const HidDeviceTable& table) {
+void DeviceListDialog::load(const HidDeviceTable& table) {
     std::vector<std::string> serials;
     std::array<char, 256> serial{};
     for (uint32_t i = 0; i < table.deviceCount(); ++i) {
@@ -60,7 +60,7 @@ void CDevice_List::load(const HidDeviceTable& table) {
     loadSerials(serials);
 }
 
-void CDevice_List::loadSerials(const std::vector<std::string>& serials) {
+void DeviceListDialog::loadSerials(const std::vector<std::string>& serials) {
     list_->clear();
     int index = 0;
     for (const std::string& serial : serials) {
@@ -75,23 +75,23 @@ void CDevice_List::loadSerials(const std::vector<std::string>& serials) {
     onSelectAll();
 }
 
-void CDevice_List::onSelectAll() {
+void DeviceListDialog::onSelectAll() {
     const Qt::CheckState state = checkAllNext_ ? Qt::Checked : Qt::Unchecked;
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
         list_->topLevelItem(i)->setCheckState(0, state);
     checkAllNext_ = !checkAllNext_;
 }
 
-int CDevice_List::rowCount() const {
+int DeviceListDialog::rowCount() const {
     return list_->topLevelItemCount();
 }
 
-bool CDevice_List::isRowChecked(int row) const {
+bool DeviceListDialog::isRowChecked(int row) const {
     const QTreeWidgetItem* item = list_->topLevelItem(row);
     return item != nullptr && item->checkState(0) == Qt::Checked;
 }
 
-QString CDevice_List::rowText(int row) const {
+QString DeviceListDialog::rowText(int row) const {
     const QTreeWidgetItem* item = list_->topLevelItem(row);
     return item != nullptr ? item->text(0) : QString();
 }

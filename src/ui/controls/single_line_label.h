@@ -7,18 +7,16 @@
 
 namespace kzisp {
 
-class CLabelEx : public QLabel {
+class SingleLineLabel : public QLabel {
     Q_OBJECT
 
   public:
-    explicit CLabelEx(QWidget* parent = nullptr);
+    explicit SingleLineLabel(QWidget* parent = nullptr);
 
     void setTransparent(bool transparent);
-    bool isTransparent() const { return transparent_; }
     // Stores the text and redraws the parent, so a transparent label leaves no trace.
     void setLabelText(const QString& text);
     QString labelText() const { return labelText_; }
-    void setBackgroundColor(const QColor& color);
     void setTextColor(const QColor& color);
 
   protected:

@@ -1,3 +1,5 @@
+#include "ui/dialogs/rolling_code_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -6,8 +8,7 @@
 #include <vector>
 
 #include "settings/rolling_code.h"
-#include "ui/controls/c_hex_edit.h"
-#include "ui/dialogs/c_rolling_code_dlg.h"
+#include "ui/controls/hex_edit.h"
 
 namespace kzisp {
 namespace {
@@ -19,7 +20,7 @@ struct Column {
 };
 
 // The shown columns, ordered by where they sit on screen.
-std::vector<Column> shownColumns(const CRollingCodeDlg& dialog) {
+std::vector<Column> shownColumns(const RollingCodeDialog& dialog) {
     std::vector<Column> columns;
     for (std::size_t i = 0; i < kRollingCodeMaxBoxes; ++i) {
         if (dialog.valueBox(i)->isHidden()) continue;
@@ -41,8 +42,8 @@ RollingCodeSettings settings(int32_t address, int32_t words, std::string count) 
     return s;
 }
 
-TEST(CRollingCodeDlg, Family0ShowsTheHighestAddressOnTheLeft) {
-    CRollingCodeDlg dialog(
+TEST(RollingCodeDialog, Family0ShowsTheHighestAddressOnTheLeft) {
+    RollingCodeDialog dialog(
         RollingCodeDialogModel::fromSettings(0, "unused.INI", settings(0x100, 3, "12")));
     const std::vector<Column> columns = shownColumns(dialog);
     ASSERT_EQ(columns.size(), 3u);
@@ -55,10 +56,10 @@ TEST(CRollingCodeDlg, Family0ShowsTheHighestAddressOnTheLeft) {
     EXPECT_EQ(dialog.valueBox(0)->maxLength(), 4);
 }
 
-TEST(CRollingCodeDlg, Family1ColumnsAreWiderAndDoNotOverlap) {
-    CRollingCodeDlg narrow(
+TEST(RollingCodeDialog, Family1ColumnsAreWiderAndDoNotOverlap) {
+    RollingCodeDialog narrow(
         RollingCodeDialogModel::fromSettings(0, "unused.INI", settings(0x100, 2, "0")));
-    CRollingCodeDlg wide(
+    RollingCodeDialog wide(
         RollingCodeDialogModel::fromSettings(1, "unused.INI", settings(0x1000, 2, "0")));
     EXPECT_GE(wide.valueBox(0)->width(), 2 * narrow.valueBox(0)->width() - 1);
     EXPECT_GT(wide.valueBox(1)->x(), wide.valueBox(0)->geometry().right());
@@ -66,12 +67,12 @@ TEST(CRollingCodeDlg, Family1ColumnsAreWiderAndDoNotOverlap) {
     EXPECT_GE(wide.width(), wide.valueBox(7)->geometry().right());
 }
 
-TEST(CRollingCodeDlg, OkWritesTheEditedBoxes) {
+TEST(RollingCodeDialog, OkWritesTheEditedBoxes) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kzisp_ui_rc_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "board.INI";
-    CRollingCodeDlg dialog(RollingCodeDialogModel::fromSettings(2, file, [] {
+    RollingCodeDialog dialog(RollingCodeDialogModel::fromSettings(2, file, [] {
         RollingCodeSettings s;
         s.addressText = "0x20";
         s.address = 0x20;

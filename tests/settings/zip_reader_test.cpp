@@ -1,4 +1,4 @@
-#include "settings/unzipper.h"
+#include "settings/zip_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ StoredZipEntry folder(std::string name) {
     return {std::move(name), {}, DosDateTime(2021, 5, 6, 7, 8, 10), {}, {}};
 }
 
-class UnzipperTest : public PackageTestFolder {
+class ZipReaderTest : public PackageTestFolder {
   protected:
     fs::path zipOf(const std::vector<StoredZipEntry>& entries) {
         const fs::path zip = base() / "package.zip";
@@ -39,7 +39,7 @@ class UnzipperTest : public PackageTestFolder {
     fs::path out() const { return base() / "out"; }
 };
 
-TEST_F(UnzipperTest, ExtractsAnArchiveMadeByZipWithItsFolders) {
+TEST_F(ZipReaderTest, ExtractsAnArchiveMadeByZipWithItsFolders) {
     if (std::system("command -v zip >/dev/null 2>&1") != 0) GTEST_SKIP() << "zip is not installed";
     const fs::path source = base() / "source";
     writeText(source / "Settings" / "UISettings.ini", "[UISettings]\n");
@@ -49,21 +49,20 @@ TEST_F(UnzipperTest, ExtractsAnArchiveMadeByZipWithItsFolders) {
                                 (base() / "made.zip").string() + "' Settings";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    CUnzipper zip(base() / "made.zip");
+    ZipReader zip(base() / "made.zip");
     ASSERT_TRUE(zip.isOpen());
-    EXPECT_EQ(zip.outputFolder(), base() / "made");
-    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
     EXPECT_EQ(readText(out() / "Settings" / "UISettings.ini"), "[UISettings]\n");
     EXPECT_EQ(readText(out() / "Settings" / "Image" / "Background.bmp"), std::string(5000, 'B'));
     // A folder entry alone creates nothing: folders appear on the way to their files.
     EXPECT_FALSE(fs::exists(out() / "Settings" / "Empty"));
 }
 
-TEST_F(UnzipperTest, BackslashAndSlashPathsLandInTheSamePlace) {
-    CUnzipper zip(zipOf({folder("Settings\\"), file("Settings\\Image\\Start.bmp", "first"),
+TEST_F(ZipReaderTest, BackslashAndSlashPathsLandInTheSamePlace) {
+    ZipReader zip(zipOf({folder("Settings\\"), file("Settings\\Image\\Start.bmp", "first"),
                          file("Settings/Image/Start.bmp", "second"),
                          file("Settings\\FWFiles\\fw.hex", "hex")}));
-    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
     EXPECT_EQ(readText(out() / "Settings" / "Image" / "Start.bmp"), "second");
     EXPECT_EQ(readText(out() / "Settings" / "FWFiles" / "fw.hex"), "hex");
     EXPECT_THAT(listing(out()), ::testing::UnorderedElementsAre(
@@ -71,30 +70,30 @@ TEST_F(UnzipperTest, BackslashAndSlashPathsLandInTheSamePlace) {
                                     "Settings/FWFiles", "Settings/FWFiles/fw.hex"));
 }
 
-TEST_F(UnzipperTest, NamesDifferingOnlyInCaseShareOneFolderAndFile) {
-    CUnzipper zip(zipOf(
+TEST_F(ZipReaderTest, NamesDifferingOnlyInCaseShareOneFolderAndFile) {
+    ZipReader zip(zipOf(
         {file("settings/a.txt", "1"), file("Settings\\B.txt", "2"), file("SETTINGS/A.TXT", "3")}));
-    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
     EXPECT_THAT(listing(out()),
                 ::testing::UnorderedElementsAre("settings", "settings/a.txt", "settings/B.txt"));
     EXPECT_EQ(readText(out() / "settings" / "a.txt"), "3");
 }
 
-TEST_F(UnzipperTest, FlattenPutsEveryFileDirectlyInTheFolder) {
-    CUnzipper zip(zipOf({file("a\\b\\one.txt", "1"), file("c/two.txt", "2")}));
-    ASSERT_TRUE(zip.ExtractAll(out(), true)) << zip.lastError();
+TEST_F(ZipReaderTest, FlattenPutsEveryFileDirectlyInTheFolder) {
+    ZipReader zip(zipOf({file("a\\b\\one.txt", "1"), file("c/two.txt", "2")}));
+    ASSERT_TRUE(zip.extractAll(out(), true)) << zip.lastError();
     EXPECT_THAT(listing(out()), ::testing::UnorderedElementsAre("one.txt", "two.txt"));
 }
 
-TEST_F(UnzipperTest, EntryInfoConvertsSeparatorsAndReportsTheHeader) {
-    CUnzipper zip(zipOf({folder("Settings\\Image\\"), file("Settings\\Image\\Exit.bmp", "12345")}));
-    ASSERT_TRUE(zip.FirstEntry());
-    UnzipEntryInfo info;
-    ASSERT_TRUE(zip.EntryInfo(info));
+TEST_F(ZipReaderTest, EntryInfoConvertsSeparatorsAndReportsTheHeader) {
+    ZipReader zip(zipOf({folder("Settings\\Image\\"), file("Settings\\Image\\Exit.bmp", "12345")}));
+    ASSERT_TRUE(zip.firstEntry());
+    ZipEntryInfo info;
+    ASSERT_TRUE(zip.entryInfo(info));
     EXPECT_EQ(info.path, "Settings/Image/");
     EXPECT_TRUE(info.folder);
-    ASSERT_TRUE(zip.NextEntry());
-    ASSERT_TRUE(zip.EntryInfo(info));
+    ASSERT_TRUE(zip.nextEntry());
+    ASSERT_TRUE(zip.entryInfo(info));
     EXPECT_EQ(info.path, "Settings/Image/Exit.bmp");
     EXPECT_FALSE(info.folder);
     EXPECT_EQ(info.method, 0);
@@ -102,34 +101,34 @@ TEST_F(UnzipperTest, EntryInfoConvertsSeparatorsAndReportsTheHeader) {
     EXPECT_EQ(info.compressedSize, 5u);
     EXPECT_EQ(info.crc, 0xCBF53A1Cu);  // CRC-32 of "12345"
     EXPECT_EQ(info.dosDateTime, DosDateTime(2021, 5, 6, 7, 8, 10));
-    EXPECT_FALSE(zip.NextEntry());
+    EXPECT_FALSE(zip.nextEntry());
 }
 
-TEST_F(UnzipperTest, NamedStepsMatchTheFileNameWithoutRegardToCase) {
-    CUnzipper zip(zipOf({folder("Background.bmp/"), file("Settings/Image/background.BMP", "a"),
+TEST_F(ZipReaderTest, NamedStepsMatchTheFileNameWithoutRegardToCase) {
+    ZipReader zip(zipOf({folder("Background.bmp/"), file("Settings/Image/background.BMP", "a"),
                          file("Settings/Image/Start.bmp", "b"), file("Other/BACKGROUND.bmp", "c"),
                          file("Other/Background.bmp.old", "d")}));
     std::vector<std::string> seen;
-    UnzipEntryInfo info;
-    for (bool more = zip.FirstEntry("Background.bmp"); more;
-         more = zip.NextEntry("Background.bmp")) {
-        ASSERT_TRUE(zip.EntryInfo(info));
+    ZipEntryInfo info;
+    for (bool more = zip.firstEntry("Background.bmp"); more;
+         more = zip.nextEntry("Background.bmp")) {
+        ASSERT_TRUE(zip.entryInfo(info));
         seen.push_back(info.path);
     }
     EXPECT_THAT(seen, ElementsAre("Settings/Image/background.BMP", "Other/BACKGROUND.bmp"));
-    EXPECT_FALSE(zip.FirstEntry("Missing.bmp"));
-    ASSERT_TRUE(zip.FirstEntry());
-    ASSERT_TRUE(zip.NextEntry());
-    ASSERT_TRUE(zip.EntryInfo(info));
+    EXPECT_FALSE(zip.firstEntry("Missing.bmp"));
+    ASSERT_TRUE(zip.firstEntry());
+    ASSERT_TRUE(zip.nextEntry());
+    ASSERT_TRUE(zip.entryInfo(info));
     EXPECT_EQ(info.path, "Settings/Image/background.BMP");
 }
 
-TEST_F(UnzipperTest, FileTimeIsTheEntryTimeTakenAsLocalTime) {
+TEST_F(ZipReaderTest, FileTimeIsTheEntryTimeTakenAsLocalTime) {
     StoredZipEntry dated = file("dated.txt", "x");
     dated.dosDateTime = DosDateTime(2020, 1, 2, 10, 20, 30);
     const std::time_t before = std::time(nullptr);
-    CUnzipper zip(zipOf({dated}));
-    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    ZipReader zip(zipOf({dated}));
+    ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
 
     std::tm local{};
     local.tm_year = 120;
@@ -145,27 +144,27 @@ TEST_F(UnzipperTest, FileTimeIsTheEntryTimeTakenAsLocalTime) {
     EXPECT_GE(st.st_atime, before - 1);  // the access time is not taken from the entry
 }
 
-TEST_F(UnzipperTest, SymlinkEntriesAreNeverCreatedAsLinks) {
+TEST_F(ZipReaderTest, SymlinkEntriesAreNeverCreatedAsLinks) {
     StoredZipEntry link = file("Settings/link", (base() / "target").string());
     link.unixMode = S_IFLNK | 0777;
-    CUnzipper zip(zipOf({link, file("Settings/real.txt", "r")}));
-    ASSERT_TRUE(zip.ExtractAll(out(), false)) << zip.lastError();
+    ZipReader zip(zipOf({link, file("Settings/real.txt", "r")}));
+    ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
     EXPECT_FALSE(fs::exists(fs::symlink_status(out() / "Settings" / "link")));
     EXPECT_EQ(readText(out() / "Settings" / "real.txt"), "r");
 }
 
-TEST_F(UnzipperTest, APlantedSymlinkInTheTreeIsNotFollowed) {
+TEST_F(ZipReaderTest, APlantedSymlinkInTheTreeIsNotFollowed) {
     fs::create_directories(out());
     fs::create_directories(base() / "elsewhere");
     fs::create_directory_symlink(base() / "elsewhere", out() / "Settings");
-    CUnzipper zip(zipOf({file("Settings/x.txt", "x")}));
-    EXPECT_FALSE(zip.ExtractAll(out(), false));
+    ZipReader zip(zipOf({file("Settings/x.txt", "x")}));
+    EXPECT_FALSE(zip.extractAll(out(), false));
     EXPECT_TRUE(fs::is_empty(base() / "elsewhere"));
 
     fs::create_directories(out() / "Real");
     fs::create_symlink(base() / "elsewhere" / "file.txt", out() / "Real" / "y.txt");
-    CUnzipper second(zipOf({file("Real/y.txt", "y")}));
-    EXPECT_FALSE(second.ExtractAll(out(), false));
+    ZipReader second(zipOf({file("Real/y.txt", "y")}));
+    EXPECT_FALSE(second.extractAll(out(), false));
     EXPECT_TRUE(fs::is_empty(base() / "elsewhere"));
 }
 
@@ -202,16 +201,16 @@ const RefusedCase kRefused[] = {
      }},
 };
 
-class RefusedArchiveTest : public UnzipperTest,
+class RefusedArchiveTest : public ZipReaderTest,
                            public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedArchiveTest, WritesNothingAnywhere) {
     const fs::path zipPath = zipOf(GetParam().entries(base()));
     fs::create_directories(out());
     const std::set<std::string> before = listing(base());
-    CUnzipper zip(zipPath);
+    ZipReader zip(zipPath);
     ASSERT_TRUE(zip.isOpen());
-    EXPECT_FALSE(zip.ExtractAll(out(), false));
+    EXPECT_FALSE(zip.extractAll(out(), false));
     EXPECT_FALSE(zip.lastError().empty());
     EXPECT_EQ(listing(base()), before);
 }
@@ -219,33 +218,33 @@ TEST_P(RefusedArchiveTest, WritesNothingAnywhere) {
 INSTANTIATE_TEST_SUITE_P(Archives, RefusedArchiveTest, ::testing::ValuesIn(kRefused),
                          [](const auto& param) { return std::string(param.param.label); });
 
-TEST_F(UnzipperTest, ExtractCurrentRefusesAnUnsafeEntryOnItsOwn) {
-    CUnzipper zip(zipOf({file("..\\evil.txt", "e")}));
-    ASSERT_TRUE(zip.FirstEntry());
-    EXPECT_FALSE(zip.ExtractCurrent(out(), false));
+TEST_F(ZipReaderTest, ExtractCurrentRefusesAnUnsafeEntryOnItsOwn) {
+    ZipReader zip(zipOf({file("..\\evil.txt", "e")}));
+    ASSERT_TRUE(zip.firstEntry());
+    EXPECT_FALSE(zip.extractCurrent(out(), false));
     EXPECT_FALSE(fs::exists(base() / "evil.txt"));
 }
 
-TEST_F(UnzipperTest, AnEntryWhoseDataDisagreesWithItsHeaderFails) {
+TEST_F(ZipReaderTest, AnEntryWhoseDataDisagreesWithItsHeaderFails) {
     for (const uint32_t claimed : {3u, 20u}) {
         StoredZipEntry lying = file("data.bin", "0123456789");
         lying.declaredSize = claimed;
-        CUnzipper zip(zipOf({lying}));
-        EXPECT_FALSE(zip.ExtractAll(out(), false)) << claimed;
+        ZipReader zip(zipOf({lying}));
+        EXPECT_FALSE(zip.extractAll(out(), false)) << claimed;
         EXPECT_FALSE(fs::exists(out() / "data.bin")) << claimed;  // no partial file stays
     }
 }
 
-TEST_F(UnzipperTest, UnreadableAndEmptyArchivesFail) {
+TEST_F(ZipReaderTest, UnreadableAndEmptyArchivesFail) {
     writeText(base() / "junk.zip", "this is not a zip archive");
-    CUnzipper junk(base() / "junk.zip");
+    ZipReader junk(base() / "junk.zip");
     EXPECT_FALSE(junk.isOpen());
-    EXPECT_FALSE(junk.ExtractAll(out(), false));
+    EXPECT_FALSE(junk.extractAll(out(), false));
     EXPECT_FALSE(junk.lastError().empty());
 
-    CUnzipper empty(zipOf({}));  // minizip may already refuse to open it
-    EXPECT_FALSE(empty.ExtractAll(out(), false));
-    EXPECT_FALSE(empty.ExtractAll({}, false));
+    ZipReader empty(zipOf({}));  // minizip may already refuse to open it
+    EXPECT_FALSE(empty.extractAll(out(), false));
+    EXPECT_FALSE(empty.extractAll({}, false));
 }
 
 TEST(UnsafeEntryPath, AcceptsOrdinaryPaths) {

@@ -1,4 +1,4 @@
-#include "settings/unzipper.h"
+#include "settings/zip_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,35 +85,34 @@ std::string UnsafeEntryPathReason(std::string_view path) {
     return {};
 }
 
-CUnzipper::CUnzipper(const std::filesystem::path& zipPath)
-    : outputFolder_(std::filesystem::path(zipPath).replace_extension()) {
+ZipReader::ZipReader(const std::filesystem::path& zipPath) {
     zip_ = unzOpen64(zipPath.c_str());
     if (zip_ == nullptr) error_ = "Cannot open " + zipPath.string() + " as a zip archive.";
 }
 
-CUnzipper::~CUnzipper() {
-    Close();
+ZipReader::~ZipReader() {
+    close();
 }
 
-void CUnzipper::Close() {
+void ZipReader::close() {
     if (zip_ == nullptr) return;
     unzCloseCurrentFile(handle(zip_));
     unzClose(handle(zip_));
     zip_ = nullptr;
 }
 
-bool CUnzipper::fail(std::string reason) {
+bool ZipReader::fail(std::string reason) {
     error_ = std::move(reason);
     return false;
 }
 
-uint64_t CUnzipper::entryCount() const {
+uint64_t ZipReader::entryCount() const {
     unz_global_info64 global{};
     if (zip_ == nullptr || unzGetGlobalInfo64(handle(zip_), &global) != UNZ_OK) return 0;
     return global.number_entry;
 }
 
-bool CUnzipper::EntryInfo(UnzipEntryInfo& info) {
+bool ZipReader::entryInfo(ZipEntryInfo& info) {
     if (zip_ == nullptr) return fail("No archive is open.");
     unz_file_info64 raw{};
     if (unzGetCurrentFileInfo64(handle(zip_), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -142,37 +141,37 @@ bool CUnzipper::EntryInfo(UnzipEntryInfo& info) {
     return true;
 }
 
-bool CUnzipper::skipToName(std::string_view name) {
-    UnzipEntryInfo info;
+bool ZipReader::skipToName(std::string_view name) {
+    ZipEntryInfo info;
     for (;;) {
-        if (!EntryInfo(info)) return false;
+        if (!entryInfo(info)) return false;
         if (EqualNoCase(fileNameOf(info.path), name)) return true;
         if (unzGoToNextFile(handle(zip_)) != UNZ_OK) return false;
     }
 }
 
-bool CUnzipper::FirstEntry(std::string_view name) {
+bool ZipReader::firstEntry(std::string_view name) {
     if (zip_ == nullptr || unzGoToFirstFile(handle(zip_)) != UNZ_OK) return false;
     return name.empty() || skipToName(name);
 }
 
-bool CUnzipper::NextEntry(std::string_view name) {
+bool ZipReader::nextEntry(std::string_view name) {
     if (zip_ == nullptr || unzGoToNextFile(handle(zip_)) != UNZ_OK) return false;
     return name.empty() || skipToName(name);
 }
 
 // Every entry is looked at before the first byte is written, so a hostile archive leaves
 // nothing behind rather than half a tree.
-bool CUnzipper::checkArchive() {
+bool ZipReader::checkArchive() {
     const uint64_t count = entryCount();
     if (count == 0) return fail("The archive holds no entries.");
     if (count > kMaxEntries)
         return fail("The archive holds " + std::to_string(count) + " entries; at most " +
                     std::to_string(kMaxEntries) + " are accepted.");
     uint64_t total = 0;
-    UnzipEntryInfo info;
-    for (bool more = FirstEntry(); more; more = NextEntry()) {
-        if (!EntryInfo(info)) return false;
+    ZipEntryInfo info;
+    for (bool more = firstEntry(); more; more = nextEntry()) {
+        if (!entryInfo(info)) return false;
         const std::string unsafe = UnsafeEntryPathReason(info.path);
         if (!unsafe.empty()) return fail("The archive entry \"" + info.path + "\" " + unsafe + ".");
         total += info.uncompressedSize;
@@ -183,25 +182,25 @@ bool CUnzipper::checkArchive() {
     return true;
 }
 
-bool CUnzipper::ExtractAll(const std::filesystem::path& folder, bool flatten) {
+bool ZipReader::extractAll(const std::filesystem::path& folder, bool flatten) {
     if (zip_ == nullptr) return fail("No archive is open.");
     if (folder.empty()) return fail("No folder to extract into.");
     if (!EnsureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
     if (!checkArchive()) return false;
-    if (!FirstEntry()) return fail("Cannot reach the first entry of the archive.");
+    if (!firstEntry()) return fail("Cannot reach the first entry of the archive.");
     bytesWritten_ = 0;
     for (;;) {
-        if (!ExtractCurrent(folder, flatten)) return false;
+        if (!extractCurrent(folder, flatten)) return false;
         const int next = unzGoToNextFile(handle(zip_));
         if (next == UNZ_END_OF_LIST_OF_FILE) return true;
         if (next != UNZ_OK) return fail("Cannot reach the next entry of the archive.");
     }
 }
 
-bool CUnzipper::ExtractCurrent(const std::filesystem::path& folder, bool flatten) {
+bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten) {
     if (!EnsureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
-    UnzipEntryInfo info;
-    if (!EntryInfo(info)) return false;
+    ZipEntryInfo info;
+    if (!entryInfo(info)) return false;
     const std::string unsafe = UnsafeEntryPathReason(info.path);
     if (!unsafe.empty()) return fail("The archive entry \"" + info.path + "\" " + unsafe + ".");
     // Folders appear on the way to the files below them; a link is never made.
@@ -221,7 +220,7 @@ bool CUnzipper::ExtractCurrent(const std::filesystem::path& folder, bool flatten
     return true;
 }
 
-bool CUnzipper::copyEntry(const std::filesystem::path& destination, const UnzipEntryInfo& info) {
+bool ZipReader::copyEntry(const std::filesystem::path& destination, const ZipEntryInfo& info) {
     const int fd =
         ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return fail("Cannot create " + destination.string() + ": " + std::strerror(errno));

@@ -6,11 +6,11 @@
 
 namespace kzisp {
 
-class CTransparentStatic : public QLabel {
+class TransparentLabel : public QLabel {
     Q_OBJECT
 
   public:
-    explicit CTransparentStatic(QWidget* parent = nullptr);
+    explicit TransparentLabel(QWidget* parent = nullptr);
 
     // Used at the next paint.
     void setTextColor(const QColor& color);

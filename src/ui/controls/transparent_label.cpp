@@ -1,22 +1,22 @@
-#include "ui/controls/c_transparent_static.h"
+#include "ui/controls/transparent_label.h"
 
 #include <QPainter>
 
 namespace kzisp {
 
-CTransparentStatic::CTransparentStatic(QWidget* parent) : QLabel(parent) {
+TransparentLabel::TransparentLabel(QWidget* parent) : QLabel(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    // Like the dialog statics it stands for, a text too long for one line wraps.
+    // A text too long for one line wraps onto the next, as the message line needs.
     setWordWrap(true);
 }
 
-void CTransparentStatic::setTextColor(const QColor& color) {
+void TransparentLabel::setTextColor(const QColor& color) {
     textColor_ = color;
     update();
 }
 
-void CTransparentStatic::setText(const QString& text) {
+void TransparentLabel::setText(const QString& text) {
     const QRect before = geometry();
     QLabel::setText(text);
     QWidget* parent = parentWidget();
@@ -27,7 +27,7 @@ void CTransparentStatic::setText(const QString& text) {
     parent->repaint(before.united(geometry()));
 }
 
-void CTransparentStatic::paintEvent(QPaintEvent*) {
+void TransparentLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(textColor_);
     painter.setFont(font());

@@ -1,0 +1,43 @@
+// What the window's update controls show: the stage label, and which entry controls take
+// input. Start saves it and disables every control; the result brings the saved one back
+// with the stage the run reached.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kzisp {
+
+// The stage label, in the order the engine numbers its stages.
+enum class UpdateStage : uint8_t { ChipErasing, Programming, IspProgram, DataVerifying };
+
+inline std::string_view StageText(UpdateStage stage) {
+    constexpr std::array<std::string_view, 4> kTexts{"Chip Erasing", "Programming", "ISP Program",
+                                                     "Data Verifying"};
+    return kTexts[static_cast<std::size_t>(stage)];
+}
+
+struct ControlState {
+    UpdateStage stage = UpdateStage::ChipErasing;
+    bool imageLoaded = false;  // firmware is in the buffer: the rolling-code controls may work
+    bool loadFileEnabled = false;
+    bool passwordEnabled = false;
+    bool deviceTypeEnabled = false;  // the ISP device / customer device choice
+    bool deviceIdsEnabled = false;   // the VID and PID edits
+    bool operator==(const ControlState&) const = default;
+};
+
+// After start-up: "ISP Program", no image, every entry control enabled.
+inline constexpr ControlState kStartupControls{
+    UpdateStage::IspProgram, false, true, true, true, true};
+
+// What a finished run hands back to the window: its outcome, and the stage the controls show
+// from now on (none when the run never entered a stage that sticks).
+struct UpdateResult {
+    bool success = false;
+    std::optional<UpdateStage> stage;
+};
+
+}  // namespace kzisp
