@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "cli/firmware_file.h"
 #include "engine/job_host.h"
 #include "engine/target_search.h"
@@ -66,11 +67,10 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found;
-    if (!FindTargetDevice(table, {0x5E1B, 0x4537}, &record, found)) return false;
+    if (!FindTargetDevice(table, {kVendorId, kDefaultProductId}, &record, found)) return false;
 
     IspClient isp(table, clock);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
-    const std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
@@ -81,7 +81,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.owner = &host;
     job.vid = found.vid;
     job.pid = found.pid;
-    job.password = password.data();
+    job.password = kDefaultPasswordBcd.data();
     job.catalogue = &catalogue;
     job.table = &table;
     job.clock = &clock;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "dialogue_image.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
@@ -184,11 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VirtualClock clock;
     IspClient isp(table, clock);
     CheckingHost host((options & 0x08) != 0);
-    const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
-    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
-                                        {isp, host, table, clock, record.vid, record.pid, password,
-                                         static_cast<int32_t>(options & 0x03), bootCommand});
+    const UpdateJob job =
+        MakeUpdateJob(catalogue, recordIndex,
+                      {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
+                       static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();
 
     UpdateEngine engine;

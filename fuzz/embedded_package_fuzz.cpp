@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
+#include "files/resource_store.h"
 #include "fuzz_check.h"
 #include "image/embedded_package.h"
 #include "image/firmware_image.h"
-#include "platform/resource_store.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "dialogue_image.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
@@ -93,9 +94,9 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     IspClient isp(table, clock);
     QuietHost host;
-    const uint8_t password[4] = {0x53, 0x19, 0x07, 0x24};
     const UpdateJob job = MakeUpdateJob(
-        catalogue, recordIndex, {isp, host, table, clock, record.vid, record.pid, password, 0, ""});
+        catalogue, recordIndex,
+        {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.runUpdateJob(job);

@@ -3,10 +3,12 @@
 #
 #   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]     (defaults: build/default, screenshots)
 #
-# Packs an updater from the built kzisp with examples/kzm30220.qfw and
-# examples/settings.zip, then runs it (or the plain kzisp) under xvfb-run with
-# KZISP_SIMULATE and the window's own scripted grab (KZISP_SCREENSHOT and
-# KZISP_SCREENSHOT_SCENE, see src/app/screenshot.h). It writes:
+# Needs a build with -DKZISP_SCREENSHOTS=ON (the default and ci presets have it), which adds
+# kzisp-screenshots: the updater with its scripted scenes, which the shipped kzisp leaves
+# out. Packs an updater from it with examples/kzm30220.qfw and examples/settings.zip, then
+# runs that (or the plain kzisp-screenshots) under xvfb-run with KZISP_SIMULATE and the
+# window's own scripted grab (KZISP_SCREENSHOT and KZISP_SCREENSHOT_SCENE, see
+# src/app/screenshot.h). It writes:
 #   OUT_DIR/idle.png                the skinned window after start-up, device found
 #   OUT_DIR/progress.png            an update under way: the bar part way
 #   OUT_DIR/updated.png             the same window after a whole update (success)
@@ -23,10 +25,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=${2:-screenshots}
-kzisp=$build/src/app/kzisp
+kzisp=$build/src/app/kzisp-screenshots
 cli=$build/src/cli/kzisp-cli
 for program in "$kzisp" "$cli"; do
-    [[ -x $program ]] || { echo "missing $program: build first" >&2; exit 1; }
+    [[ -x $program ]] ||
+        { echo "missing $program: build first, with -DKZISP_SCREENSHOTS=ON" >&2; exit 1; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)

@@ -1,5 +1,7 @@
 // Scripted pictures of the window and its dialogs for the documentation (never used by a
-// person at the keyboard). KZISP_SCREENSHOT=FILE.png arms it; KZISP_SCREENSHOT_SCENE picks
+// person at the keyboard), in the kzisp-screenshots program that a build with
+// -DKZISP_SCREENSHOTS=ON adds; the shipped kzisp has an ArmScreenshot that does nothing
+// (no_screenshot.cpp). KZISP_SCREENSHOT=FILE.png arms it; KZISP_SCREENSHOT_SCENE picks
 // what is pictured, driving the window the way an operator would:
 //   idle          the window once it is up (the default)
 //   progress      Start pressed, grabbed with the bar part way
@@ -18,7 +20,7 @@ namespace kzisp {
 
 class UpdaterWindow;
 
-// Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise.
+// Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise, and never in kzisp.
 void ArmScreenshot(UpdaterWindow& window);
 
 }  // namespace kzisp

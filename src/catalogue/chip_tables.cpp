@@ -2,6 +2,7 @@
 // digit sends the wrong layout or identity to a real device, so the tests check the
 // tables' cross-references rather than trusting them.
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 
 namespace kzisp {
 
@@ -82,8 +83,6 @@ const std::array<ChipTiming, kChipTimingCount> kChipTimings{{
 }};
 
 namespace {
-
-constexpr uint16_t kBootLoaderVid = 0x5E1B;
 
 // Most boot loaders take the request AA 55 A5 5A FF 00 33 CC and keep erased flash at 0xFF.
 constexpr uint8_t kBootCc = 0xCC;
@@ -203,7 +202,7 @@ constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
     return ChipRecord{row.name,
                       id,
                       row.family,
-                      kBootLoaderVid,
+                      kVendorId,
                       row.pid,
                       row.familyByte,
                       row.chipByte,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "platform/private_temp_folder.h"
+#include "files/private_temp_folder.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
 #include "settings/settings_package.h"

@@ -3,7 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "catalogue/device_defaults.h"
 #include "cli/check_settings_command.h"
 #include "cli/chips_command.h"
 #include "cli/device_session.h"
@@ -29,26 +32,35 @@ constexpr const char* kDescription =
     "device.\nWithout hardware, --simulate CHIP puts a simulated boot loader in place of the "
     "real devices.";
 
-constexpr const char* kSimulateHelp =
-    "Use a simulated device of chip CHIP instead of the real HID devices. "
-    "It starts as application firmware 5E1B:4537 and answers as the chip's boot loader after "
-    "the boot request. Options after a colon, comma-separated, e.g. KZM30220:boot,rev=1 "
-    "(see README: Simulated device).";
+std::string simulateHelp() {
+    return "Use a simulated device of chip CHIP instead of the real HID devices. "
+           "It starts as application firmware " +
+           std::string(kDefaultVidText) + ":" + std::string(kDefaultPidText) +
+           " and answers as the chip's boot loader after the boot request. Options after a "
+           "colon, comma-separated, e.g. KZM30220:boot,rev=1 (see README: Simulated device).";
+}
 
 constexpr const char* kFlashFooter =
     "Exit codes: 0 updated, 1 another operation failed (e.g. writing the --simulate dump), "
     "2 bad arguments, 3 no device, 4 the update failed, 5 unreadable or unsuitable firmware.\n"
     "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.";
 
-struct GlobalArgs {
-    std::string simulate;
-    bool verbose = false;
-};
-
 struct DevicesArgs {
     std::string vid;
     std::string pid;
     uint32_t reportSize = 8;
+};
+
+// Everything the command line can set: the options before the command and each command's own.
+struct CliArgs {
+    std::string simulate;
+    bool verbose = false;
+    DevicesArgs devices;
+    FlashOptions flash;
+    ImageOptions image;
+    CheckSettingsOptions checkSettings;
+    PackOptions pack;
+    InspectOptions inspect;
 };
 
 // IDs come as text so that "0x5E1B" and "5E1B" both work and a typo gets a clear message.
@@ -75,34 +87,31 @@ void printExchangeLog(DeviceSession& session, std::ostream& err) {
     }
 }
 
-int runDevices(const GlobalArgs& global, const DevicesArgs& args, std::ostream& out,
-               std::ostream& err) {
+int runDevices(CliArgs& args, const CLI::App&, CliEnvironment& env) {
     DevicesOptions options;
-    if (!readIds(args, options, err)) return kExitUsage;
+    if (!readIds(args.devices, options, env.err)) return kExitUsage;
     DeviceSession session;
     std::string error;
-    if (!DeviceSession::create(global.simulate, session, error)) {
-        err << error << '\n';
+    if (!DeviceSession::create(args.simulate, session, error)) {
+        env.err << error << '\n';
         return kExitUsage;
     }
-    const int code = RunDevicesCommand(session.backend(), options, out, err);
-    if (global.verbose) printExchangeLog(session, err);
+    const int code = RunDevicesCommand(session.backend(), options, env.out, env.err);
+    if (args.verbose) printExchangeLog(session, env.err);
     return code;
 }
 
-void addDevices(CLI::App& app, DevicesArgs& args) {
-    CLI::App* devices = app.add_subcommand(
-        "devices",
-        "List HID interfaces; with --vid/--pid, run the device search and show what it found");
-    devices->add_option("--vid", args.vid, "Vendor ID to search for (hexadecimal)");
-    devices->add_option("--pid", args.pid, "Product ID to search for (hexadecimal)");
-    devices->add_option("--report-size", args.reportSize, "Feature report payload size")
+void addDevices(CLI::App& devices, CliArgs& args) {
+    devices.add_option("--vid", args.devices.vid, "Vendor ID to search for (hexadecimal)");
+    devices.add_option("--pid", args.devices.pid, "Product ID to search for (hexadecimal)");
+    devices.add_option("--report-size", args.devices.reportSize, "Feature report payload size")
         ->check(CLI::IsMember({8, 64}))
         ->default_val(8);
 }
 
-CLI::App* addFlash(CLI::App& app, FlashOptions& o) {
-    CLI::App* flash = app.add_subcommand("flash", "Update a chip's firmware");
+void addFlash(CLI::App& command, CliArgs& args) {
+    FlashOptions& o = args.flash;
+    CLI::App* flash = &command;
     flash->footer(kFlashFooter);
     auto* chip = flash->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
     auto* file = flash->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
@@ -113,11 +122,11 @@ CLI::App* addFlash(CLI::App& app, FlashOptions& o) {
         ->excludes(chip)
         ->excludes(file);
     flash->add_option("--password", o.password, "ISP password, 8 decimal digits")
-        ->default_str("53190724");
+        ->default_str(std::string(kDefaultPassword));
     flash->add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
-        ->default_str("5E1B");
+        ->default_str(std::string(kDefaultVidText));
     flash->add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
-        ->default_str("4537");
+        ->default_str(std::string(kDefaultPidText));
     flash->add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
         ->check(CLI::Range(0, 3))
         ->default_val(0);
@@ -134,7 +143,6 @@ CLI::App* addFlash(CLI::App& app, FlashOptions& o) {
         "Answer No to the X'tal question (stop before erasing)");
     yes->excludes(no);
     flash->add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
-    return flash;
 }
 
 // With --package, the options typed as well take the place of the package's values.
@@ -144,9 +152,16 @@ FlashOverrides explicitFlashOptions(const CLI::App& flash) {
             given("--boot-cmd"), given("--no-boot-loader-search")};
 }
 
-void addPack(CLI::App& app, PackOptions& o) {
-    CLI::App* pack = app.add_subcommand(
-        "pack", "Build a self-contained updater: the kzisp program with a firmware package");
+int runFlash(CliArgs& args, const CLI::App& flash, CliEnvironment& env) {
+    args.flash.simulate = args.simulate;
+    args.flash.verbose = args.verbose;
+    args.flash.overrides = explicitFlashOptions(flash);
+    return RunFlashCommand(args.flash, env);
+}
+
+void addPack(CLI::App& command, CliArgs& args) {
+    PackOptions& o = args.pack;
+    CLI::App* pack = &command;
     pack->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
     pack->add_option("--image", o.image, "Firmware file: .qfw, .hex or .bin")->required();
     pack->add_option("--out", o.out, "Where to write the updater")->required();
@@ -159,25 +174,76 @@ void addPack(CLI::App& app, PackOptions& o) {
                      "The program to copy (default: kzisp installed beside kzisp-cli)");
 }
 
-void addInspect(CLI::App& app, InspectOptions& o) {
-    CLI::App* inspect =
-        app.add_subcommand("inspect", "List the package an updater program carries");
-    inspect->add_option("program", o.program, "The updater program")->required();
+void addInspect(CLI::App& inspect, CliArgs& args) {
+    inspect.add_option("program", args.inspect.program, "The updater program")->required();
 }
 
-void addImage(CLI::App& app, ImageOptions& o) {
-    CLI::App* image = app.add_subcommand(
-        "image", "Write the 262,144-byte image an update would program, without a device");
-    image->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
-    image->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
-    image->add_option("--out", o.out, "Where to write the image")->required();
+void addImage(CLI::App& image, CliArgs& args) {
+    ImageOptions& o = args.image;
+    image.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
+    image.add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin")->required();
+    image.add_option("--out", o.out, "Where to write the image")->required();
 }
 
-void addCheckSettings(CLI::App& app, CheckSettingsOptions& o) {
-    CLI::App* check = app.add_subcommand(
-        "check-settings",
-        "Extract a settings package as the updater does and show every value it would read");
-    check->add_option("PACKAGE", o.package, "The settings package (.zip)")->required();
+void addCheckSettings(CLI::App& check, CliArgs& args) {
+    check.add_option("PACKAGE", args.checkSettings.package, "The settings package (.zip)")
+        ->required();
+}
+
+// One command of kzisp-cli. --help lists the commands in this order, the dispatch finds
+// them here, and the usage lines name them from here.
+struct CliCommand {
+    const char* name;
+    const char* summary;                                   // its line in --help
+    void (*addOptions)(CLI::App& command, CliArgs& args);  // null: it takes none
+    int (*run)(CliArgs& args, const CLI::App& command, CliEnvironment& env);
+    // Named by the usage lines of a missing or unexpected command. check-settings came
+    // after those lines, which scripts may match, and they stay as they were.
+    bool inUsageLines;
+};
+
+const CliCommand kCommands[] = {
+    {"chips", "List the chip names kzisp can program", nullptr,
+     [](CliArgs&, const CLI::App&, CliEnvironment& env) { return RunChipsCommand(env.out); }, true},
+    {"devices",
+     "List HID interfaces; with --vid/--pid, run the device search and show what it found",
+     addDevices, runDevices, true},
+    {"flash", "Update a chip's firmware", addFlash, runFlash, true},
+    {"image", "Write the 262,144-byte image an update would program, without a device", addImage,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return RunImageCommand(args.image, env);
+     },
+     true},
+    {"check-settings",
+     "Extract a settings package as the updater does and show every value it would read",
+     addCheckSettings,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return RunCheckSettingsCommand(args.checkSettings, env);
+     },
+     false},
+    {"pack", "Build a self-contained updater: the kzisp program with a firmware package", addPack,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return RunPackCommand(args.pack, env);
+     },
+     true},
+    {"inspect", "List the package an updater program carries", addInspect,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return RunInspectCommand(args.inspect, env);
+     },
+     true},
+};
+
+// "chips, devices, ..., pack" followed by `last` and the final name.
+std::string usageCommands(std::string_view last) {
+    std::vector<std::string_view> names;
+    for (const CliCommand& command : kCommands)
+        if (command.inUsageLines) names.push_back(command.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? last : ", ";
+        text += names[i];
+    }
+    return text;
 }
 
 }  // namespace
@@ -187,25 +253,17 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     app.require_subcommand(0, 1);
     app.allow_extras();
     app.set_version_flag("--version", std::string("kzisp-cli ") + KZISP_VERSION);
-    GlobalArgs global;
-    app.add_option("--simulate", global.simulate, kSimulateHelp)->option_text("CHIP[:OPTIONS]");
-    app.add_flag("-v,--verbose", global.verbose,
+    CliArgs args;
+    app.add_option("--simulate", args.simulate, simulateHelp())->option_text("CHIP[:OPTIONS]");
+    app.add_flag("-v,--verbose", args.verbose,
                  "Print every feature report to standard error: '> ' and the bytes sent, "
                  "'< ' and the bytes read");
     app.fallthrough();
-    app.add_subcommand("chips", "List the chip names kzisp can program");
-    DevicesArgs devicesArgs;
-    addDevices(app, devicesArgs);
-    FlashOptions flashOptions;
-    CLI::App* flash = addFlash(app, flashOptions);
-    ImageOptions imageOptions;
-    addImage(app, imageOptions);
-    CheckSettingsOptions checkSettingsOptions;
-    addCheckSettings(app, checkSettingsOptions);
-    PackOptions packOptions;
-    addPack(app, packOptions);
-    InspectOptions inspectOptions;
-    addInspect(app, inspectOptions);
+    std::vector<CLI::App*> commands;
+    for (const CliCommand& command : kCommands) {
+        commands.push_back(app.add_subcommand(command.name, command.summary));
+        if (command.addOptions != nullptr) command.addOptions(*commands.back(), args);
+    }
 
     try {
         app.parse(argc, argv);
@@ -213,26 +271,14 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
         return app.exit(e, env.out, env.err) == 0 ? kExitOk : kExitUsage;
     }
     if (!app.remaining().empty()) {
-        env.err
-            << "Unexpected argument '" << app.remaining().front()
-            << "'. Commands: chips, devices, flash, image, pack, inspect. See kzisp-cli --help.\n";
+        env.err << "Unexpected argument '" << app.remaining().front()
+                << "'. Commands: " << usageCommands(", ") << ". See kzisp-cli --help.\n";
         return kExitUsage;
     }
-    if (app.got_subcommand("chips")) return RunChipsCommand(env.out);
-    if (app.got_subcommand("devices")) return runDevices(global, devicesArgs, env.out, env.err);
-    if (app.got_subcommand("flash")) {
-        flashOptions.simulate = global.simulate;
-        flashOptions.verbose = global.verbose;
-        flashOptions.overrides = explicitFlashOptions(*flash);
-        return RunFlashCommand(flashOptions, env);
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (app.got_subcommand(commands[i])) return kCommands[i].run(args, *commands[i], env);
     }
-    if (app.got_subcommand("image")) return RunImageCommand(imageOptions, env);
-    if (app.got_subcommand("check-settings"))
-        return RunCheckSettingsCommand(checkSettingsOptions, env);
-    if (app.got_subcommand("pack")) return RunPackCommand(packOptions, env);
-    if (app.got_subcommand("inspect")) return RunInspectCommand(inspectOptions, env);
-    env.err << "A command is required: chips, devices, flash, image, pack or inspect. See "
-               "kzisp-cli --help.\n";
+    env.err << "A command is required: " << usageCommands(" or ") << ". See kzisp-cli --help.\n";
     return kExitUsage;
 }
 

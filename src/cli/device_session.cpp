@@ -1,7 +1,7 @@
 #include "cli/device_session.h"
 
+#include "files/atomic_file.h"
 #include "hid/backends/linux_hidraw.h"
-#include "platform/atomic_file.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_config.h"

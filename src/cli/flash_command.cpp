@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "cli/chip_name.h"
 #include "cli/device_session.h"
 #include "cli/devices_command.h"

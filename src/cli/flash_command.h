@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/device_defaults.h"
 #include "cli/cli_environment.h"
 
 namespace kzisp::cli {
@@ -22,9 +23,9 @@ struct FlashOptions {
     FlashOverrides overrides;
     std::string chip;
     std::string file;
-    std::string password = "53190724";
-    std::string vid = "5E1B";  // the application firmware's IDs
-    std::string pid = "4537";
+    std::string password{kDefaultPassword};
+    std::string vid{kDefaultVidText};  // the application firmware's IDs
+    std::string pid{kDefaultPidText};
     int security = 0;     // code security level of the 64-byte family
     std::string bootCmd;  // 16 hex digits replacing the boot request
     bool bootLoaderSearch = true;

@@ -4,10 +4,10 @@
 
 #include "catalogue/chip_catalogue.h"
 #include "cli/exit_codes.h"
+#include "files/private_temp_folder.h"
+#include "files/resource_store.h"
 #include "hid/hid_device_table.h"
 #include "image/embedded_package.h"
-#include "platform/private_temp_folder.h"
-#include "platform/resource_store.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
 #include "settings/settings_package.h"

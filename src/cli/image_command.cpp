@@ -6,8 +6,8 @@
 #include "cli/chip_name.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
+#include "files/atomic_file.h"
 #include "image/firmware_image.h"
-#include "platform/atomic_file.h"
 
 namespace kzisp::cli {
 

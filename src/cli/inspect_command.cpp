@@ -8,8 +8,8 @@
 
 #include "catalogue/chip_catalogue.h"
 #include "cli/exit_codes.h"
+#include "files/resource_store.h"
 #include "image/embedded_package.h"
-#include "platform/resource_store.h"
 
 namespace kzisp::cli {
 

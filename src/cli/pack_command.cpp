@@ -14,10 +14,10 @@
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
 #include "cli/hex_number.h"
+#include "files/atomic_file.h"
+#include "files/resource_store.h"
 #include "image/capped_file_read.h"
 #include "image/embedded_package.h"
-#include "platform/atomic_file.h"
-#include "platform/resource_store.h"
 #include "settings/zip_reader.h"
 
 namespace kzisp::cli {

@@ -8,6 +8,7 @@
 
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
+#include "catalogue/device_defaults.h"
 #include "engine/device_check_table.h"
 #include "engine/job_run.h"
 #include "engine/programming_steps.h"
@@ -21,7 +22,6 @@ namespace {
 
 // The last byte differs between boot loaders; the record has it.
 constexpr std::array<uint8_t, 7> kBootRequestStart{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33};
-constexpr uint16_t kBootLoaderVid = 0x5E1B;
 constexpr uint16_t kRefusedPid = 0x7509;
 
 int hexDigit(char c) {
@@ -101,7 +101,7 @@ bool runSequence(JobRun& run) {
 
 bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     if (spec.progressFirst) run.setProgress(0);
-    if (spec.refusesForeignPid7509 && run.job().vid != kBootLoaderVid &&
+    if (spec.refusesForeignPid7509 && run.job().vid != kVendorId &&
         run.job().pid == kRefusedPid)
         return run.fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};

@@ -10,7 +10,6 @@ namespace kzisp {
 
 enum class PasswordError { None, Empty, TooShort, NotDigits };
 
-inline constexpr std::string_view kDefaultPassword = "53190724";
 inline constexpr std::string_view kWrongPasswordFormatMessage = "Wrong Password Format!!";
 
 // Checks the first 8 characters and packs them; `bcd` is written only on success.

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/device_defaults.h"
 #include "hid/hid_backend.h"
 
 namespace kzisp {
 
 // The udev rule the package installs; it covers every product of this vendor.
 inline constexpr const char* kUdevRuleName = "60-kzisp.rules";
-inline constexpr uint16_t kUdevRuleVendor = 0x5E1B;
+inline constexpr uint16_t kUdevRuleVendor = kVendorId;
 
 struct LockedInterface {
     std::string path;

@@ -14,7 +14,10 @@ struct FamilyLimit {
     std::size_t limit;
 };
 
-constexpr std::array<FamilyLimit, 3> kFamilyLimits{{{0, 0x8400}, {1, 0x40000}, {2, 0x3000}}};
+// The size limit of the image resource by chip family. Family 1 may fill the whole image
+// buffer, which is sized for it.
+constexpr std::array<FamilyLimit, 3> kFamilyLimits{
+    {{0, 0x8400}, {1, kFirmwareImageSize}, {2, 0x3000}}};
 
 constexpr char32_t kReplacement = 0xFFFD;
 

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/device_defaults.h"
+#include "files/resource_store.h"
 #include "image/firmware_image.h"
-#include "platform/resource_store.h"
 
 namespace kzisp {
 
@@ -27,9 +28,10 @@ enum EmbeddedResource : uint32_t {
     kResourceSecondId = 4014,
 };
 
-inline constexpr std::string_view kDefaultPackagePassword = "53190724";
-inline constexpr std::string_view kDefaultPackageVid = "5E1B";
-inline constexpr std::string_view kDefaultPackagePid = "4537";
+// What the updater takes for the resources a package leaves out: the device defaults.
+inline constexpr std::string_view kDefaultPackagePassword = kDefaultPassword;
+inline constexpr std::string_view kDefaultPackageVid = kDefaultVidText;
+inline constexpr std::string_view kDefaultPackagePid = kDefaultPidText;
 // Characters a text resource keeps: what a 520-byte buffer holds before its final zero.
 inline constexpr std::size_t kResourceTextLimit = 259;
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/atomic_file.h"
+#include "files/atomic_file.h"
 #include "settings/ini_file.h"
 #include "settings/ini_lines.h"
 #include "settings/profile_bytes.h"

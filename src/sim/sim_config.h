@@ -52,6 +52,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/device_defaults.h"
 #include "sim/sim_faults.h"
 
 namespace kzisp {
@@ -67,12 +68,12 @@ struct SimConfig {
     std::string dumpPath;             // empty: no dump
     std::optional<uint8_t> revision;  // unset: the record's start revision
     uint8_t versionByte2 = 0;
-    uint16_t userVid = 0x5E1B;
-    uint16_t userPid = 0x4537;
+    uint16_t userVid = kVendorId;
+    uint16_t userPid = kDefaultProductId;
     uint16_t userVersion = 0x0100;
     uint16_t bootVersion = 0x0001;
     uint16_t infoRevision = 0;
-    std::array<uint8_t, 4> password{0x53, 0x19, 0x07, 0x24};
+    std::array<uint8_t, 4> password = kDefaultPasswordBcd;
     std::optional<std::vector<uint8_t>> codeOption;  // 8, 16 or 32 bytes; unset: all 0xFF
     std::array<uint8_t, 4> securityGroup{0xFF, 0xFF, 0xFF, 0xFF};
     std::optional<std::array<uint8_t, 8>> bootRequest;  // unset: the record's default

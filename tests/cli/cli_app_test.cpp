@@ -96,5 +96,33 @@ TEST(CliHelp, HelpAndVersionSucceed) {
     EXPECT_NE(version.out.find("kzisp-cli "), std::string::npos);
 }
 
+// The command table feeds --help, the dispatch and the two usage lines; their text is what
+// scripts match, so it is pinned here word for word.
+TEST(CliHelp, CommandsAndUsageLinesKeepTheirOrderAndWording) {
+    const CliRun help = run({"--help"});
+    std::vector<std::string> listed;
+    std::istringstream lines(help.out.substr(help.out.find("Subcommands:\n")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+        listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_EQ(listed, (std::vector<std::string>{"chips", "devices", "flash", "image",
+                                                "check-settings", "pack", "inspect"}));
+
+    EXPECT_EQ(run({}).err,
+              "A command is required: chips, devices, flash, image, pack or inspect. See "
+              "kzisp-cli --help.\n");
+    EXPECT_EQ(run({"flush"}).err,
+              "Unexpected argument 'flush'. Commands: chips, devices, flash, image, pack, "
+              "inspect. See kzisp-cli --help.\n");
+
+    const CliRun flash = run({"flash", "--help"});
+    EXPECT_NE(flash.out.find("--password TEXT=53190724 "), std::string::npos) << flash.out;
+    EXPECT_NE(flash.out.find("--vid TEXT=5E1B "), std::string::npos);
+    EXPECT_NE(flash.out.find("--pid TEXT=4537 "), std::string::npos);
+    EXPECT_NE(help.out.find("It starts as application firmware 5E1B:4537 and answers"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace kzisp::cli

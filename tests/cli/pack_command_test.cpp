@@ -13,8 +13,8 @@
 
 #include "cli/exit_codes.h"
 #include "cli_run.h"
+#include "files/resource_store.h"
 #include "image/embedded_package.h"
-#include "platform/resource_store.h"
 
 namespace kzisp::cli::test {
 namespace {

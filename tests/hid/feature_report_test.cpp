@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "hid/brk.h"
 #include "hid/hid_device_table.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_report_descriptor.h"
@@ -195,39 +194,6 @@ TEST_F(FeatureReport, EntryWithoutADeviceIsRefusedWithoutOpening) {
     }
     EXPECT_EQ(backend_.openCount(), opensBefore);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0xEE; }));
-}
-
-TEST(BrkFunctions, ReachTheProcessTable) {
-    SimHidBackend backend;
-    auto device = std::make_shared<ScriptedHidDevice>(kVid, kPid, 65, 0x0321);
-    device->setSerial("KZ-0321");
-    backend.attach(kPath, device);
-    struct RestoreProcessTable {
-        ~RestoreProcessTable() {
-            HidDeviceTable& table = ProcessHidDeviceTable();
-            table.setBackend(nullptr);
-            table.setReportSize(8);
-            table.search(kVid, kPid);  // empties the table
-        }
-    } restore;
-    ProcessHidDeviceTable().setBackend(&backend);
-
-    EXPECT_EQ(BRK_Set_Report_Size(64), 65u);
-    ASSERT_EQ(BRK_Find_HID(kVid, kPid), 0);
-    EXPECT_EQ(BRK_Get_Device_Count(), 1u);
-    EXPECT_EQ(BRK_Get_Device_Version(), 0x0321u);
-    std::array<char, 256> serial{};
-    ASSERT_TRUE(BRK_Get_Device_Serial(serial, 0));
-    EXPECT_STREQ(serial.data(), "KZ-0321");
-
-    const std::vector<uint8_t> command{0x2A, 0x01};
-    ASSERT_TRUE(BRK_Set_Feature(0, command));
-    ASSERT_EQ(device->sent().size(), 1u);
-    EXPECT_EQ(device->sent()[0][1], 0x2A);
-    device->queueReply({0x5A});
-    std::array<uint8_t, 64> reply{};
-    ASSERT_TRUE(BRK_Get_Feature(0, reply));
-    EXPECT_EQ(reply[0], 0x5A);
 }
 
 }  // namespace

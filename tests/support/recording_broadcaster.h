@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace kzisp::test {
 

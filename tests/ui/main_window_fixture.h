@@ -17,8 +17,8 @@
 #include <mutex>
 #include <optional>
 
+#include "desktop/desktop_services.h"
 #include "image/embedded_package.h"
-#include "platform/desktop_services.h"
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
 #include "support/recording_broadcaster.h"

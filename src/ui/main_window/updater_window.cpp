@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QWindow>
 
-#include "platform/version_text.h"
+#include "files/version_text.h"
 #include "ui/controls/press_action_button.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/chip_list_dialog.h"

@@ -10,7 +10,7 @@ namespace kzisp {
 
 // AC line status as the platform reports it: 1 online, 0 offline, 255 unknown.
 class PowerStatus {
-public:
+  public:
     virtual ~PowerStatus() = default;
     virtual int acLineStatus() = 0;
 };
@@ -18,7 +18,7 @@ public:
 // The registered broadcast message ("NotifyBroadcastMsg"): wParam and lParam posted to
 // every listener on the desktop. Never blocks for long; a missing bus is silently skipped.
 class StatusBroadcaster {
-public:
+  public:
     virtual ~StatusBroadcaster() = default;
     virtual void broadcast(uint32_t wParam, uint32_t lParam) = 0;
 };
@@ -29,7 +29,7 @@ inline constexpr uint32_t kDeviceRemoval = 0x8004;  // DBT_DEVICEREMOVECOMPLETE
 // Reports USB device arrivals and removals. The callback runs on the monitor's own
 // thread; front ends marshal it onto their UI thread before the controller sees it.
 class DeviceChangeMonitor {
-public:
+  public:
     using Callback = std::function<void(uint32_t event)>;
     virtual ~DeviceChangeMonitor() = default;
     // False when monitoring cannot start (no udev); the program then runs without it.

@@ -16,7 +16,7 @@
 
 #include <filesystem>
 
-#include "platform/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace kzisp {
 

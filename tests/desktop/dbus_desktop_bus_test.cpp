@@ -1,4 +1,4 @@
-#include "platform/dbus_desktop_bus.h"
+#include "desktop/dbus_desktop_bus.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
@@ -23,13 +23,13 @@ TEST(DbusDesktopBus, WithoutABusEverythingIsAQuietNoOp) {
     EXPECT_EQ(bus.processPending(), -1);
 }
 
-// The session tests need a bus of their own: the platform_dbus_round_trip ctest entry runs
+// The session tests need a bus of their own: the desktop_dbus_round_trip ctest entry runs
 // them under dbus-run-session, which is the only place they run.
 class DbusDesktopBusSession : public ::testing::Test {
   protected:
     void SetUp() override {
         if (std::getenv("KZISP_DBUS_SESSION_TEST") == nullptr)
-            GTEST_SKIP() << "runs under dbus-run-session (ctest -R platform_dbus)";
+            GTEST_SKIP() << "runs under dbus-run-session (ctest -R desktop_dbus)";
         ASSERT_GE(sd_bus_open_user(&peer_), 0) << "no session bus under dbus-run-session";
         ASSERT_TRUE(service_.openSession());
     }

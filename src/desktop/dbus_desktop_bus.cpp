@@ -1,4 +1,4 @@
-#include "platform/dbus_desktop_bus.h"
+#include "desktop/dbus_desktop_bus.h"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>

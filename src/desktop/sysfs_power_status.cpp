@@ -1,4 +1,4 @@
-#include "platform/sysfs_power_status.h"
+#include "desktop/sysfs_power_status.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "platform/resource_store.h"
+#include "files/resource_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace kzisp {
 

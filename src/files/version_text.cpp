@@ -1,4 +1,4 @@
-#include "platform/version_text.h"
+#include "files/version_text.h"
 
 #include <cstdio>
 

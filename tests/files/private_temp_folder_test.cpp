@@ -1,4 +1,4 @@
-#include "platform/private_temp_folder.h"
+#include "files/private_temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

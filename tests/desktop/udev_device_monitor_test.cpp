@@ -1,4 +1,4 @@
-#include "platform/udev_device_monitor.h"
+#include "desktop/udev_device_monitor.h"
 
 #include <gtest/gtest.h>
 #include <linux/netlink.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/desktop_services.h"
+#include "desktop/desktop_services.h"
 
 namespace kzisp {
 

@@ -1,6 +1,6 @@
 // The resource trailer: what is appended comes back, and a damaged trailer is refused as a
 // whole without reading outside the file.
-#include "platform/resource_store.h"
+#include "files/resource_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
