@@ -78,7 +78,8 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     VirtualClock clock;
     SimHidBackend unused;
-    const std::shared_ptr<SimBootLoader> chip = AttachSimulatedDevice(unused, config, &clock).device;
+    const std::shared_ptr<SimBootLoader> chip =
+        AttachSimulatedDevice(unused, config, &clock).device;
     auto proxy = std::make_shared<RecordingProxy>(chip);
     uint32_t recordIndex = 0;
     FindChipName(chipName, recordIndex);
@@ -90,8 +91,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
                   record.pid);
     backend.attach(path, proxy);
     auto image = std::make_unique<FirmwareImage>();
-    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2,
-                               chip->revision());
+    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2, chip->revision());
 
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));

@@ -51,9 +51,9 @@ struct ChipRecord {
     uint8_t layoutIndex;  // run-time
     int32_t timingIndex;
     int32_t routineIndex;
-    int32_t reportSize;          // payload bytes: 8 or 64
-    const FlashLayout* layout;   // run-time
-    uint8_t* image;              // run-time: the FirmwareImage data, set at Start
+    int32_t reportSize;         // payload bytes: 8 or 64
+    const FlashLayout* layout;  // run-time
+    uint8_t* image;             // run-time: the FirmwareImage data, set at Start
 };
 
 inline constexpr std::size_t kChipNameCount = 39;
@@ -74,7 +74,7 @@ bool FindChipName(std::string_view name, uint32_t& recordIndex);
 
 // The ChipRecord table with its run-time fields at their start values.
 class ChipCatalogue {
-public:
+  public:
     ChipCatalogue();
 
     ChipRecord& record(std::size_t index) { return records_.at(index); }
@@ -84,7 +84,7 @@ public:
     // Puts every run-time field back to its start value.
     void reset();
 
-private:
+  private:
     std::array<ChipRecord, kChipRecordCount> records_;
 };
 

@@ -45,7 +45,7 @@ struct HidCaps {
 // One open device interface; closed when destroyed. Every method blocks the calling
 // thread for at most one request and returns false when the system or device refuses.
 class HidHandle {
-public:
+  public:
     virtual ~HidHandle() = default;
 
     virtual bool getAttributes(HidAttributes& out) = 0;
@@ -69,7 +69,7 @@ struct HidOpenResult {
 };
 
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
 
     // Paths of the present interfaces of the class, in enumeration order; std::nullopt

@@ -33,7 +33,7 @@ struct HidDeviceEntry {
 std::string_view SerialFromPath(std::string_view path);
 
 class HidDeviceTable {
-public:
+  public:
     static constexpr std::size_t kSlotCount = 10;
     static constexpr std::size_t kReportBufferSize = 4096;
 
@@ -66,7 +66,7 @@ public:
     // out is left as it was on failure.
     bool getFeature(uint32_t entry, std::span<uint8_t> out);
 
-private:
+  private:
     int32_t searchPass(HidInterfaceClass cls, uint16_t vid, uint16_t pid);
     void considerInterface(const std::string& path, uint16_t vid, uint16_t pid);
     void clear();

@@ -7,7 +7,7 @@ namespace kzisp {
 namespace {
 
 class TracingHandle final : public HidHandle {
-public:
+  public:
     TracingHandle(std::unique_ptr<HidHandle> inner, const TracingHidBackend::Observer& observer)
         : inner_(std::move(inner)), observer_(observer) {}
 
@@ -27,7 +27,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     std::unique_ptr<HidHandle> inner_;
     const TracingHidBackend::Observer& observer_;
 };

@@ -14,7 +14,7 @@ namespace kzisp {
 enum class FeatureDirection { Sent, Received };
 
 class TracingHidBackend final : public HidBackend {
-public:
+  public:
     // Called on the thread that moves the report, for reports that went through only.
     using Observer = std::function<void(FeatureDirection, std::span<const uint8_t> payload)>;
 
@@ -29,7 +29,7 @@ public:
         return inner_.peekAttributes(path);
     }
 
-private:
+  private:
     HidBackend& inner_;
     Observer observer_;
 };

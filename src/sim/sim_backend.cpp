@@ -8,7 +8,7 @@ namespace {
 
 // Forwards to the device while it stays attached; a detached device fails every call.
 class SimHandle final : public HidHandle {
-public:
+  public:
     explicit SimHandle(std::shared_ptr<VirtualHidDevice> device) : device_(std::move(device)) {}
 
     bool getAttributes(HidAttributes& out) override {
@@ -33,7 +33,7 @@ public:
         return device_->attached() && device_->onGetFeature(report);
     }
 
-private:
+  private:
     std::shared_ptr<VirtualHidDevice> device_;
 };
 
@@ -60,8 +60,8 @@ std::optional<std::vector<std::string>> SimHidBackend::enumerate(HidInterfaceCla
     ++enumerateCount_;
     std::vector<std::string> paths;
     for (const Interface& i : interfaces_) {
-        const bool listed =
-            std::find(i.options.classes.begin(), i.options.classes.end(), cls) != i.options.classes.end();
+        const bool listed = std::find(i.options.classes.begin(), i.options.classes.end(), cls) !=
+                            i.options.classes.end();
         if (listed && i.device->attached()) paths.push_back(i.path);
     }
     return paths;
@@ -71,7 +71,8 @@ HidOpenResult SimHidBackend::open(const std::string& path, HidOpenMode mode) {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
                                  [&](const Interface& i) { return i.path == path; });
-    if (it == interfaces_.end() || !it->device->attached()) return {nullptr, HidOpenError::NotFound};
+    if (it == interfaces_.end() || !it->device->attached())
+        return {nullptr, HidOpenError::NotFound};
     if (!it->options.openable) return {nullptr, HidOpenError::PermissionDenied};
     if (mode == HidOpenMode::ReadWrite && !it->options.readWriteAllowed) {
         return {nullptr, HidOpenError::Busy};

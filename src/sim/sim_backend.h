@@ -26,7 +26,7 @@ struct SimInterfaceOptions {
 };
 
 class SimHidBackend final : public HidBackend {
-public:
+  public:
     // Adds an interface at `path` (enumerated after those attached before it).
     void attach(std::string path, std::shared_ptr<VirtualHidDevice> device,
                 SimInterfaceOptions options = {});
@@ -45,7 +45,7 @@ public:
     // How many enumerations were asked for: every device search walks at least one.
     int enumerateCount() const;
 
-private:
+  private:
     struct Interface {
         std::string path;
         std::shared_ptr<VirtualHidDevice> device;

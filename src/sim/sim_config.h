@@ -86,5 +86,4 @@ struct SimConfig {
 // readable `error`; `config` is then unspecified.
 bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
 
-
 }  // namespace kzisp

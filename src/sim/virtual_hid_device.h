@@ -12,7 +12,7 @@
 namespace kzisp {
 
 class VirtualHidDevice {
-public:
+  public:
     virtual ~VirtualHidDevice() = default;
 
     virtual HidAttributes attributes() const = 0;

@@ -172,8 +172,8 @@ TEST_F(LinuxHidrawTest, PeekReadsTheIdsWithoutOpeningTheNode) {
     EXPECT_EQ(peeked->vendorId, 0x5E1B);
     EXPECT_EQ(peeked->productId, 0x0101);
     EXPECT_EQ(peeked->versionNumber, 0x0110);
-    for (const std::string& other : {node(99), (tree.dev() / "hidrawX").string(),
-                                     std::string("/dev/null"), std::string()}) {
+    for (const std::string& other :
+         {node(99), (tree.dev() / "hidrawX").string(), std::string("/dev/null"), std::string()}) {
         EXPECT_EQ(backend.peekAttributes(other), std::nullopt) << other;
     }
 }

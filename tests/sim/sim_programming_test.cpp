@@ -143,8 +143,7 @@ TEST_F(SimTest, SixtyFourByteFamilyRunReportsWordSumsAndTakesTheSecurityGroup) {
         ASSERT_TRUE(isp.SendData(std::span(image.data).subspan(64 * i, 64)));
     }
     ASSERT_TRUE(isp.ReceiveData(reply));
-    EXPECT_EQ(reply[8] | reply[9] << 8,
-              ImageWordSum(std::span(image.data).first(layout.size)));
+    EXPECT_EQ(reply[8] | reply[9] << 8, ImageWordSum(std::span(image.data).first(layout.size)));
     const std::array<uint8_t, 4> secured{0xFF, 0xFF, 0x5A, 0x5A};
     ASSERT_EQ(isp.SetEncryptionAlgorithm64_03(secured), RETURN_OK);
     EXPECT_EQ(device->securityGroup(), secured);

@@ -11,8 +11,9 @@
 namespace kzisp::test {
 
 class ScriptedHidDevice final : public VirtualHidDevice {
-public:
-    ScriptedHidDevice(uint16_t vid, uint16_t pid, uint16_t featureLength, uint16_t version = 0x0100) {
+  public:
+    ScriptedHidDevice(uint16_t vid, uint16_t pid, uint16_t featureLength,
+                      uint16_t version = 0x0100) {
         attributes_.vendorId = vid;
         attributes_.productId = pid;
         attributes_.versionNumber = version;
@@ -73,7 +74,7 @@ public:
         return true;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     HidAttributes attributes_;
     HidCaps caps_;
