@@ -101,8 +101,7 @@ bool runSequence(JobRun& run) {
 
 bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     if (spec.progressFirst) run.setProgress(0);
-    if (spec.refusesForeignPid7509 && run.job().vid != kVendorId &&
-        run.job().pid == kRefusedPid)
+    if (spec.refusesForeignPid7509 && run.job().vid != kVendorId && run.job().pid == kRefusedPid)
         return run.fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};

@@ -18,10 +18,14 @@ PasswordError PackPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd
 
 std::string_view PasswordErrorMessage(PasswordError error) {
     switch (error) {
-        case PasswordError::Empty: return "Password should be entered!!";
-        case PasswordError::TooShort: return "Password should be 8 characters!!";
-        case PasswordError::NotDigits: return "Only 0 ~ 9 can be filled!!";
-        case PasswordError::None: break;
+        case PasswordError::Empty:
+            return "Password should be entered!!";
+        case PasswordError::TooShort:
+            return "Password should be 8 characters!!";
+        case PasswordError::NotDigits:
+            return "Only 0 ~ 9 can be filled!!";
+        case PasswordError::None:
+            break;
     }
     return {};
 }

@@ -21,7 +21,7 @@ enum class IniEncoding { Utf16Le, Utf8 };
 // A parsed snapshot of one INI file. Reading never fails: a missing or unreadable file
 // reads as empty, as the platform's profile reader treats it.
 class IniFile {
-public:
+  public:
     IniFile() = default;
 
     static IniFile load(const std::filesystem::path& path);
@@ -41,7 +41,7 @@ public:
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
 
-private:
+  private:
     struct Entry {
         std::string section;
         std::string key;

@@ -92,8 +92,7 @@ void SimBootProtocol::enableErase(std::span<const uint8_t> p) {
               (chipProtected() ? ", chip protected)" : ")"));
     }
     if (forms64_) {
-        reply(withSum(statusReply(p, ok ? kAck : kSimNak), 8, flash_.wordSum(memory_.size)),
-              false);
+        reply(withSum(statusReply(p, ok ? kAck : kSimNak), 8, flash_.wordSum(memory_.size)), false);
         return;
     }
     replyStatus(p, ok);

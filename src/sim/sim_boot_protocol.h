@@ -29,8 +29,8 @@ inline constexpr uint32_t kSimNak = 0xEEEEEEEE;  // the status word of a refused
 class SimBootProtocol {
   public:
     // `versionWord`: what Get Firmware Version reports (family, chip, byte 2, revision).
-    SimBootProtocol(const SimConfig& config, const SimChipFacts& chip,
-                    const SimMemoryFacts& memory, uint32_t versionWord);
+    SimBootProtocol(const SimConfig& config, const SimChipFacts& chip, const SimMemoryFacts& memory,
+                    uint32_t versionWord);
 
     // The command code of `payload` if it would be taken as a command now.
     std::optional<uint8_t> commandOf(std::span<const uint8_t> payload) const;

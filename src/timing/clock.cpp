@@ -27,12 +27,14 @@ void SteadyClock::IspDelay(int n) {
 }
 
 uint64_t SteadyClock::nowUs() const {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
-void VirtualClock::DelayMs(int n) { record(WaitKind::Delay, n, n > 0 ? uint64_t(n) * 1000 : 0); }
+void VirtualClock::DelayMs(int n) {
+    record(WaitKind::Delay, n, n > 0 ? uint64_t(n) * 1000 : 0);
+}
 
 void VirtualClock::IspDelay(int n) {
     const uint64_t ms = n >= 5 ? uint64_t(2 * n) : (n > 0 ? uint64_t(n) : 0);

@@ -10,7 +10,7 @@
 namespace kzisp {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Busy-waits n milliseconds without sleeping; n <= 0 returns at once.
@@ -27,7 +27,7 @@ public:
 
 // The real clock: std::chrono::steady_clock.
 class SteadyClock final : public Clock {
-public:
+  public:
     void DelayMs(int n) override;
     void IspDelay(int n) override;
     uint64_t nowUs() const override;
@@ -35,7 +35,7 @@ public:
 
 // A clock that only advances when waited on, and records every wait. Thread-safe.
 class VirtualClock final : public Clock {
-public:
+  public:
     enum class WaitKind { Delay, Isp };
     struct Wait {
         WaitKind kind;
@@ -53,7 +53,7 @@ public:
     std::vector<Wait> waits() const;
     void clearWaits();
 
-private:
+  private:
     void record(WaitKind kind, int n, uint64_t advanceUs);
 
     mutable std::mutex mutex_;

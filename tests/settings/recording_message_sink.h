@@ -34,5 +34,4 @@ class RecordingMessageSink : public MessageSink {
     std::vector<ShownMessage> shown;
 };
 
-
 }  // namespace kzisp::test

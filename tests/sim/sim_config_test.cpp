@@ -1,8 +1,9 @@
-#include "catalogue/close_names.h"
-#include "sim/sim_chip_facts.h"
 #include "sim/sim_config.h"
 
 #include <gtest/gtest.h>
+
+#include "catalogue/close_names.h"
+#include "sim/sim_chip_facts.h"
 
 namespace kzisp {
 namespace {

@@ -1,10 +1,10 @@
 // The program's icon: the asked size, a transparent surround, and the arrow's green in the
 // middle at every size a task bar uses.
+#include "app/app_icon.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
-
-#include "app/app_icon.h"
 
 namespace kzisp::test {
 namespace {
