@@ -109,40 +109,39 @@ void addDevices(CLI::App& devices, CliArgs& args) {
         ->default_val(8);
 }
 
-void addFlash(CLI::App& command, CliArgs& args) {
+void addFlash(CLI::App& flash, CliArgs& args) {
     FlashOptions& o = args.flash;
-    CLI::App* flash = &command;
-    flash->footer(kFlashFooter);
-    auto* chip = flash->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
-    auto* file = flash->add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
+    flash.footer(kFlashFooter);
+    auto* chip = flash.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
+    auto* file = flash.add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
     flash
-        ->add_option("--package", o.package,
-                     "Run the update an updater built by `kzisp-cli pack` would run, from its "
-                     "embedded package; options given as well override the package's values")
+        .add_option("--package", o.package,
+                    "Run the update an updater built by `kzisp-cli pack` would run, from its "
+                    "embedded package; options given as well override the package's values")
         ->excludes(chip)
         ->excludes(file);
-    flash->add_option("--password", o.password, "ISP password, 8 decimal digits")
+    flash.add_option("--password", o.password, "ISP password, 8 decimal digits")
         ->default_str(std::string(kDefaultPassword));
-    flash->add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
+    flash.add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
         ->default_str(std::string(kDefaultVidText));
-    flash->add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
+    flash.add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
         ->default_str(std::string(kDefaultPidText));
-    flash->add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
+    flash.add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
         ->check(CLI::Range(0, 3))
         ->default_val(0);
-    flash->add_option("--boot-cmd", o.bootCmd,
-                      "16 hex digits sent instead of the default boot-loader request");
-    flash->add_flag(
+    flash.add_option("--boot-cmd", o.bootCmd,
+                     "16 hex digits sent instead of the default boot-loader request");
+    flash.add_flag(
         "--no-boot-loader-search", [&o](int64_t) { o.bootLoaderSearch = false; },
         "Do not look for a device already in its boot loader");
-    auto* yes = flash->add_flag(
+    auto* yes = flash.add_flag(
         "--yes", [&o](int64_t) { o.answerYes = true; },
         "Answer Yes to the X'tal question (program anyway)");
-    auto* no = flash->add_flag(
+    auto* no = flash.add_flag(
         "--no", [&o](int64_t) { o.answerYes = false; },
         "Answer No to the X'tal question (stop before erasing)");
     yes->excludes(no);
-    flash->add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
+    flash.add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
 }
 
 // With --package, the options typed as well take the place of the package's values.
@@ -159,19 +158,18 @@ int runFlash(CliArgs& args, const CLI::App& flash, CliEnvironment& env) {
     return RunFlashCommand(args.flash, env);
 }
 
-void addPack(CLI::App& command, CliArgs& args) {
+void addPack(CLI::App& pack, CliArgs& args) {
     PackOptions& o = args.pack;
-    CLI::App* pack = &command;
-    pack->add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
-    pack->add_option("--image", o.image, "Firmware file: .qfw, .hex or .bin")->required();
-    pack->add_option("--out", o.out, "Where to write the updater")->required();
-    pack->add_option("--password", o.password, "ISP password, 8 decimal digits");
-    pack->add_option("--vid", o.vid, "Vendor ID of the application firmware, 4 hex digits");
-    pack->add_option("--pid", o.pid, "Product ID of the application firmware, 4 hex digits");
-    pack->add_option("--settings", o.settings, "Settings package (zip archive)");
-    pack->add_option("--security", o.security, "Code security level, 0-3")->check(CLI::Range(0, 3));
-    pack->add_option("--base", o.base,
-                     "The program to copy (default: kzisp installed beside kzisp-cli)");
+    pack.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)")->required();
+    pack.add_option("--image", o.image, "Firmware file: .qfw, .hex or .bin")->required();
+    pack.add_option("--out", o.out, "Where to write the updater")->required();
+    pack.add_option("--password", o.password, "ISP password, 8 decimal digits");
+    pack.add_option("--vid", o.vid, "Vendor ID of the application firmware, 4 hex digits");
+    pack.add_option("--pid", o.pid, "Product ID of the application firmware, 4 hex digits");
+    pack.add_option("--settings", o.settings, "Settings package (zip archive)");
+    pack.add_option("--security", o.security, "Code security level, 0-3")->check(CLI::Range(0, 3));
+    pack.add_option("--base", o.base,
+                    "The program to copy (default: kzisp installed beside kzisp-cli)");
 }
 
 void addInspect(CLI::App& inspect, CliArgs& args) {
