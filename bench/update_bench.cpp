@@ -57,17 +57,17 @@ struct Example {
 bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock) {
     SimConfig config;
     std::string error;
-    if (!ParseSimulationSpec(example.chip, config, error)) return false;
+    if (!parseSimulationSpec(example.chip, config, error)) return false;
     SimHidBackend backend;
-    AttachSimulatedDevice(backend, config);
+    attachSimulatedDevice(backend, config);
     uint32_t recordIndex = 0;
-    if (!FindChipName(example.chip, recordIndex)) return false;
+    if (!findChipName(example.chip, recordIndex)) return false;
     ChipCatalogue catalogue;
     ChipRecord& record = catalogue.record(recordIndex);
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found;
-    if (!FindTargetDevice(table, {kVendorId, kDefaultProductId}, &record, found)) return false;
+    if (!findTargetDevice(table, {kVendorId, kDefaultProductId}, &record, found)) return false;
 
     IspClient isp(table, clock);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
@@ -87,7 +87,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.clock = &clock;
     record.image = copy->bytes();
     UpdateEngine engine;
-    StartUpdateThread(engine, job).join();
+    startUpdateThread(engine, job).join();
     return host.success();
 }
 
@@ -110,13 +110,13 @@ double processCpuSeconds() {
 
 void BM_Update(benchmark::State& state, Example example) {
     uint32_t recordIndex = 0;
-    if (!FindChipName(example.chip, recordIndex)) {
+    if (!findChipName(example.chip, recordIndex)) {
         state.SkipWithError("unknown chip");
         return;
     }
     auto image = std::make_unique<FirmwareImage>();
     const std::string path = std::string(KZISP_SOURCE_DIR) + "/examples/" + example.file;
-    if (!cli::LoadFirmwareFile(path, example.chip, recordIndex, *image).loaded()) {
+    if (!cli::loadFirmwareFile(path, example.chip, recordIndex, *image).loaded()) {
         state.SkipWithError("cannot load the example firmware");
         return;
     }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(0x5A);
-    const ImageLoadResult result = ReadBinFile(file, recordIndex, *image);
-    const uint8_t blank = BlankFillValue(recordIndex);
+    const ImageLoadResult result = readBinFile(file, recordIndex, *image);
+    const uint8_t blank = blankFillValue(recordIndex);
     std::size_t copied = 0;
     if (result.loaded()) {
         copied = file.size();
@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KZISP_FUZZ_CHECK(std::equal(file.begin(), file.end(), image->data.begin()));
     }
     // Past the file (or everywhere, when refused) the image is blank.
-    KZISP_FUZZ_CHECK(fuzz::AllBytesAre(std::span(image->data).subspan(copied), blank));
+    KZISP_FUZZ_CHECK(fuzz::allBytesAre(std::span(image->data).subspan(copied), blank));
     return 0;
 }

@@ -50,7 +50,7 @@ class ReplyStream final : public VirtualHidDevice {
         info_.vendorId = record.vid;
         info_.productId = record.pid;
         info_.version = 0x0100;
-        info_.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(record.reportSize));
+        info_.reportDescriptor = vendorFeatureDescriptor(static_cast<uint16_t>(record.reportSize));
     }
 
     HidDeviceInfo info() const override { return info_; }
@@ -156,8 +156,8 @@ std::vector<uint16_t> imageChecksums(const FlashLayout& layout, const FirmwareIm
     for (const uint32_t length : {layout.imageLength, layout.checksumLength}) {
         if (length == 0 || length > kFirmwareImageSize) continue;
         const std::span<const uint8_t> prefix(image.data.data(), length);
-        sums.push_back(static_cast<uint16_t>(ImageByteSum(prefix)));
-        sums.push_back(ImageWordSum(prefix));
+        sums.push_back(static_cast<uint16_t>(imageByteSum(prefix)));
+        sums.push_back(imageWordSum(prefix));
     }
     return sums;
 }
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChipCatalogue catalogue;
     ChipRecord& record = catalogue.record(recordIndex);
     static auto image = std::make_unique<FirmwareImage>();
-    fuzz::PrepareDialogueImage(*image, recordIndex, record, data[2], data[3]);
+    fuzz::prepareDialogueImage(*image, recordIndex, record, data[2], data[3]);
 
     SimHidBackend backend;
     auto device =
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckingHost host((options & 0x08) != 0);
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
     const UpdateJob job =
-        MakeUpdateJob(catalogue, recordIndex,
+        makeUpdateJob(catalogue, recordIndex,
                       {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
                        static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();

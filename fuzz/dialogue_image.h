@@ -20,14 +20,14 @@
 namespace kzisp::fuzz {
 
 // The reserved bytes of the first simulated chip of record `recordIndex`, made once.
-inline const std::vector<uint8_t>& SimReservedBytes(uint32_t recordIndex) {
+inline const std::vector<uint8_t>& simReservedBytes(uint32_t recordIndex) {
     static const auto all = [] {
         std::array<std::vector<uint8_t>, kChipRecordCount> bytes;
         for (const ChipNameEntry& entry : kChipNames) {
             std::vector<uint8_t>& slot = bytes.at(entry.recordIndex);
             SimConfig config;
             std::string error;
-            if (!slot.empty() || !ParseSimulationSpec(entry.name, config, error)) continue;
+            if (!slot.empty() || !parseSimulationSpec(entry.name, config, error)) continue;
             slot = SimBootLoader(config).reservedBytes();
         }
         return bytes;
@@ -35,7 +35,7 @@ inline const std::vector<uint8_t>& SimReservedBytes(uint32_t recordIndex) {
     return all.at(recordIndex);
 }
 
-inline void PrepareDialogueImage(FirmwareImage& image, uint32_t recordIndex,
+inline void prepareDialogueImage(FirmwareImage& image, uint32_t recordIndex,
                                  const ChipRecord& record, uint8_t byte2, uint8_t byte3) {
     uint32_t x = 12345;
     for (uint8_t& b : image.data) {
@@ -52,7 +52,7 @@ inline void PrepareDialogueImage(FirmwareImage& image, uint32_t recordIndex,
     }
     // Last: another layout's version address may be 0, inside the reserved bytes, and the
     // chip never writes those, so the verify sum holds only with the chip's own values.
-    const std::vector<uint8_t>& reserved = SimReservedBytes(recordIndex);
+    const std::vector<uint8_t>& reserved = simReservedBytes(recordIndex);
     std::copy_n(reserved.begin(), std::min(reserved.size(), image.data.size()), image.data.begin());
 }
 

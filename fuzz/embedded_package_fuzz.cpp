@@ -32,7 +32,7 @@ void checkSameStore(const ResourceStore& a, const ResourceStore& b) {
 void loadPackage(const ResourceStore& store) {
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(0xC3);
-    const EmbeddedPackage package = LoadEmbeddedPackage(store, *image);
+    const EmbeddedPackage package = loadEmbeddedPackage(store, *image);
     if (package.imageSize) {
         KZISP_FUZZ_CHECK(*package.imageSize <= kFirmwareImageSize);
         const auto blob = store.find(kResourceImage);
@@ -41,9 +41,9 @@ void loadPackage(const ResourceStore& store) {
     }
     // Past the image resource the buffer keeps what it held.
     const std::size_t copied = package.imageSize.value_or(0);
-    KZISP_FUZZ_CHECK(fuzz::AllBytesAre(std::span(image->data).subspan(copied), 0xC3));
+    KZISP_FUZZ_CHECK(fuzz::allBytesAre(std::span(image->data).subspan(copied), 0xC3));
     for (const uint32_t id : store.ids()) {
-        const std::string text = DecodeResourceText(*store.find(id));
+        const std::string text = decodeResourceText(*store.find(id));
         KZISP_FUZZ_CHECK(text.size() <= 3 * kResourceTextLimit + 3);
     }
 }
@@ -68,16 +68,16 @@ ResourceStore storeFromList(std::span<const uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data, size);
     loadPackage(storeFromList(file));
-    const ResourceTrailerRead read = ReadResourceTrailer(file);
+    const ResourceTrailerRead read = readResourceTrailer(file);
     KZISP_FUZZ_CHECK(read.programSize <= size);
     if (read.status != ResourceTrailerStatus::Found) {
         KZISP_FUZZ_CHECK(read.store.count() == 0);
         return 0;
     }
     KZISP_FUZZ_CHECK(read.store.count() <= kMaxResourceCount);
-    const std::vector<uint8_t> rebuilt = BuildResourceTrailer(read.store);
+    const std::vector<uint8_t> rebuilt = buildResourceTrailer(read.store);
     KZISP_FUZZ_CHECK(!rebuilt.empty());
-    const ResourceTrailerRead again = ReadResourceTrailer(rebuilt);
+    const ResourceTrailerRead again = readResourceTrailer(rebuilt);
     KZISP_FUZZ_CHECK(again.status == ResourceTrailerStatus::Found && again.programSize == 0);
     checkSameStore(read.store, again.store);
     loadPackage(read.store);

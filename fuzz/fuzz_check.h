@@ -24,7 +24,7 @@ namespace kzisp::fuzz {
 
 // Whether every byte is `value`. One memcmp of the bytes against themselves shifted by one,
 // rather than a loop whose every comparison the fuzzer's instrumentation would trace.
-inline bool AllBytesAre(std::span<const uint8_t> bytes, uint8_t value) {
+inline bool allBytesAre(std::span<const uint8_t> bytes, uint8_t value) {
     return bytes.empty() || (bytes[0] == value &&
                              std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }

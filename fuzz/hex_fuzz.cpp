@@ -23,7 +23,7 @@ void parseEveryLine(std::string_view text) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         HexRecord record;
         std::string error;
-        if (ParseHexRecord(text.substr(0, end), record, error)) {
+        if (parseHexRecord(text.substr(0, end), record, error)) {
             // A decoded record used exactly the digits it claims: start, 8 header digits,
             // 2 per data byte.
             KZISP_FUZZ_CHECK(end >= 9 + 2u * record.count);
@@ -45,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(0x5A);
-    const ImageLoadResult result = ReadHexFile(file, recordIndex, *image);
+    const ImageLoadResult result = readHexFile(file, recordIndex, *image);
     KZISP_FUZZ_CHECK(result.bytesCopied <= kFirmwareImageSize);
     if (result.loaded()) {
         KZISP_FUZZ_CHECK(result.reason.empty() && result.bytesCopied > 0);
     } else {
         // A refused file leaves the image blank, never half loaded.
         KZISP_FUZZ_CHECK(!result.reason.empty());
-        const uint8_t blank = BlankFillValue(recordIndex);
-        KZISP_FUZZ_CHECK(fuzz::AllBytesAre(image->data, blank));
+        const uint8_t blank = blankFillValue(recordIndex);
+        KZISP_FUZZ_CHECK(fuzz::allBytesAre(image->data, blank));
     }
     return 0;
 }

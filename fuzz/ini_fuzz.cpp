@@ -47,7 +47,7 @@ std::vector<Snapshot> everyKey(const IniFile& file) {
         for (const std::string& key : file.keys(section)) {
             all.push_back({section, key, file.readString(section, key)});
             (void)file.readInt(section, key);
-            (void)ParseNumberText(all.back().value);
+            (void)parseNumberText(all.back().value);
         }
     }
     return all;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = folder.path() / "profile.ini";
     writeFile(path, fileBytes);
     std::string error;
-    if (!WriteProfileString(path, section, key, value, error)) {
+    if (!writeProfileString(path, section, key, value, error)) {
         KZISP_FUZZ_CHECK(!error.empty());
         return 0;
     }

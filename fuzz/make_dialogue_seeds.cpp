@@ -68,23 +68,23 @@ class QuietHost final : public JobHost {
 bool recordOne(const std::string& chipName, const std::filesystem::path& folder) {
     SimConfig config;
     std::string error;
-    if (!ParseSimulationSpec(chipName + ":boot,blank", config, error)) {
+    if (!parseSimulationSpec(chipName + ":boot,blank", config, error)) {
         std::fprintf(stderr, "%s: %s\n", chipName.c_str(), error.c_str());
         return false;
     }
     VirtualClock clock;
     SimHidBackend unused;
     const std::shared_ptr<SimBootLoader> chip =
-        AttachSimulatedDevice(unused, config, &clock).device;
+        attachSimulatedDevice(unused, config, &clock).device;
     auto proxy = std::make_shared<RecordingProxy>(chip);
     uint32_t recordIndex = 0;
-    FindChipName(chipName, recordIndex);
+    findChipName(chipName, recordIndex);
     ChipCatalogue catalogue;
     ChipRecord& record = catalogue.record(recordIndex);
     SimHidBackend backend;
     backend.attach("sim/0/seed", proxy);
     auto image = std::make_unique<FirmwareImage>();
-    fuzz::PrepareDialogueImage(*image, recordIndex, record, config.versionByte2, chip->revision());
+    fuzz::prepareDialogueImage(*image, recordIndex, record, config.versionByte2, chip->revision());
 
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
@@ -94,7 +94,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     }
     IspClient isp(table, clock);
     QuietHost host;
-    const UpdateJob job = MakeUpdateJob(
+    const UpdateJob job = makeUpdateJob(
         catalogue, recordIndex,
         {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
     record.image = image->bytes();

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(0xA5);
-    const ImageLoadResult result = ReadQfwFile(file, chipName, *image);
+    const ImageLoadResult result = readQfwFile(file, chipName, *image);
     const auto untouchedFrom = [](std::size_t from) {
-        return fuzz::AllBytesAre(std::span(image->data).subspan(from), 0xA5);
+        return fuzz::allBytesAre(std::span(image->data).subspan(from), 0xA5);
     };
     if (result.loaded()) {
         // The image part goes to offset 0, byte for byte; nothing past it changes.

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kzisp;
     const ReportDescriptorResult result =
-        ParseReportDescriptor(std::span<const uint8_t>(data, size));
+        parseReportDescriptor(std::span<const uint8_t>(data, size));
     if (!result.ok()) {
         KZISP_FUZZ_CHECK(!result.error.empty());
         return 0;

@@ -42,14 +42,14 @@ void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image
     static auto before = std::make_unique<FirmwareImage>();
     *before = image;
     CountingSink sink;
-    const RollingCodeSettings settings = ReadRollingCodeFile(file);
-    const bool applied = ApplyRollingCode(file, recordIndex, image, sink, "kzisp");
+    const RollingCodeSettings settings = readRollingCodeFile(file);
+    const bool applied = applyRollingCode(file, recordIndex, image, sink, "kzisp");
     KZISP_FUZZ_CHECK(applied == (sink.shown == 0));
     if (!applied) {
         KZISP_FUZZ_CHECK(image.data == before->data);
         return;
     }
-    const auto layout = RollingCodeLayoutFor(FamilyOfRecord(recordIndex), settings);
+    const auto layout = rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
     KZISP_FUZZ_CHECK(layout && layout->offset >= 0 && layout->byteCount >= 0 &&
                      layout->offset + layout->byteCount <=
                          static_cast<int64_t>(kFirmwareImageSize));
@@ -62,23 +62,23 @@ void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image
 }
 
 void checkAdvance(const fs::path& file, uint32_t recordIndex) {
-    const RollingCodeSettings old = ReadRollingCodeFile(file);
+    const RollingCodeSettings old = readRollingCodeFile(file);
     std::string error;
-    if (!AdvanceRollingCode(file, recordIndex, error)) {
+    if (!advanceRollingCode(file, recordIndex, error)) {
         KZISP_FUZZ_CHECK(!error.empty());
         // A failed advance keeps the old Count.
-        KZISP_FUZZ_CHECK(ReadRollingCodeFile(file).count == old.count);
+        KZISP_FUZZ_CHECK(readRollingCodeFile(file).count == old.count);
         return;
     }
-    if (!RollingCodeLayoutFor(FamilyOfRecord(recordIndex), old)) return;
-    const auto count = ParseRollingValue(old.count);
-    const auto step = ParseRollingValue(old.step);
+    if (!rollingCodeLayoutFor(familyOfRecord(recordIndex), old)) return;
+    const auto count = parseRollingValue(old.count);
+    const auto step = parseRollingValue(old.step);
     KZISP_FUZZ_CHECK(count && step);
-    KZISP_FUZZ_CHECK(ParseRollingValue(ReadRollingCodeFile(file).count) == *count + *step);
+    KZISP_FUZZ_CHECK(parseRollingValue(readRollingCodeFile(file).count) == *count + *step);
 }
 
 void checkDialog(const fs::path& file, uint32_t recordIndex, std::string_view typed) {
-    RollingCodeDialogModel model = RollingCodeDialogModel::load(FamilyOfRecord(recordIndex), file);
+    RollingCodeDialogModel model = RollingCodeDialogModel::load(familyOfRecord(recordIndex), file);
     KZISP_FUZZ_CHECK(model.boxCount() <= kRollingCodeMaxBoxes);
     KZISP_FUZZ_CHECK(model.stepBoxes().size() == model.boxCount());
     const auto fits = [&model](const std::string& box) {
@@ -93,7 +93,7 @@ void checkDialog(const fs::path& file, uint32_t recordIndex, std::string_view ty
     std::string error;
     if (!model.accept(error)) return;
     if (model.tooManyBoxes()) return;
-    const RollingCodeSettings now = ReadRollingCodeFile(file);
+    const RollingCodeSettings now = readRollingCodeFile(file);
     KZISP_FUZZ_CHECK(now.count == model.valueText() && now.step == model.stepText());
 }
 
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(fill);
     CountingSink sink;
-    const bool checked = CheckRollingCodeFile(file, recordIndex, *image, sink, "kzisp");
+    const bool checked = checkRollingCodeFile(file, recordIndex, *image, sink, "kzisp");
     KZISP_FUZZ_CHECK(checked == (sink.shown == 0));
     checkApply(file, recordIndex, *image);
     checkAdvance(file, recordIndex);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZISP_FUZZ_CHECK(fs::create_directory(inner));
 
     const SettingsPackageResult result =
-        ExtractSettingsPackage(std::span<const uint8_t>(data, size), inner);
+        extractSettingsPackage(std::span<const uint8_t>(data, size), inner);
     if (result.extracted) {
         KZISP_FUZZ_CHECK(result.paths.extractionFolder == inner / "SettingFiles");
     } else {

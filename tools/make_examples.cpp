@@ -31,13 +31,13 @@ Bytes filler(std::size_t size, uint32_t seed) {
 }
 
 const kzisp::ChipRecord& recordOf(const char* chip) {
-    return kzisp::ChipRecordDefaults().at(kzisp::LookupChipIndex(chip));
+    return kzisp::chipRecordDefaults().at(kzisp::lookupChipIndex(chip));
 }
 
 void putReserved(const char* chip, Bytes& image) {
     kzisp::SimConfig config;
     std::string error;
-    kzisp::ParseSimulationSpec(chip, config, error);
+    kzisp::parseSimulationSpec(chip, config, error);
     const Bytes reserved = kzisp::SimBootLoader(config).reservedBytes();
     std::copy(reserved.begin(), reserved.end(), image.begin());
 }

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         std::cerr << "Cannot read " << argv[1] << '\n';
         return 1;
     }
-    const uint32_t stamp = kzisp::tools::DosDateTime(2024, 1, 2, 3, 4, 6);
+    const uint32_t stamp = kzisp::tools::dosDateTime(2024, 1, 2, 3, 4, 6);
     const std::vector<StoredZipEntry> entries{
         {"Settings/", {}, stamp, {}, {}},
         {"Settings/UISettings.ini", utf16Crlf(kSettingsIni), stamp, {}, {}},
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writeFile(fs::path(argv[2]) / "settings.zip", kzisp::tools::WriteStoredZip(entries))) {
+    if (!writeFile(fs::path(argv[2]) / "settings.zip", kzisp::tools::writeStoredZip(entries))) {
         std::cerr << "Cannot write settings.zip\n";
         return 1;
     }

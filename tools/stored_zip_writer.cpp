@@ -80,13 +80,13 @@ void writeCentral(std::vector<uint8_t>& out, const StoredZipEntry& e, const Plac
 
 }  // namespace
 
-uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
+uint32_t dosDateTime(int year, int month, int day, int hour, int minute, int second) {
     const auto date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
     const auto time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
     return (date << 16) | time;
 }
 
-std::vector<uint8_t> WriteStoredZip(const std::vector<StoredZipEntry>& entries) {
+std::vector<uint8_t> writeStoredZip(const std::vector<StoredZipEntry>& entries) {
     std::vector<uint8_t> out;
     std::vector<Placed> placed;
     for (const StoredZipEntry& e : entries) placed.push_back(writeLocal(out, e));

@@ -19,8 +19,8 @@ struct StoredZipEntry {
 };
 
 // DOS date and time fields of a local time.
-uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second);
+uint32_t dosDateTime(int year, int month, int day, int hour, int minute, int second);
 
-std::vector<uint8_t> WriteStoredZip(const std::vector<StoredZipEntry>& entries);
+std::vector<uint8_t> writeStoredZip(const std::vector<StoredZipEntry>& entries);
 
 }  // namespace kzisp::tools

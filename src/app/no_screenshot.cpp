@@ -4,6 +4,6 @@
 
 namespace kzisp {
 
-void ArmScreenshot(UpdaterWindow&) {}
+void armScreenshot(UpdaterWindow&) {}
 
 }  // namespace kzisp

@@ -35,18 +35,18 @@ struct Step {
     std::function<bool()> done;
 };
 
-std::string Env(const char* name) {
+std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
 }
 
 template <class T>
-T* Modal() {
+T* modal() {
     auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
     return widget != nullptr && widget->isVisible() ? widget : nullptr;
 }
 
-bool Save(QWidget* widget, const QString& path) {
+bool save(QWidget* widget, const QString& path) {
     if (widget == nullptr || !widget->grab().save(path)) {
         std::cerr << "kzisp: cannot write " << path.toStdString() << '\n';
         return false;
@@ -55,7 +55,7 @@ bool Save(QWidget* widget, const QString& path) {
 }
 
 // A left click as the mouse makes it, so the list's own click handling runs.
-void ClickItem(QListWidget* list, QListWidgetItem* item) {
+void clickItem(QListWidget* list, QListWidgetItem* item) {
     list->scrollToItem(item);
     const QPoint at = list->visualItemRect(item).center();
     const QPointF global(list->viewport()->mapToGlobal(at));
@@ -99,7 +99,7 @@ class SceneRun : public QObject {
     }
     void grab(std::function<QWidget*()> widget) {
         add("the picture", [this, widget] {
-            grabbed_ = Save(widget(), path_);
+            grabbed_ = save(widget(), path_);
             return true;
         });
     }
@@ -136,80 +136,80 @@ class SceneRun : public QObject {
     bool grabbed_ = false;
 };
 
-bool Idle(UpdaterWindow& window) {
+bool idle(UpdaterWindow& window) {
     return !window.controller().updateRunning() && !window.controller().busy();
 }
 
-void ResultScene(SceneRun& run) {
+void resultScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     // A package that closes the window after its result is pictured as it closes.
     QObject::connect(&window, &QDialog::finished, &run, [&run] {
-        if (!run.grabbed()) Save(&run.window(), run.path());
+        if (!run.grabbed()) save(&run.window(), run.path());
     });
     run.add("Start", [&window] {
         window.controller().startUpdate();
         return true;
     });
-    run.until("the result", [&window] { return Idle(window); });
+    run.until("the result", [&window] { return idle(window); });
     run.wait(kSettleMs);
     run.grab([&window] { return &window; });
     run.end();
 }
 
-void ProgressScene(SceneRun& run) {
+void progressScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
     run.later("Start", [&window] { window.controller().startUpdate(); });
     run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
     run.grab([&window] { return &window; });
-    run.until("the result", [&window] { return Idle(window); });
+    run.until("the result", [&window] { return idle(window); });
     run.end();
 }
 
-void DeviceListScene(SceneRun& run) {
+void deviceListScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     run.later("Start", [&window] { window.controller().startUpdate(); });
-    run.until("the device list", [] { return Modal<DeviceListDialog>() != nullptr; });
+    run.until("the device list", [] { return modal<DeviceListDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<DeviceListDialog>(); });
-    run.later("Cancel", [] { Modal<DeviceListDialog>()->reject(); });
+    run.grab([] { return modal<DeviceListDialog>(); });
+    run.later("Cancel", [] { modal<DeviceListDialog>()->reject(); });
     run.until("the window to be idle",
-              [&window] { return Modal<DeviceListDialog>() == nullptr && Idle(window); });
+              [&window] { return modal<DeviceListDialog>() == nullptr && idle(window); });
     run.end();
 }
 
 // Load File up to the chip list, with `chip` clicked.
-void ChooseChip(SceneRun& run, const QString& chip) {
+void chooseChip(SceneRun& run, const QString& chip) {
     UpdaterWindow& window = run.window();
     run.later("Load File", [&window] { window.controller().loadFirmware(); });
-    run.until("the chip list", [] { return Modal<ChipListDialog>() != nullptr; });
+    run.until("the chip list", [] { return modal<ChipListDialog>() != nullptr; });
     run.until("chip " + chip.toStdString(), [chip] {
-        ChipListDialog* list = Modal<ChipListDialog>();
+        ChipListDialog* list = modal<ChipListDialog>();
         const QList<QListWidgetItem*> items = list->list()->findItems(chip, Qt::MatchExactly);
         if (items.isEmpty()) return false;
-        ClickItem(list->list(), items.front());
+        clickItem(list->list(), items.front());
         return true;
     });
     run.wait(kSettleMs);
 }
 
-void ChipListScene(SceneRun& run, const QString& chip) {
-    ChooseChip(run, chip);
-    run.grab([] { return Modal<ChipListDialog>(); });
-    run.later("Cancel", [] { Modal<ChipListDialog>()->reject(); });
+void chipListScene(SceneRun& run, const QString& chip) {
+    chooseChip(run, chip);
+    run.grab([] { return modal<ChipListDialog>(); });
+    run.later("Cancel", [] { modal<ChipListDialog>()->reject(); });
     run.end();
 }
 
-void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
+void rollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
     UpdaterWindow& window = run.window();
-    ChooseChip(run, chip);
+    chooseChip(run, chip);
     run.add("OK", [] {
-        Modal<ChipListDialog>()->okButton()->click();
+        modal<ChipListDialog>()->okButton()->click();
         return true;
     });
-    run.until("the file chooser", [] { return Modal<QFileDialog>() != nullptr; });
+    run.until("the file chooser", [] { return modal<QFileDialog>() != nullptr; });
     run.add("the firmware file", [file] {
-        QFileDialog* chooser = Modal<QFileDialog>();
+        QFileDialog* chooser = modal<QFileDialog>();
         chooser->selectFile(file);
         // What the chooser's Open button does.
         QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
@@ -221,44 +221,44 @@ void RollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
                window.control(kIdSetRollingCode)->isEnabled();
     });
     run.later("Set Rolling Code", [&window] { window.controller().setRollingCode(); });
-    run.until("the rolling-code dialog", [] { return Modal<RollingCodeDialog>() != nullptr; });
+    run.until("the rolling-code dialog", [] { return modal<RollingCodeDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<RollingCodeDialog>(); });
-    run.later("Cancel", [] { Modal<RollingCodeDialog>()->reject(); });
+    run.grab([] { return modal<RollingCodeDialog>(); });
+    run.later("Cancel", [] { modal<RollingCodeDialog>()->reject(); });
     run.end();
 }
 
-void AboutScene(SceneRun& run) {
+void aboutScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     run.later("About", [&window] { window.showAbout(); });
-    run.until("the About box", [] { return Modal<AboutDialog>() != nullptr; });
+    run.until("the About box", [] { return modal<AboutDialog>() != nullptr; });
     run.wait(kSettleMs);
-    run.grab([] { return Modal<AboutDialog>(); });
-    run.later("OK", [] { Modal<AboutDialog>()->accept(); });
+    run.grab([] { return modal<AboutDialog>(); });
+    run.later("OK", [] { modal<AboutDialog>()->accept(); });
     run.end();
 }
 
-bool BuildScene(SceneRun& run, std::string scene) {
-    if (Env("KZISP_SCREENSHOT_START") == "1") scene = "result";
-    const QString chip = QString::fromStdString(Env("KZISP_SCREENSHOT_CHIP"));
-    const QString file = QString::fromLocal8Bit(Env("KZISP_SCREENSHOT_FILE"));
+bool buildScene(SceneRun& run, std::string scene) {
+    if (env("KZISP_SCREENSHOT_START") == "1") scene = "result";
+    const QString chip = QString::fromStdString(env("KZISP_SCREENSHOT_CHIP"));
+    const QString file = QString::fromLocal8Bit(env("KZISP_SCREENSHOT_FILE"));
     UpdaterWindow& window = run.window();
     run.wait(kSettleMs);
     if (scene.empty() || scene == "idle") {
         run.grab([&window] { return &window; });
         run.end();
     } else if (scene == "result") {
-        ResultScene(run);
+        resultScene(run);
     } else if (scene == "progress") {
-        ProgressScene(run);
+        progressScene(run);
     } else if (scene == "device-list") {
-        DeviceListScene(run);
+        deviceListScene(run);
     } else if (scene == "chip-list") {
-        ChipListScene(run, chip);
+        chipListScene(run, chip);
     } else if (scene == "rolling-code") {
-        RollingCodeScene(run, chip, file);
+        rollingCodeScene(run, chip, file);
     } else if (scene == "about") {
-        AboutScene(run);
+        aboutScene(run);
     } else {
         return false;
     }
@@ -267,15 +267,15 @@ bool BuildScene(SceneRun& run, std::string scene) {
 
 }  // namespace
 
-void ArmScreenshot(UpdaterWindow& window) {
-    const std::string file = Env("KZISP_SCREENSHOT");
+void armScreenshot(UpdaterWindow& window) {
+    const std::string file = env("KZISP_SCREENSHOT");
     if (file.empty()) return;
     // Boxes would wait for a user who is not there: they are answered OK.
     window.setBoxResponder(
         [](std::string_view, std::string_view, BoxStyle) { return BoxAnswer::Ok; });
     auto* run = new SceneRun(window, QString::fromLocal8Bit(file));
-    const std::string scene = Env("KZISP_SCREENSHOT_SCENE");
-    if (!BuildScene(*run, scene)) {
+    const std::string scene = env("KZISP_SCREENSHOT_SCENE");
+    if (!buildScene(*run, scene)) {
         std::cerr << "kzisp: KZISP_SCREENSHOT_SCENE: unknown scene " << scene << '\n';
         run->end();
     }

@@ -21,6 +21,6 @@ namespace kzisp {
 class UpdaterWindow;
 
 // Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise, and never in kzisp.
-void ArmScreenshot(UpdaterWindow& window);
+void armScreenshot(UpdaterWindow& window);
 
 }  // namespace kzisp

@@ -40,7 +40,7 @@ struct DeviceSide {
 
 // "SPEC;SPEC;..." plugs in one simulated chip for each SPEC (to try the device list); the first
 // one decides the clock and is the one whose memory a dump writes.
-std::vector<std::string> SplitDeviceSpecs(std::string_view text) {
+std::vector<std::string> splitDeviceSpecs(std::string_view text) {
     std::vector<std::string> specs;
     std::size_t from = 0;
     while (true) {
@@ -51,7 +51,7 @@ std::vector<std::string> SplitDeviceSpecs(std::string_view text) {
     }
 }
 
-bool MakeDeviceSide(DeviceSide& side, std::string& error) {
+bool makeDeviceSide(DeviceSide& side, std::string& error) {
     const char* text = std::getenv("KZISP_SIMULATE");
     if (text == nullptr || *text == '\0') {
         side.backend = std::make_unique<LinuxHidrawBackend>();
@@ -59,8 +59,8 @@ bool MakeDeviceSide(DeviceSide& side, std::string& error) {
         return true;
     }
     std::vector<SimConfig> configs;
-    for (const std::string& spec : SplitDeviceSpecs(text)) {
-        if (!ParseSimulationSpec(spec, configs.emplace_back(), error)) return false;
+    for (const std::string& spec : splitDeviceSpecs(text)) {
+        if (!parseSimulationSpec(spec, configs.emplace_back(), error)) return false;
     }
     if (configs.front().virtualTime)
         side.clock = std::make_unique<VirtualClock>();
@@ -69,7 +69,7 @@ bool MakeDeviceSide(DeviceSide& side, std::string& error) {
     auto backend = std::make_unique<SimHidBackend>();
     for (unsigned position = 0; position < configs.size(); ++position) {
         std::shared_ptr<SimBootLoader> device =
-            AttachSimulatedDevice(*backend, configs[position], side.clock.get(), position).device;
+            attachSimulatedDevice(*backend, configs[position], side.clock.get(), position).device;
         if (position == 0) side.simulated = std::move(device);
     }
     side.dumpPath = configs.front().dumpPath;
@@ -79,8 +79,8 @@ bool MakeDeviceSide(DeviceSide& side, std::string& error) {
 
 // The package this program carries. A damaged one is refused as a whole: the program then
 // works from files, and says why.
-std::unique_ptr<ResourceStore> ReadOwnPackage() {
-    ResourceTrailerRead read = ReadResourceTrailer();
+std::unique_ptr<ResourceStore> readOwnPackage() {
+    ResourceTrailerRead read = readResourceTrailer();
     if (read.status == ResourceTrailerStatus::Found)
         return std::make_unique<ResourceStore>(std::move(read.store));
     if (read.status == ResourceTrailerStatus::Corrupt) {
@@ -97,11 +97,11 @@ std::unique_ptr<ResourceStore> ReadOwnPackage() {
 int UpdaterApp::run() {
     DeviceSide devices;
     std::string error;
-    if (!MakeDeviceSide(devices, error)) {
+    if (!makeDeviceSide(devices, error)) {
         std::cerr << "kzisp: KZISP_SIMULATE: " << error << '\n';
         return 2;
     }
-    const std::unique_ptr<ResourceStore> package = ReadOwnPackage();
+    const std::unique_ptr<ResourceStore> package = readOwnPackage();
     // Icon 128 of the window, its task-bar entry, the About box and every message box.
     QApplication::setWindowIcon(appIcon());
     DbusDesktopBus bus;
@@ -109,7 +109,7 @@ int UpdaterApp::run() {
     SysfsPowerStatus power;
 
     UpdaterWindow window(WindowServices{*devices.backend, *devices.clock, bus, power,
-                                        PrivateTempFolder(PrivateTempFolder::DefaultBase()),
+                                        PrivateTempFolder(PrivateTempFolder::defaultBase()),
                                         package.get()});
     UpdateController& controller = window.controller();
 
@@ -128,12 +128,12 @@ int UpdaterApp::run() {
             Qt::QueuedConnection);
     });
 
-    ArmScreenshot(window);
+    armScreenshot(window);
     window.runModal();
     monitor.stop();
     busNotifier.reset();
     if (devices.simulated && !devices.dumpPath.empty()) {
-        if (!WriteFileAtomically(devices.dumpPath, devices.simulated->flash(), error)) {
+        if (!writeFileAtomically(devices.dumpPath, devices.simulated->flash(), error)) {
             std::cerr << "kzisp: " << error << '\n';
             return 1;
         }

@@ -2,7 +2,7 @@
 
 namespace kzisp {
 
-bool FindChipName(std::string_view name, uint32_t& recordIndex) {
+bool findChipName(std::string_view name, uint32_t& recordIndex) {
     for (const ChipNameEntry& entry : kChipNames) {
         // Whole-name comparison: "KZR3055x" must not match "KZR3055xB" or "KZR3055".
         if (name == std::string_view(entry.name)) {
@@ -13,15 +13,15 @@ bool FindChipName(std::string_view name, uint32_t& recordIndex) {
     return false;
 }
 
-uint32_t LookupChipIndex(std::string_view name) {
+uint32_t lookupChipIndex(std::string_view name) {
     uint32_t recordIndex = 0;
-    return FindChipName(name, recordIndex) ? recordIndex : 0;
+    return findChipName(name, recordIndex) ? recordIndex : 0;
 }
 
-ChipCatalogue::ChipCatalogue() : records_(ChipRecordDefaults()) {}
+ChipCatalogue::ChipCatalogue() : records_(chipRecordDefaults()) {}
 
 void ChipCatalogue::reset() {
-    records_ = ChipRecordDefaults();
+    records_ = chipRecordDefaults();
 }
 
 }  // namespace kzisp

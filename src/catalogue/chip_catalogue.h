@@ -167,11 +167,11 @@ extern const std::array<FlashLayout, kFlashLayoutCount> kFlashLayouts;
 extern const std::array<ChipTiming, kChipTimingCount> kChipTimings;
 
 // Exact, case-sensitive search of the chip name list; 0 (the first record) when absent.
-uint32_t LookupChipIndex(std::string_view name);
+uint32_t lookupChipIndex(std::string_view name);
 
 // Like LookupChipIndex, but tells an unknown name apart instead of falling back to 0.
 // For front ends that must refuse a mistyped name rather than flash record 0.
-bool FindChipName(std::string_view name, uint32_t& recordIndex);
+bool findChipName(std::string_view name, uint32_t& recordIndex);
 
 // The ChipRecord table with its run-time fields at their start values.
 class ChipCatalogue {
@@ -190,6 +190,6 @@ class ChipCatalogue {
 };
 
 // The start values of the ChipRecord table (run-time fields as at program start).
-const std::array<ChipRecord, kChipRecordCount>& ChipRecordDefaults();
+const std::array<ChipRecord, kChipRecordCount>& chipRecordDefaults();
 
 }  // namespace kzisp

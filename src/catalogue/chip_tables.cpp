@@ -234,7 +234,7 @@ constexpr std::array<ChipRecord, kChipRecordCount> kChipRecordDefaults = startRe
 
 }  // namespace
 
-const std::array<ChipRecord, kChipRecordCount>& ChipRecordDefaults() {
+const std::array<ChipRecord, kChipRecordCount>& chipRecordDefaults() {
     return kChipRecordDefaults;
 }
 

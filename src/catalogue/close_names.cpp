@@ -32,7 +32,7 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> CloseNames(std::string_view name,
+std::vector<std::string> closeNames(std::string_view name,
                                     std::span<const std::string_view> candidates) {
     const std::string wanted = lower(name);
     std::vector<std::pair<std::size_t, std::string>> scored;
@@ -50,10 +50,10 @@ std::vector<std::string> CloseNames(std::string_view name,
     return out;
 }
 
-std::vector<std::string> CloseChipNames(std::string_view name) {
+std::vector<std::string> closeChipNames(std::string_view name) {
     std::vector<std::string_view> names;
     for (const ChipNameEntry& entry : kChipNames) names.emplace_back(entry.name);
-    return CloseNames(name, names);
+    return closeNames(name, names);
 }
 
 }  // namespace kzisp

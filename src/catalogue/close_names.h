@@ -10,10 +10,10 @@ namespace kzisp {
 
 // Names of `candidates` close to `name` (case-insensitive prefix, or edit distance up to 2),
 // best first, in list order among equals.
-std::vector<std::string> CloseNames(std::string_view name,
+std::vector<std::string> closeNames(std::string_view name,
                                     std::span<const std::string_view> candidates);
 
 // CloseNames over the chip name list.
-std::vector<std::string> CloseChipNames(std::string_view name);
+std::vector<std::string> closeChipNames(std::string_view name);
 
 }  // namespace kzisp

@@ -45,7 +45,7 @@ class WarningSink : public MessageSink {
 class ScratchTemp {
   public:
     bool create(std::string& reason) {
-        const PrivateTempFolder temp(PrivateTempFolder::DefaultBase());
+        const PrivateTempFolder temp(PrivateTempFolder::defaultBase());
         if (!temp.ensure(reason)) return false;
         std::string pattern = (temp.path() / "check-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -56,7 +56,7 @@ class ScratchTemp {
         return true;
     }
     ~ScratchTemp() {
-        if (!path_.empty()) DeleteFolder(path_, true);
+        if (!path_.empty()) deleteFolder(path_, true);
     }
     const fs::path& path() const { return path_; }
 
@@ -96,7 +96,7 @@ std::string shown(const fs::path& path, const fs::path& root) {
 
 void printKeys(const UiSettings& s, std::ostream& out) {
     out << "[UISettings] as the updater reads it (absent keys read as empty or 0):\n";
-    for (const UiKeyInfo& info : UiKeyTable()) {
+    for (const UiKeyInfo& info : uiKeyTable()) {
         out << "  " << std::left << std::setw(24) << info.name << ' ';
         if (info.type == UiValueType::Text)
             out << '"' << s.textOf(info.key) << '"';
@@ -116,7 +116,7 @@ void printKeys(const UiSettings& s, std::ostream& out) {
 }
 
 void checkValues(const UiSettings& s, Warnings& w) {
-    for (const UiKeyInfo& info : UiKeyTable()) {
+    for (const UiKeyInfo& info : uiKeyTable()) {
         if (info.type == UiValueType::Text && characters(s.textOf(info.key)) >= kProfileValueLimit)
             w.push_back(std::string(info.name) +
                         " is 259 characters or longer; the updater keeps "
@@ -133,32 +133,32 @@ void checkValues(const UiSettings& s, Warnings& w) {
     if (!cmd.empty() && (cmd.size() != 16 || !isHexText(cmd)))
         w.push_back("CheckDeviceCmd \"" + cmd + "\" is not 16 hexadecimal digits.");
     const std::string& version = s.textOf(UiKey::CurVersion);
-    if (s.isPresent(UiKey::CurVersion) && !ParseNumberText(version))
+    if (s.isPresent(UiKey::CurVersion) && !parseNumberText(version))
         w.push_back("CurVersion \"" + version + "\" is no number; it reads as 0.");
 }
 
 bool isSpecialSection(std::string_view name, int32_t count) {
-    if (EqualNoCase(name, "SpecialPID")) return true;
-    if (name.size() <= 10 || !EqualNoCase(name.substr(0, 10), "SpecialPID")) return false;
-    const std::optional<int64_t> index = ParseNumberText(name.substr(10));
+    if (equalNoCase(name, "SpecialPID")) return true;
+    if (name.size() <= 10 || !equalNoCase(name.substr(0, 10), "SpecialPID")) return false;
+    const std::optional<int64_t> index = parseNumberText(name.substr(10));
     return index && *index >= 0 && *index < count && std::to_string(*index) == name.substr(10);
 }
 
 void checkKeys(const IniFile& ini, Warnings& w) {
     const auto known = [](std::string_view key, auto&& names) {
         return std::any_of(std::begin(names), std::end(names),
-                           [&](const auto& n) { return EqualNoCase(key, n); });
+                           [&](const auto& n) { return equalNoCase(key, n); });
     };
     std::vector<std::string_view> uiNames;
-    for (const UiKeyInfo& info : UiKeyTable()) uiNames.push_back(info.name);
+    for (const UiKeyInfo& info : uiKeyTable()) uiNames.push_back(info.name);
     const int32_t count = ini.readInt("SpecialPID", "Count");
     for (const std::string& section : ini.sections()) {
         for (const std::string& key : ini.keys(section)) {
             bool read = false;
-            if (EqualNoCase(section, kUiSettingsSection))
+            if (equalNoCase(section, kUiSettingsSection))
                 read = known(key, uiNames);
-            else if (EqualNoCase(section, "SpecialPID"))
-                read = EqualNoCase(key, "Count");
+            else if (equalNoCase(section, "SpecialPID"))
+                read = equalNoCase(key, "Count");
             else if (isSpecialSection(section, count))
                 read = known(key, kSpecialKeys);
             if (!read) w.push_back("[" + section + "] " + key + " is not read by the updater.");
@@ -202,7 +202,7 @@ void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& 
 
 }  // namespace
 
-int RunCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment& env) {
+int runCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment& env) {
     std::vector<uint8_t> bytes;
     std::string reason;
     ScratchTemp scratch;
@@ -210,7 +210,7 @@ int RunCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment&
         env.err << reason << '\n';
         return kExitFailure;
     }
-    const SettingsPackageResult result = ExtractSettingsPackage(bytes, scratch.path());
+    const SettingsPackageResult result = extractSettingsPackage(bytes, scratch.path());
     if (!result.extracted) {
         env.err << "The updater could not read " << options.package << ": " << result.reason
                 << "\nIt would keep its built-in settings.\n";
@@ -226,14 +226,14 @@ int RunCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment&
     if (!ini.exists())
         warnings.push_back(
             "The package has no Settings/UISettings.ini; every key reads as absent.");
-    const UiSettings settings = LoadUiSettings(paths.settingsFolder, paths.settingsFile);
+    const UiSettings settings = loadUiSettings(paths.settingsFolder, paths.settingsFile);
     printKeys(settings, out);
     checkValues(settings, warnings);
     checkKeys(ini, warnings);
     printSkin(settings, root, out, warnings);
     WarningSink sink(warnings);
     const SpecialDeviceList devices =
-        ReadSpecialDevices(paths.settingsFolder, ini, sink, settings.textOf(UiKey::ISPTitle));
+        readSpecialDevices(paths.settingsFolder, ini, sink, settings.textOf(UiKey::ISPTitle));
     printDevices(devices, ini.readInt("SpecialPID", "Count"), root, out, warnings);
     out << "Warnings: " << warnings.size() << '\n';
     for (const std::string& w : warnings) out << "  warning: " << w << '\n';

@@ -13,6 +13,6 @@ struct CheckSettingsOptions {
 };
 
 // kExitOk when the package could be read (warnings or not); kExitFailure when it could not.
-int RunCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment& env);
+int runCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment& env);
 
 }  // namespace kzisp::cli

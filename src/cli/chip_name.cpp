@@ -7,10 +7,10 @@
 
 namespace kzisp::cli {
 
-bool ResolveChipName(const std::string& name, uint32_t& record, std::ostream& err) {
-    if (FindChipName(name, record)) return true;
+bool resolveChipName(const std::string& name, uint32_t& record, std::ostream& err) {
+    if (findChipName(name, record)) return true;
     err << "Unknown chip '" << name << "'.";
-    const std::vector<std::string> close = CloseChipNames(name);
+    const std::vector<std::string> close = closeChipNames(name);
     for (std::size_t i = 0; i < close.size(); ++i)
         err << (i == 0 ? " Did you mean " : ", ") << close[i];
     err << (close.empty() ? "" : "?") << " `kzisp-cli chips` lists every name.\n";

@@ -8,6 +8,6 @@ namespace kzisp::cli {
 
 // The record of a chip name typed by the user; false after naming the close matches, so
 // that a typo never programs the fallback record.
-bool ResolveChipName(const std::string& name, uint32_t& record, std::ostream& err);
+bool resolveChipName(const std::string& name, uint32_t& record, std::ostream& err);
 
 }  // namespace kzisp::cli

@@ -7,8 +7,8 @@
 
 namespace kzisp::cli {
 
-int RunChipsCommand(std::ostream& out) {
-    const auto& records = ChipRecordDefaults();
+int runChipsCommand(std::ostream& out) {
+    const auto& records = chipRecordDefaults();
     out << "Name         Record  Family  Boot loader  Report\n";
     for (const ChipNameEntry& entry : kChipNames) {
         const ChipRecord& r = records.at(entry.recordIndex);

@@ -5,6 +5,6 @@
 namespace kzisp::cli {
 
 // Lists the chip names with their record, family, boot-loader IDs and report size.
-int RunChipsCommand(std::ostream& out);
+int runChipsCommand(std::ostream& out);
 
 }  // namespace kzisp::cli

@@ -70,8 +70,8 @@ bool readIds(const DevicesArgs& args, DevicesOptions& options, std::ostream& err
         return false;
     }
     if (args.vid.empty()) return true;
-    options.vid = ParseHex16(args.vid);
-    options.pid = ParseHex16(args.pid);
+    options.vid = parseHex16(args.vid);
+    options.pid = parseHex16(args.pid);
     if (!options.vid || !options.pid) {
         err << "--vid and --pid take 1 to 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
         return false;
@@ -96,7 +96,7 @@ int runDevices(CliArgs& args, const CLI::App&, CliEnvironment& env) {
         env.err << error << '\n';
         return kExitUsage;
     }
-    const int code = RunDevicesCommand(session.backend(), options, env.out, env.err);
+    const int code = runDevicesCommand(session.backend(), options, env.out, env.err);
     if (args.verbose) printExchangeLog(session, env.err);
     return code;
 }
@@ -155,7 +155,7 @@ int runFlash(CliArgs& args, const CLI::App& flash, CliEnvironment& env) {
     args.flash.simulate = args.simulate;
     args.flash.verbose = args.verbose;
     args.flash.overrides = explicitFlashOptions(flash);
-    return RunFlashCommand(args.flash, env);
+    return runFlashCommand(args.flash, env);
 }
 
 void addPack(CLI::App& pack, CliArgs& args) {
@@ -202,31 +202,31 @@ struct CliCommand {
 
 const CliCommand kCommands[] = {
     {"chips", "List the chip names kzisp can program", nullptr,
-     [](CliArgs&, const CLI::App&, CliEnvironment& env) { return RunChipsCommand(env.out); }, true},
+     [](CliArgs&, const CLI::App&, CliEnvironment& env) { return runChipsCommand(env.out); }, true},
     {"devices",
      "List HID interfaces; with --vid/--pid, run the device search and show what it found",
      addDevices, runDevices, true},
     {"flash", "Update a chip's firmware", addFlash, runFlash, true},
     {"image", "Write the 262,144-byte image an update would program, without a device", addImage,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
-         return RunImageCommand(args.image, env);
+         return runImageCommand(args.image, env);
      },
      true},
     {"check-settings",
      "Extract a settings package as the updater does and show every value it would read",
      addCheckSettings,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
-         return RunCheckSettingsCommand(args.checkSettings, env);
+         return runCheckSettingsCommand(args.checkSettings, env);
      },
      false},
     {"pack", "Build a self-contained updater: the kzisp program with a firmware package", addPack,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
-         return RunPackCommand(args.pack, env);
+         return runPackCommand(args.pack, env);
      },
      true},
     {"inspect", "List the package an updater program carries", addInspect,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
-         return RunInspectCommand(args.inspect, env);
+         return runInspectCommand(args.inspect, env);
      },
      true},
 };
@@ -246,7 +246,7 @@ std::string usageCommands(std::string_view last) {
 
 }  // namespace
 
-int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
+int runCli(int argc, const char* const* argv, CliEnvironment& env) {
     CLI::App app{kDescription, "kzisp-cli"};
     app.require_subcommand(0, 1);
     app.allow_extras();
@@ -280,10 +280,10 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env) {
     return kExitUsage;
 }
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     std::istringstream noInput;
     CliEnvironment env{out, err, noInput};
-    return RunCli(argc, argv, env);
+    return runCli(argc, argv, env);
 }
 
 }  // namespace kzisp::cli

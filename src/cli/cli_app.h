@@ -7,9 +7,9 @@
 
 namespace kzisp::cli {
 
-int RunCli(int argc, const char* const* argv, CliEnvironment& env);
+int runCli(int argc, const char* const* argv, CliEnvironment& env);
 
 // The same with no input and no terminal.
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace kzisp::cli

@@ -27,12 +27,12 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
         session.backend_ = std::make_unique<LinuxHidrawBackend>();
     } else {
         SimConfig config;
-        if (!ParseSimulationSpec(simulateSpec, config, error)) {
+        if (!parseSimulationSpec(simulateSpec, config, error)) {
             error = "--simulate: " + error;
             return false;
         }
         auto backend = std::make_unique<SimHidBackend>();
-        session.simulated_ = AttachSimulatedDevice(*backend, config).device;
+        session.simulated_ = attachSimulatedDevice(*backend, config).device;
         session.dumpPath_ = config.dumpPath;
         session.virtualTime_ = config.virtualTime;
         session.backend_ = std::move(backend);
@@ -50,7 +50,7 @@ bool DeviceSession::writeDump(std::string& error) {
     const std::vector<uint8_t> memory = simulated_->flash();
     const std::string path = std::move(dumpPath_);
     dumpPath_.clear();
-    return WriteFileAtomically(path, memory, error);
+    return writeFileAtomically(path, memory, error);
 }
 
 }  // namespace kzisp::cli

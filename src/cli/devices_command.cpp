@@ -42,7 +42,7 @@ InterfaceInfo describe(HidBackend& backend, const HidDeviceInfo& device) {
         info.openError = opened.error == HidOpenError::None ? HidOpenError::Other : opened.error;
         return info;
     }
-    const ReportDescriptorResult parsed = ParseReportDescriptor(device.reportDescriptor);
+    const ReportDescriptorResult parsed = parseReportDescriptor(device.reportDescriptor);
     info.haveDescriptor = parsed.ok();
     if (parsed.ok()) {
         info.featureReportLength = parsed.summary->featureReportLength();
@@ -116,9 +116,9 @@ bool isWanted(uint16_t vid, uint16_t pid, std::span<const HidIds> wanted) {
 }  // namespace
 
 // Says why interfaces with the wanted IDs were not taken, which is what users get wrong.
-void ExplainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err) {
-    for (const LockedInterface& locked : FindLockedInterfaces(backend, wanted))
-        err << "  " << LockedInterfaceHint(locked) << '\n';
+void explainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err) {
+    for (const LockedInterface& locked : findLockedInterfaces(backend, wanted))
+        err << "  " << lockedInterfaceHint(locked) << '\n';
     for (const InterfaceInfo& info : describeAll(backend)) {
         // One that cannot be opened was either named above or is not the device.
         if (info.openError != HidOpenError::None ||
@@ -150,7 +150,7 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
         err << "No device " << ids << " with " << o.reportSize
             << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
         const HidIds wanted[] = {{*o.vid, *o.pid}};
-        ExplainMissingDevice(backend, wanted, err);
+        explainMissingDevice(backend, wanted, err);
         return kExitNoDevice;
     }
     out << "#  Path  Serial  VID:PID  Version\n";
@@ -165,12 +165,12 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
 
 }  // namespace
 
-std::string LockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted) {
-    const std::vector<LockedInterface> locked = FindLockedInterfaces(backend, wanted);
-    return locked.empty() ? std::string() : LockedInterfaceHint(locked.front());
+std::string lockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted) {
+    const std::vector<LockedInterface> locked = findLockedInterfaces(backend, wanted);
+    return locked.empty() ? std::string() : lockedInterfaceHint(locked.front());
 }
 
-int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
+int runDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err) {
     if (options.vid && options.pid) return searchTable(backend, options, out, err);
     return listAll(backend, out, err);

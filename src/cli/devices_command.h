@@ -18,14 +18,14 @@ struct DevicesOptions {
 
 // Without IDs: every HID interface with its identity and feature report layout.
 // With IDs: the device search a programming run makes, and the table it fills.
-int RunDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
+int runDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err);
 
 // After a search for the `wanted` IDs found nothing: says, per interface, why one with
 // these IDs was not taken (permissions, report length, report ID).
-void ExplainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err);
+void explainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, std::ostream& err);
 
 // The first locked interface with one of the `wanted` IDs, as a hint; empty when none.
-std::string LockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted);
+std::string lockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted);
 
 }  // namespace kzisp::cli

@@ -21,9 +21,9 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
-ImageLoadResult LoadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
+ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
                                  uint32_t recordIndex, FirmwareImage& image) {
-    const ChipRecord& record = ChipRecordDefaults().at(recordIndex);
+    const ChipRecord& record = chipRecordDefaults().at(recordIndex);
     const std::string ext = lowerExtension(path);
     if (record.family == 0) {
         if (ext == ".hex" || ext == ".bin") {
@@ -31,14 +31,14 @@ ImageLoadResult LoadFirmwareFile(const std::filesystem::path& path, std::string_
                 ImageLoadStatus::Refused,
                 std::string(chipName) + " firmware comes as a QFW file, not " + ext);
         }
-        ImageLoadResult result = ReadQfwFile(path, chipName, image);
+        ImageLoadResult result = readQfwFile(path, chipName, image);
         if (result.status == ImageLoadStatus::WrongChip && result.reason.empty()) {
             result.reason = "the QFW header does not name " + std::string(chipName);
         }
         return result;
     }
-    if (ext == ".hex") return ReadHexFile(path, recordIndex, image);
-    if (ext == ".bin") return ReadBinFile(path, recordIndex, image);
+    if (ext == ".hex") return readHexFile(path, recordIndex, image);
+    if (ext == ".bin") return readBinFile(path, recordIndex, image);
     return imageLoadFailure(ImageLoadStatus::Refused,
                             std::string(chipName) + " firmware comes as a .hex or .bin file");
 }

@@ -11,7 +11,7 @@
 namespace kzisp::cli {
 
 // `recordIndex` is the chip's record; `chipName` the name the QFW header must contain.
-ImageLoadResult LoadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
+ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
                                  uint32_t recordIndex, FirmwareImage& image);
 
 }  // namespace kzisp::cli

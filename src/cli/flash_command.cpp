@@ -31,19 +31,19 @@ namespace {
 // Everything checked before any device is touched; false after saying what is wrong.
 bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, TargetIds& ids,
                     std::array<uint8_t, 4>& bcd) {
-    if (!ResolveChipName(o.chip, record, err)) return false;
+    if (!resolveChipName(o.chip, record, err)) return false;
     // The window's edit box stops at 8 characters; here a ninth digit would be dropped
     // without a word, and the device would get a password the user never typed.
     const PasswordError pe = o.password.size() > kDefaultPassword.size()
                                  ? PasswordError::TooShort
-                                 : PackPasswordBcd(o.password, bcd);
+                                 : packPasswordBcd(o.password, bcd);
     if (pe != PasswordError::None) {
-        err << PasswordErrorMessage(pe) << ' ' << kWrongPasswordFormatMessage
+        err << passwordErrorMessage(pe) << ' ' << kWrongPasswordFormatMessage
             << " (--password takes the 8 decimal digits of the ISP password)\n";
         return false;
     }
-    const auto vid = ParseHex16(o.vid);
-    const auto pid = ParseHex16(o.pid);
+    const auto vid = parseHex16(o.vid);
+    const auto pid = parseHex16(o.pid);
     if (!vid || !pid) {
         err << "--vid and --pid take 1 to 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
         return false;
@@ -65,7 +65,7 @@ TracingHidBackend::Observer traceTo(std::ostream& err) {
     auto mutex = std::make_shared<std::mutex>();
     return [&err, mutex](FeatureDirection direction, std::span<const uint8_t> payload) {
         std::lock_guard lock(*mutex);
-        err << (direction == FeatureDirection::Sent ? "> " : "< ") << HexBytes(payload) << '\n';
+        err << (direction == FeatureDirection::Sent ? "> " : "< ") << hexBytes(payload) << '\n';
     };
 }
 
@@ -84,10 +84,10 @@ std::vector<HidIds> searchedIds(const ChipRecord& record, const FlashOptions& o,
 
 void sayNoDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
                  TargetIds userIds, std::ostream& err) {
-    err << "Can't Find USB HID Device!! No " << HexIds(userIds) << " application firmware";
-    if (o.bootLoaderSearch) err << " and no " << HexIds({record.vid, record.pid}) << " boot loader";
+    err << "Can't Find USB HID Device!! No " << hexIds(userIds) << " application firmware";
+    if (o.bootLoaderSearch) err << " and no " << hexIds({record.vid, record.pid}) << " boot loader";
     err << " with " << record.reportSize << "-byte feature reports is attached.\n";
-    ExplainMissingDevice(backend, searchedIds(record, o, userIds), err);
+    explainMissingDevice(backend, searchedIds(record, o, userIds), err);
 }
 
 // The search over a package's special devices; the entry found may change the chip.
@@ -103,17 +103,17 @@ int findSpecialDevice(PackageFlash& package, FlashOptions& o, FirmwareImage& ima
 int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, TargetIds userIds,
                PackageFlash& package, FirmwareImage& image, Device& device, FlashReport& report,
                std::ostream& err) {
-    const ChipRecord& record = ChipRecordDefaults().at(recordIndex);
+    const ChipRecord& record = chipRecordDefaults().at(recordIndex);
     device.table.setBackend(&backend);
     device.table.setReportSize(static_cast<uint32_t>(record.reportSize));
     if (package.hasSpecialDevices()) {
         const int code = findSpecialDevice(package, o, image, recordIndex, device, err);
         if (code != kExitOk) return code;
         report.chip = o.chip;
-    } else if (!FindTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
+    } else if (!findTargetDevice(device.table, userIds, o.bootLoaderSearch ? &record : nullptr,
                                  device.found)) {
         // A program reading the JSON gets the permission problem as the reason.
-        if (o.json) report.reason = LockedDeviceHint(backend, searchedIds(record, o, userIds));
+        if (o.json) report.reason = lockedDeviceHint(backend, searchedIds(record, o, userIds));
         if (!o.json) sayNoDevice(backend, record, o, userIds, err);
         return kExitNoDevice;
     }
@@ -131,7 +131,7 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
     IspClient isp(device.table, clock);
-    const UpdateJob job = MakeUpdateJob(catalogue, recordIndex,
+    const UpdateJob job = makeUpdateJob(catalogue, recordIndex,
                                         {isp, host, device.table, clock, device.found.vid,
                                          device.found.pid, bcd.data(), o.security, o.bootCmd});
     ChipRecord& record = catalogue.record(recordIndex);
@@ -139,7 +139,7 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
 
     UpdateEngine engine;
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker = StartUpdateThread(engine, job);
+    std::thread worker = startUpdateThread(engine, job);
     worker.join();
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -151,12 +151,12 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
 // The firmware file into the image, as Load File would; kExitOk or the report's code.
 int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, FlashReport& report,
              CliEnvironment& env) {
-    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, image);
+    const ImageLoadResult loaded = loadFirmwareFile(o.file, o.chip, recordIndex, image);
     report.warnings = loaded.warnings;
     if (!loaded.loaded()) {
         report.outcome = FlashOutcome::FirmwareRefused;
         report.reason = loaded.reason;
-        return PrintFlashReport(report, o.json, env);
+        return printFlashReport(report, o.json, env);
     }
     if (!o.json) {
         for (const std::string& w : loaded.warnings)
@@ -167,7 +167,7 @@ int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, 
 
 }  // namespace
 
-int RunFlashCommand(const FlashOptions& given, CliEnvironment& env) {
+int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     FlashOptions o = given;
     auto image = std::make_unique<FirmwareImage>();
     PackageFlash package;
@@ -205,7 +205,7 @@ int RunFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         report.outcome =
             found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
         if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
-        return PrintFlashReport(report, o.json, env);
+        return printFlashReport(report, o.json, env);
     }
     TerminalHost host(
         env.err, env.in,
@@ -217,7 +217,7 @@ int RunFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     runJob(o, catalogue, recordIndex, *image, device, bcd, host, clock, report);
     const bool dumped = session.writeDump(error);
     if (!dumped) env.err << "--simulate dump: " << error << '\n';
-    const int code = PrintFlashReport(report, o.json, env);
+    const int code = printFlashReport(report, o.json, env);
     // A script that asked for the chip's memory must not take a missing dump for success.
     return code == kExitOk && !dumped ? kExitFailure : code;
 }

@@ -35,6 +35,6 @@ struct FlashOptions {
     std::string simulate;
 };
 
-int RunFlashCommand(const FlashOptions& options, CliEnvironment& env);
+int runFlashCommand(const FlashOptions& options, CliEnvironment& env);
 
 }  // namespace kzisp::cli

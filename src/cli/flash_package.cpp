@@ -35,7 +35,7 @@ bool isBootCommand(const std::string& text) {
 }
 
 std::optional<uint16_t> usbId(const std::string& text) {
-    const auto value = ParseNumberText(text);
+    const auto value = parseNumberText(text);
     if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
     return static_cast<uint16_t>(*value);
 }
@@ -49,11 +49,11 @@ const char* refusalText(EmbeddedRefusal refusal) {
 }  // namespace
 
 PackageFlash::~PackageFlash() {
-    if (!extractionRoot_.empty()) DeleteFolder(extractionRoot_, true);
+    if (!extractionRoot_.empty()) deleteFolder(extractionRoot_, true);
 }
 
 int PackageFlash::load(FlashOptions& o, FirmwareImage& image, std::ostream& err) {
-    const ResourceTrailerRead read = ReadResourceTrailer(o.package);
+    const ResourceTrailerRead read = readResourceTrailer(o.package);
     if (read.status == ResourceTrailerStatus::Absent) {
         err << o.package << " carries no package (see kzisp-cli pack).\n";
         return kExitFirmware;
@@ -62,7 +62,7 @@ int PackageFlash::load(FlashOptions& o, FirmwareImage& image, std::ostream& err)
         err << "Cannot use " << o.package << ": " << read.reason << ".\n";
         return kExitFirmware;
     }
-    const EmbeddedPackage p = LoadEmbeddedPackage(read.store, image);
+    const EmbeddedPackage p = loadEmbeddedPackage(read.store, image);
     if (!p.embeddedMode) {
         err << "The updater " << o.package
             << " would not use its package: " << refusalText(p.refusal) << ".\n";
@@ -95,7 +95,7 @@ int PackageFlash::load(FlashOptions& o, FirmwareImage& image, std::ostream& err)
 // its special devices; on a production line that is a wrong update, so it is refused.
 bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o,
                                 std::ostream& err) {
-    const PrivateTempFolder temp(PrivateTempFolder::DefaultBase());
+    const PrivateTempFolder temp(PrivateTempFolder::defaultBase());
     std::string reason;
     if (!temp.ensure(reason)) {
         err << "Cannot read the settings package: " << reason << '\n';
@@ -108,14 +108,14 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
         return false;
     }
     extractionRoot_ = pattern;
-    const SettingsPackageResult extracted = ExtractSettingsPackage(zip, extractionRoot_);
+    const SettingsPackageResult extracted = extractSettingsPackage(zip, extractionRoot_);
     if (!extracted.extracted) {
         err << "Cannot read the settings package of " << o.package << ": " << extracted.reason
             << '\n';
         return false;
     }
     const SettingsPackagePaths& paths = extracted.paths;
-    const UiSettings ui = LoadUiSettings(paths.settingsFolder, paths.settingsFile);
+    const UiSettings ui = loadUiSettings(paths.settingsFolder, paths.settingsFile);
     appTitle_ = ui.textOf(UiKey::ISPTitle);
     if (!o.overrides.bootLoaderSearch) o.bootLoaderSearch = ui.checkBootLoaderId();
     if (!o.overrides.bootCmd) {
@@ -127,7 +127,7 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
                 << "\" is not 16 hex digits; the default boot request goes.\n";
     }
     StreamMessageSink sink(err);
-    specialDevices_ = ReadSpecialDevices(paths.settingsFolder, paths.settingsFile, sink, appTitle_);
+    specialDevices_ = readSpecialDevices(paths.settingsFolder, paths.settingsFile, sink, appTitle_);
     return true;
 }
 
@@ -136,8 +136,8 @@ int PackageFlash::findSpecialDevice(HidDeviceTable& table, FlashOptions& o, Firm
     StreamMessageSink sink(err);
     for (const SpecialDevice& entry : specialDevices_) {
         uint32_t index = 0;
-        const bool known = FindChipName(entry.chipName, index);
-        const ChipRecord& record = ChipRecordDefaults().at(index);
+        const bool known = findChipName(entry.chipName, index);
+        const ChipRecord& record = chipRecordDefaults().at(index);
         if (known) table.setReportSize(static_cast<uint32_t>(record.reportSize));
         const auto vid = usbId(entry.vid);
         const auto pid = usbId(entry.pid);
@@ -147,8 +147,8 @@ int PackageFlash::findSpecialDevice(HidDeviceTable& table, FlashOptions& o, Firm
             continue;
         }
         const ChipRecord* bootLoader = o.bootLoaderSearch && known ? &record : nullptr;
-        if (!FindTargetDevice(table, {*vid, *pid}, bootLoader, found)) continue;
-        const SpecialFirmwareLoad load = LoadSpecialDeviceFirmware(entry, image, sink, appTitle_);
+        if (!findTargetDevice(table, {*vid, *pid}, bootLoader, found)) continue;
+        const SpecialFirmwareLoad load = loadSpecialDeviceFirmware(entry, image, sink, appTitle_);
         if (!load.ok) return kExitFirmware;
         if (!known) {
             err << "Special device VID " << entry.vid << ", PID " << entry.pid

@@ -87,7 +87,7 @@ std::string jsonString(std::string_view text) {
 std::string jsonFailure(const std::optional<FailureDetail>& f) {
     if (!f) return "null";
     std::string s = "{\"step\":" + jsonString(f->step);
-    if (f->result) s += ",\"result\":" + jsonString(IspResultName(*f->result));
+    if (f->result) s += ",\"result\":" + jsonString(ispResultName(*f->result));
     if (f->expected) s += ",\"expected\":" + std::to_string(*f->expected);
     if (f->actual) s += ",\"actual\":" + std::to_string(*f->actual);
     return s + ",\"reason\":" + jsonString(f->reason) + '}';
@@ -108,7 +108,7 @@ void printJson(const FlashReport& r, std::ostream& out) {
         << ",\"device\":"
         << (r.device.empty()
                 ? "null"
-                : "{\"path\":" + jsonString(r.device) + ",\"ids\":" + jsonString(HexIds(r.ids)) +
+                : "{\"path\":" + jsonString(r.device) + ",\"ids\":" + jsonString(hexIds(r.ids)) +
                       ",\"interfaces\":" + std::to_string(r.interfaces) + '}')
         << ",\"duration_s\":" << seconds << ",\"failure\":" << jsonFailure(r.failure)
         << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
@@ -122,15 +122,15 @@ void printText(const FlashReport& r, CliEnvironment& env) {
     std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
     switch (r.outcome) {
         case FlashOutcome::Success:
-            env.out << "Updated " << r.chip << " at " << r.device << " (" << HexIds(r.ids)
+            env.out << "Updated " << r.chip << " at " << r.device << " (" << hexIds(r.ids)
                     << ") in " << seconds << " s.\n";
             break;
         case FlashOutcome::Failed:
             env.err << "Update of " << r.chip << " failed";
             if (r.failure) env.err << ": " << r.failure->reason;
             env.err << ".\n";
-            if (r.failure && !FailureHint(*r.failure).empty())
-                env.err << FailureHint(*r.failure) << '\n';
+            if (r.failure && !failureHint(*r.failure).empty())
+                env.err << failureHint(*r.failure) << '\n';
             break;
         case FlashOutcome::FirmwareRefused:
             env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
@@ -142,13 +142,13 @@ void printText(const FlashReport& r, CliEnvironment& env) {
 
 }  // namespace
 
-std::string HexIds(TargetIds ids) {
+std::string hexIds(TargetIds ids) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", ids.vid, ids.pid);
     return text;
 }
 
-std::string FailureHint(const FailureDetail& failure) {
+std::string failureHint(const FailureDetail& failure) {
     for (const Hint& hint : kHints) {
         if (failure.step.find(hint.stepPart) == std::string::npos) continue;
         if (hint.result && failure.result != hint.result) continue;
@@ -157,7 +157,7 @@ std::string FailureHint(const FailureDetail& failure) {
     return {};
 }
 
-int PrintFlashReport(const FlashReport& report, bool json, CliEnvironment& env) {
+int printFlashReport(const FlashReport& report, bool json, CliEnvironment& env) {
     if (json) {
         printJson(report, env.out);
     } else {

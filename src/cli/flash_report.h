@@ -28,12 +28,12 @@ struct FlashReport {
 };
 
 // "5E1B:4537"
-std::string HexIds(TargetIds ids);
+std::string hexIds(TargetIds ids);
 
 // Prints the report (JSON on standard output when `json`) and returns the exit code.
-int PrintFlashReport(const FlashReport& report, bool json, CliEnvironment& env);
+int printFlashReport(const FlashReport& report, bool json, CliEnvironment& env);
 
 // A hint for the user after a failed step, or empty.
-std::string FailureHint(const FailureDetail& failure);
+std::string failureHint(const FailureDetail& failure);
 
 }  // namespace kzisp::cli

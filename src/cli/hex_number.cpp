@@ -4,7 +4,7 @@
 
 namespace kzisp::cli {
 
-std::optional<uint16_t> ParseHex16(std::string_view text) {
+std::optional<uint16_t> parseHex16(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
     if (text.empty() || text.size() > 4) return std::nullopt;
     uint16_t value = 0;

@@ -8,6 +8,6 @@
 namespace kzisp::cli {
 
 // 1 to 4 hexadecimal digits, with or without a leading "0x"; nullopt otherwise.
-std::optional<uint16_t> ParseHex16(std::string_view text);
+std::optional<uint16_t> parseHex16(std::string_view text);
 
 }  // namespace kzisp::cli

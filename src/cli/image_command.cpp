@@ -11,13 +11,13 @@
 
 namespace kzisp::cli {
 
-int RunImageCommand(const ImageOptions& o, CliEnvironment& env) {
+int runImageCommand(const ImageOptions& o, CliEnvironment& env) {
     uint32_t recordIndex = 0;
-    if (!ResolveChipName(o.chip, recordIndex, env.err)) return kExitUsage;
+    if (!resolveChipName(o.chip, recordIndex, env.err)) return kExitUsage;
     // The buffer starts cleared, as the window clears it when it is created; QFW files
     // leave the bytes beyond their data as they were.
     auto image = std::make_unique<FirmwareImage>();
-    const ImageLoadResult loaded = LoadFirmwareFile(o.file, o.chip, recordIndex, *image);
+    const ImageLoadResult loaded = loadFirmwareFile(o.file, o.chip, recordIndex, *image);
     for (const std::string& w : loaded.warnings)
         env.err << "warning: " << o.file << ": " << w << '\n';
     if (!loaded.loaded()) {
@@ -25,7 +25,7 @@ int RunImageCommand(const ImageOptions& o, CliEnvironment& env) {
         return kExitFirmware;
     }
     std::string error;
-    if (!WriteFileAtomically(o.out, image->data, error)) {
+    if (!writeFileAtomically(o.out, image->data, error)) {
         env.err << error << '\n';
         return kExitFailure;
     }

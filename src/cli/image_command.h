@@ -13,6 +13,6 @@ struct ImageOptions {
     std::string out;
 };
 
-int RunImageCommand(const ImageOptions& options, CliEnvironment& env);
+int runImageCommand(const ImageOptions& options, CliEnvironment& env);
 
 }  // namespace kzisp::cli

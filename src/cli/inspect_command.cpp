@@ -54,10 +54,10 @@ void printResource(uint32_t id, std::span<const uint8_t> bytes, std::ostream& ou
                   kind ? kind->meaning : "(unknown)", bytes.size());
     out << head;
     const Shown shown = kind ? kind->shown : Shown::Bytes;
-    if (shown == Shown::Text) out << "  \"" << DecodeResourceText(bytes) << '"';
+    if (shown == Shown::Text) out << "  \"" << decodeResourceText(bytes) << '"';
     if (shown == Shown::FirstByte && !bytes.empty()) out << "  " << unsigned{bytes[0]};
-    if (shown == Shown::Bytes) out << "  byte sum " << hex32(ImageByteSum(bytes));
-    if (shown == Shown::Zip) out << "  CRC-32 " << hex32(Crc32(bytes));
+    if (shown == Shown::Bytes) out << "  byte sum " << hex32(imageByteSum(bytes));
+    if (shown == Shown::Zip) out << "  CRC-32 " << hex32(crc32Of(bytes));
     out << '\n';
 }
 
@@ -75,8 +75,8 @@ void printOutcome(const EmbeddedPackage& p, std::ostream& out) {
     }
     out << "The updater runs in embedded mode: chip \"" << p.chipName << '"';
     if (p.chipIndex) {
-        const int32_t family = ChipRecordDefaults().at(*p.chipIndex).family;
-        out << " (family " << family << ", images up to " << EmbeddedImageLimit(family).value_or(0)
+        const int32_t family = chipRecordDefaults().at(*p.chipIndex).family;
+        out << " (family " << family << ", images up to " << embeddedImageLimit(family).value_or(0)
             << " bytes)";
     } else {
         out << " (not a known chip)";
@@ -89,8 +89,8 @@ void printOutcome(const EmbeddedPackage& p, std::ostream& out) {
 
 }  // namespace
 
-int RunInspectCommand(const InspectOptions& o, CliEnvironment& env) {
-    const ResourceTrailerRead read = ReadResourceTrailer(o.program);
+int runInspectCommand(const InspectOptions& o, CliEnvironment& env) {
+    const ResourceTrailerRead read = readResourceTrailer(o.program);
     if (read.status == ResourceTrailerStatus::Absent) {
         env.out << o.program << " carries no package (" << read.programSize
                 << " bytes of program).\n";
@@ -104,7 +104,7 @@ int RunInspectCommand(const InspectOptions& o, CliEnvironment& env) {
             << read.store.count() << " resources:\n";
     for (uint32_t id : read.store.ids()) printResource(id, *read.store.find(id), env.out);
     auto image = std::make_unique<FirmwareImage>();
-    printOutcome(LoadEmbeddedPackage(read.store, *image), env.out);
+    printOutcome(loadEmbeddedPackage(read.store, *image), env.out);
     return kExitOk;
 }
 

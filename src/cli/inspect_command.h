@@ -13,6 +13,6 @@ struct InspectOptions {
 };
 
 // Exit 0 for a program with a package or none; 1 for a damaged or unreadable one.
-int RunInspectCommand(const InspectOptions& options, CliEnvironment& env);
+int runInspectCommand(const InspectOptions& options, CliEnvironment& env);
 
 }  // namespace kzisp::cli

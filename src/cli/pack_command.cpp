@@ -35,7 +35,7 @@ bool isEightDigits(const std::string& s) {
 
 // The updater reads its VID and PID boxes as "0x" + text, so they are stored as 4 digits.
 std::optional<std::string> fourHexDigits(const std::string& text) {
-    const auto value = ParseHex16(text);
+    const auto value = parseHex16(text);
     if (!value) return std::nullopt;
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", *value);
@@ -43,13 +43,13 @@ std::optional<std::string> fourHexDigits(const std::string& text) {
 }
 
 bool packTexts(const PackOptions& o, ResourceStore& store, std::ostream& err) {
-    store.set(kResourceChipName, EncodeResourceText(o.chip));
+    store.set(kResourceChipName, encodeResourceText(o.chip));
     if (o.password) {
         if (!isEightDigits(*o.password)) {
             err << "--password takes exactly 8 decimal digits, e.g. 53190724.\n";
             return false;
         }
-        store.set(kResourcePassword, EncodeResourceText(*o.password));
+        store.set(kResourcePassword, encodeResourceText(*o.password));
     }
     if (o.vid.has_value() != o.pid.has_value()) {
         err << "Give --vid and --pid together.\n";
@@ -62,8 +62,8 @@ bool packTexts(const PackOptions& o, ResourceStore& store, std::ostream& err) {
             err << "--vid and --pid take 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
             return false;
         }
-        store.set(kResourceVid, EncodeResourceText(*vid));
-        store.set(kResourcePid, EncodeResourceText(*pid));
+        store.set(kResourceVid, encodeResourceText(*vid));
+        store.set(kResourcePid, encodeResourceText(*pid));
     }
     if (o.security) store.set(kResourceSecurity, {static_cast<uint8_t>(*o.security)});
     return true;
@@ -74,15 +74,15 @@ bool packTexts(const PackOptions& o, ResourceStore& store, std::ostream& err) {
 // programs the same bytes where the file wrote none.
 int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::ostream& err) {
     auto image = std::make_unique<FirmwareImage>();
-    const ImageLoadResult loaded = LoadFirmwareFile(o.image, o.chip, record, *image);
+    const ImageLoadResult loaded = loadFirmwareFile(o.image, o.chip, record, *image);
     for (const std::string& w : loaded.warnings) err << "warning: " << o.image << ": " << w << '\n';
     if (!loaded.loaded()) {
         err << "Cannot use " << o.image << ": " << loaded.reason << '\n';
         return kExitFirmware;
     }
-    const int32_t family = ChipRecordDefaults().at(record).family;
-    const std::size_t limit = EmbeddedImageLimit(family).value_or(0);
-    const uint8_t blank = BlankFillValue(record);
+    const int32_t family = chipRecordDefaults().at(record).family;
+    const std::size_t limit = embeddedImageLimit(family).value_or(0);
+    const uint8_t blank = blankFillValue(record);
     // Blank bytes past the limit are what the updater's buffer holds there anyway.
     const auto tail = image->data.begin() + static_cast<std::ptrdiff_t>(limit);
     const bool beyond = family == 0 ? loaded.bytesCopied > limit
@@ -105,7 +105,7 @@ bool readRegularFile(const std::string& path, std::size_t cap, const char* what,
         err << "Cannot read " << what << " " << path << ": not a file.\n";
         return false;
     }
-    CappedFileRead read = ReadFileCapped(path, cap);
+    CappedFileRead read = readFileCapped(path, cap);
     if (!read.ok || read.truncated) {
         err << "Cannot read " << what << " " << path << ": "
             << (read.ok ? "larger than " + std::to_string(cap) + " bytes" : read.error) << ".\n";
@@ -153,7 +153,7 @@ bool readBase(const std::filesystem::path& base, const std::string& out,
         err << "--out must not be the --base program " << base.string() << ".\n";
         return false;
     }
-    const ResourceTrailerRead trailer = ReadResourceTrailer(base);
+    const ResourceTrailerRead trailer = readResourceTrailer(base);
     if (trailer.status == ResourceTrailerStatus::Found) {
         err << base.string() << " already carries a package; pack from the plain kzisp program.\n";
         return false;
@@ -169,7 +169,7 @@ int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
                  const std::vector<uint8_t>& trailer, std::ostream& err) {
     bytes.insert(bytes.end(), trailer.begin(), trailer.end());
     std::string error;
-    if (!WriteFileAtomically(out, bytes, error)) {
+    if (!writeFileAtomically(out, bytes, error)) {
         err << error << '\n';
         return kExitFailure;
     }
@@ -184,26 +184,26 @@ int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
 
 }  // namespace
 
-std::filesystem::path DefaultUpdaterBase() {
+std::filesystem::path defaultUpdaterBase() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return (ec ? std::filesystem::path(".") : self.parent_path()) / "kzisp";
 }
 
-int RunPackCommand(const PackOptions& o, CliEnvironment& env) {
+int runPackCommand(const PackOptions& o, CliEnvironment& env) {
     uint32_t record = 0;
-    if (!ResolveChipName(o.chip, record, env.err)) return kExitUsage;
+    if (!resolveChipName(o.chip, record, env.err)) return kExitUsage;
     ResourceStore store;
     if (!packTexts(o, store, env.err)) return kExitUsage;
     if (const int code = packImage(o, record, store, env.err); code != kExitOk) return code;
     if (o.settings && !packSettings(*o.settings, store, env.err)) return kExitUsage;
-    store.set(kResourceBuildTime, EncodeResourceText(buildTimeText()));
+    store.set(kResourceBuildTime, encodeResourceText(buildTimeText()));
 
     const std::filesystem::path base =
-        o.base ? std::filesystem::path(*o.base) : DefaultUpdaterBase();
+        o.base ? std::filesystem::path(*o.base) : defaultUpdaterBase();
     std::vector<uint8_t> program;
     if (!readBase(base, o.out, program, env.err)) return kExitUsage;
-    const std::vector<uint8_t> trailer = BuildResourceTrailer(store);
+    const std::vector<uint8_t> trailer = buildResourceTrailer(store);
     if (trailer.empty()) {
         env.err << "The package exceeds " << kMaxResourceTrailerSize << " bytes.\n";
         return kExitUsage;

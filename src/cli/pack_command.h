@@ -25,9 +25,9 @@ struct PackOptions {
 
 // Every input is checked the way the updater will take it before anything is written; on
 // a refusal no output file exists.
-int RunPackCommand(const PackOptions& options, CliEnvironment& env);
+int runPackCommand(const PackOptions& options, CliEnvironment& env);
 
 // The GUI program installed beside the running kzisp-cli.
-std::filesystem::path DefaultUpdaterBase();
+std::filesystem::path defaultUpdaterBase();
 
 }  // namespace kzisp::cli

@@ -13,7 +13,7 @@ namespace kzisp {
 // The stage label, in the order the engine numbers its stages.
 enum class UpdateStage : uint8_t { ChipErasing, Programming, IspProgram, DataVerifying };
 
-inline std::string_view StageText(UpdateStage stage) {
+inline std::string_view stageText(UpdateStage stage) {
     constexpr std::array<std::string_view, 4> kTexts{"Chip Erasing", "Programming", "ISP Program",
                                                      "Data Verifying"};
     return kTexts[static_cast<std::size_t>(stage)];

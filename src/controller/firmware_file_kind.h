@@ -10,6 +10,6 @@ enum class FirmwareFileKind { None, Hex, Bin };
 // ".hex" anywhere in the file name after its first character makes it HEX, else ".bin"
 // makes it BIN, both case-sensitive. Only the name counts, not the folders: a file
 // image.bin in a folder work.hex is a BIN file.
-FirmwareFileKind HexBinKindOf(const std::filesystem::path& path);
+FirmwareFileKind hexBinKindOf(const std::filesystem::path& path);
 
 }  // namespace kzisp

@@ -21,7 +21,7 @@ FileDialogSpec hexBinDialog() {
 
 }  // namespace
 
-FirmwareFileKind HexBinKindOf(const std::filesystem::path& path) {
+FirmwareFileKind hexBinKindOf(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     const auto after = [&name](std::string_view ext) {
         const std::size_t at = name.find(ext);
@@ -39,7 +39,7 @@ void UpdateController::loadFirmware() {
     if (!chosen) return;
     chipListSelection_ = *chosen;
     chipName_ = *chosen;
-    const uint32_t index = LookupChipIndex(chipName_);
+    const uint32_t index = lookupChipIndex(chipName_);
     const int32_t family = catalogue_.record(index).family;
     if (family == 0) loadQfwFile(index);
     if (family == 1 || family == 2) loadHexOrBinFile(index);
@@ -52,8 +52,8 @@ void UpdateController::setImageLoaded(bool loaded) {
 
 void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmware,
                                             uint32_t recordIndex) {
-    rollingCodeFile_ = RollingCodeFilePath(firmware);
-    rollingCheckPassed_ = CheckRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
+    rollingCodeFile_ = rollingCodeFilePath(firmware);
+    rollingCheckPassed_ = checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
                                                setting(UiKey::ISPTitle));
     rollingCodeEnabled_ = rollingCheckPassed_;
     window_.enableRollingCode(rollingCodeEnabled_);
@@ -68,7 +68,7 @@ void UpdateController::loadQfwFile(uint32_t recordIndex) {
         setImageLoaded(false);
         return;
     }
-    const ImageLoadResult result = ReadQfwFile(*path, chipName_, *image_);
+    const ImageLoadResult result = readQfwFile(*path, chipName_, *image_);
     switch (result.status) {
         case ImageLoadStatus::Loaded:
             break;
@@ -88,14 +88,14 @@ void UpdateController::loadQfwFile(uint32_t recordIndex) {
 
 void UpdateController::loadHexOrBinFile(uint32_t recordIndex) {
     const std::optional<std::filesystem::path> path = window_.chooseFile(hexBinDialog());
-    const FirmwareFileKind kind = path ? HexBinKindOf(*path) : FirmwareFileKind::None;
+    const FirmwareFileKind kind = path ? hexBinKindOf(*path) : FirmwareFileKind::None;
     if (kind == FirmwareFileKind::None) {
         setImageLoaded(false);
         return;
     }
     const ImageLoadResult result = kind == FirmwareFileKind::Hex
-                                       ? ReadHexFile(*path, recordIndex, *image_)
-                                       : ReadBinFile(*path, recordIndex, *image_);
+                                       ? readHexFile(*path, recordIndex, *image_)
+                                       : readBinFile(*path, recordIndex, *image_);
     if (!(kind == FirmwareFileKind::Bin && result.status == ImageLoadStatus::OpenFailed))
         takeRollingCodeCheck(*path, recordIndex);
     if (!result.loaded()) {
@@ -112,7 +112,7 @@ void UpdateController::setRollingCode() {
     if (worker_.joinable()) return;
     // In file mode the file is the one loaded for the chip last chosen in the chip list.
     if (!embeddedMode_) chipName_ = chipListSelection_;
-    const int32_t family = ChipRecordDefaults().at(LookupChipIndex(chipName_)).family;
+    const int32_t family = chipRecordDefaults().at(lookupChipIndex(chipName_)).family;
     // A family without a rolling code gets a dialog without boxes.
     const int32_t known = family >= 0 && family <= 2 ? family : -1;
     window_.runRollingCodeDialog(RollingCodeDialogModel::load(known, rollingCodeFile_));

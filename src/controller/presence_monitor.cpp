@@ -21,8 +21,8 @@ void UpdateController::deviceChanged(uint32_t event) {
     if (event != kDeviceArrival && event != kDeviceRemoval) return;
     // The worker owns the device table in every mode until its result is handled.
     if (updateOrSearchBlocked()) return;
-    clock_.DelayMs(kSettleMs);
-    setReportSizeFor(LookupChipIndex(chipName_));
+    clock_.delayMs(kSettleMs);
+    setReportSizeFor(lookupChipIndex(chipName_));
     if (!findTargetDevice()) {
         window_.setMessage(setting(UiKey::DeviceDisconnectText));
         window_.enableStart(false);
@@ -48,7 +48,7 @@ void UpdateController::queryDeviceInfo() {
     if (!embeddedMode_) return;
     // The request goes to entry 0 of the table a worker may be using.
     if (worker_.joinable()) return;
-    setReportSizeFor(LookupChipIndex(chipName_));
+    setReportSizeFor(lookupChipIndex(chipName_));
     if (findTargetDevice() && readDeviceInfo()) return;
     deviceInfo_ = {};
     window_.showDeviceInfo(deviceInfo_);
@@ -61,7 +61,7 @@ bool UpdateController::readDeviceInfo() {
     std::array<uint8_t, 64> request{};
     std::copy(kDeviceInfoRequest.begin(), kDeviceInfoRequest.end(), request.begin());
     if (!table_.setFeature(0, request)) return false;
-    clock_.DelayMs(10);
+    clock_.delayMs(10);
     std::array<uint8_t, 64> reply{};
     if (!table_.getFeature(0, reply)) return false;
     std::array<char, 16> rev{};

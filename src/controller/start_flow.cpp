@@ -22,12 +22,12 @@ void UpdateController::startUpdate() {
     // A second Start while a worker runs would refill the job it is reading.
     if (updateOrSearchBlocked()) return;
     window_.setProgressColor(kGreen);
-    uint32_t recordIndex = LookupChipIndex(embeddedMode_ ? chipName_ : chipListSelection_);
+    uint32_t recordIndex = lookupChipIndex(embeddedMode_ ? chipName_ : chipListSelection_);
     if (!checkPassword()) {
         window_.messageBox(kWrongPasswordFormatMessage, "Error", BoxStyle::Ok);
         return;
     }
-    clock_.DelayMs(200);
+    clock_.delayMs(200);
     setReportSizeFor(recordIndex);
     if (!findTargetDevice()) {
         // A device that is there but locked away from this user is the usual cause on
@@ -46,37 +46,37 @@ void UpdateController::startUpdate() {
     controls_ = ControlState{};
     applyControlState();
     if (!embeddedMode_) chipName_ = chipListSelection_;
-    fillJob(LookupChipIndex(chipName_));
+    fillJob(lookupChipIndex(chipName_));
     window_.setMessage(setting(UiKey::ISPStartMSG));
     window_.appendLog(setting(UiKey::ISPStartMSG));
     // Every mode marks the run busy until its result has been handled, ProgramOneTime
     // included: the worker owns the device table and the job until then.
     if (!settings_.programOneTime()) busy_ = true;
     host_.beginRun();
-    worker_ = StartUpdateThread(engine_, job_);
+    worker_ = startUpdateThread(engine_, job_);
 }
 
 // Steps between the device search and the job: the special device's chip, the device
 // list, the rolling code. False when the run must not start.
 bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
     if (!specialDevices_.empty()) {
-        recordIndex = LookupChipIndex(chipName_);
+        recordIndex = lookupChipIndex(chipName_);
         setReportSizeFor(recordIndex);
     }
     if (table_.deviceCount() > 1) {
         if (!window_.runDeviceList(table_)) return false;
-        clock_.DelayMs(250);
+        clock_.delayMs(250);
     }
-    rollingCodeEnabled_ = RollingCodeActiveAtStart(
+    rollingCodeEnabled_ = rollingCodeActiveAtStart(
         embeddedMode_, recordIndex, window_.rollingCodeChecked(), rollingCheckPassed_);
     if (!rollingCodeEnabled_) return true;
     // A code that no longer fits its field must not be cut into a chip's serial number.
-    return ApplyRollingCode(rollingCodeFile_, recordIndex, *image_, sink_,
+    return applyRollingCode(rollingCodeFile_, recordIndex, *image_, sink_,
                             setting(UiKey::ISPTitle));
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {
-    job_ = MakeUpdateJob(catalogue_, recordIndex,
+    job_ = makeUpdateJob(catalogue_, recordIndex,
                          {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
                           codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
     catalogue_.record(recordIndex).image = image_->bytes();
@@ -91,10 +91,10 @@ void UpdateController::finishUpdate(const UpdateResult& result) {
     if (rollingCodeEnabled_ && ok) {
         std::string error;
         // Telling the user matters: the next chip would otherwise get the same serial.
-        if (!AdvanceRollingCode(rollingCodeFile_, static_cast<uint32_t>(job_.chipIndex), error))
+        if (!advanceRollingCode(rollingCodeFile_, static_cast<uint32_t>(job_.chipIndex), error))
             window_.messageBox(error, setting(UiKey::ISPTitle), BoxStyle::OkStop);
     }
-    clock_.DelayMs(500);
+    clock_.delayMs(500);
     applyControlState();
     showResult(ok);
     window_.focus();

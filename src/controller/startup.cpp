@@ -32,7 +32,7 @@ bool UpdateController::startUp() {
 void UpdateController::loadEmbeddedPackage() {
     // A plain program carries no package and works from files.
     if (resources_ == nullptr) return;
-    const EmbeddedPackage package = LoadEmbeddedPackage(*resources_, *image_);
+    const EmbeddedPackage package = kzisp::loadEmbeddedPackage(*resources_, *image_);
     chipName_ = package.chipName;
     if (!package.embeddedMode) return;
     codeSecurityLevel_ = package.codeSecurityLevel;
@@ -48,12 +48,12 @@ void UpdateController::readSettingsPackage(std::span<const uint8_t> zip) {
     std::string reason;
     // Without a folder that is ours alone the package is not written anywhere.
     if (!tempFolder_.ensure(reason)) return;
-    const SettingsPackageResult extracted = ExtractSettingsPackage(zip, tempFolder_.path());
+    const SettingsPackageResult extracted = extractSettingsPackage(zip, tempFolder_.path());
     if (!extracted.extracted) return;
-    settings_ = LoadUiSettings(extracted.paths.settingsFolder, extracted.paths.settingsFile);
+    settings_ = loadUiSettings(extracted.paths.settingsFolder, extracted.paths.settingsFile);
     applySettingsTexts();
     specialDevices_ =
-        ReadSpecialDevices(extracted.paths.settingsFolder, extracted.paths.settingsFile, sink_,
+        readSpecialDevices(extracted.paths.settingsFolder, extracted.paths.settingsFile, sink_,
                            setting(UiKey::ISPTitle));
 }
 
@@ -93,7 +93,7 @@ void UpdateController::shutDown() {
     if (worker_.joinable()) worker_.join();
     specialDevices_.clear();
     // The extracted tree goes; the zip file stays, as it always has.
-    DeleteFolder(tempFolder_.extractionFolder(), true);
+    deleteFolder(tempFolder_.extractionFolder(), true);
 }
 
 }  // namespace kzisp

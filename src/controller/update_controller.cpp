@@ -14,7 +14,7 @@ namespace {
 
 // An edit's text read as hexadecimal, as the "0x" prefix makes the conversion do.
 std::optional<uint16_t> hexEditValue(const std::string& text) {
-    const std::optional<int64_t> value = ParseNumberText("0x" + text);
+    const std::optional<int64_t> value = parseNumberText("0x" + text);
     if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
     return static_cast<uint16_t>(*value);
 }
@@ -22,7 +22,7 @@ std::optional<uint16_t> hexEditValue(const std::string& text) {
 // A special device's ID: hexadecimal after "0x", decimal otherwise. A value that does not
 // fit 16 bits matches no device rather than a truncated one.
 std::optional<uint16_t> idValue(const std::string& text) {
-    const std::optional<int64_t> value = ParseNumberText(text);
+    const std::optional<int64_t> value = parseNumberText(text);
     if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
     return static_cast<uint16_t>(*value);
 }
@@ -41,7 +41,7 @@ UpdateController::UpdateController(ControllerServices services)
       isp_(table_, services.clock),
       image_(std::make_unique<FirmwareImage>()),
       sink_(services.window),
-      settings_(StartupUiSettings()) {}
+      settings_(startupUiSettings()) {}
 
 UpdateController::~UpdateController() {
     // The worker uses this object until its last act; never pull it from under it.
@@ -49,7 +49,7 @@ UpdateController::~UpdateController() {
 }
 
 void UpdateController::applyControlState() {
-    window_.showStage(StageText(controls_.stage));
+    window_.showStage(stageText(controls_.stage));
     // Without an image the rolling code has nothing to go into; with one, a sound
     // rolling-code file enables it, and otherwise it stays as the loader left it.
     if (!controls_.imageLoaded) {
@@ -80,18 +80,18 @@ bool UpdateController::checkPassword() {
     // The edit holds at most 8 characters; a longer text (pasted past the limit by another
     // front end) would otherwise have its tail dropped without a word.
     const PasswordError error =
-        text.size() > 8 ? PasswordError::TooShort : PackPasswordBcd(text, passwordBcd_);
+        text.size() > 8 ? PasswordError::TooShort : packPasswordBcd(text, passwordBcd_);
     if (error == PasswordError::None) return true;
     const std::string_view message = text.size() > 8
                                          ? std::string_view("Password should be 8 characters!!")
-                                         : PasswordErrorMessage(error);
+                                         : passwordErrorMessage(error);
     window_.messageBox(message, appTitle_, BoxStyle::OkExclamation);
     return false;
 }
 
 const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) const {
     uint32_t index = 0;
-    if (!settings_.checkBootLoaderId() || !FindChipName(chip, index)) return nullptr;
+    if (!settings_.checkBootLoaderId() || !findChipName(chip, index)) return nullptr;
     return &catalogue_.record(index);
 }
 
@@ -105,7 +105,7 @@ bool UpdateController::findTargetDevice() {
     const ChipRecord* boot = bootLoaderRecordFor(chipName_);
     noteSearch({*vid, *pid}, boot);
     TargetIds found;
-    if (!kzisp::FindTargetDevice(table_, {*vid, *pid}, boot, found)) return false;
+    if (!kzisp::findTargetDevice(table_, {*vid, *pid}, boot, found)) return false;
     foundVid_ = found.vid;
     foundPid_ = found.pid;
     return true;
@@ -114,7 +114,7 @@ bool UpdateController::findTargetDevice() {
 bool UpdateController::findSpecialDevice() {
     for (const SpecialDevice& entry : specialDevices_) {
         uint32_t index = 0;
-        const bool known = FindChipName(entry.chipName, index);
+        const bool known = findChipName(entry.chipName, index);
         if (known) setReportSizeFor(index);
         const std::optional<uint16_t> vid = idValue(entry.vid);
         const std::optional<uint16_t> pid = idValue(entry.pid);
@@ -123,7 +123,7 @@ bool UpdateController::findSpecialDevice() {
             known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;
         noteSearch({*vid, *pid}, boot);
         TargetIds found;
-        if (kzisp::FindTargetDevice(table_, {*vid, *pid}, boot, found)) {
+        if (kzisp::findTargetDevice(table_, {*vid, *pid}, boot, found)) {
             foundVid_ = found.vid;
             foundPid_ = found.pid;
             return takeSpecialFirmware(entry);
@@ -140,13 +140,13 @@ void UpdateController::noteSearch(HidIds user, const ChipRecord* bootLoader) {
 std::string UpdateController::lockedDeviceHint() {
     HidBackend* backend = table_.backend();
     if (backend == nullptr) return {};
-    const std::vector<LockedInterface> locked = FindLockedInterfaces(*backend, searchedIds_);
-    return locked.empty() ? std::string() : LockedInterfaceHint(locked.front());
+    const std::vector<LockedInterface> locked = findLockedInterfaces(*backend, searchedIds_);
+    return locked.empty() ? std::string() : lockedInterfaceHint(locked.front());
 }
 
 bool UpdateController::takeSpecialFirmware(const SpecialDevice& entry) {
     const SpecialFirmwareLoad load =
-        LoadSpecialDeviceFirmware(entry, *image_, sink_, setting(UiKey::ISPTitle));
+        loadSpecialDeviceFirmware(entry, *image_, sink_, setting(UiKey::ISPTitle));
     chipName_ = load.chipName;
     if (load.codeSecurityLevel) codeSecurityLevel_ = *load.codeSecurityLevel;
     return load.ok;

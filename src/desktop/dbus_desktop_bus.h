@@ -5,7 +5,7 @@
 //                                         for it and takes it over when the first one exits)
 //   object path  /io/kzisp/Updater
 //   interface    io.kzisp.Updater
-//   signal       NotifyBroadcast(s name, u wParam, u lParam)
+//   signal       notifyBroadcast(s name, u wParam, u lParam)
 //                name is kNotifyBroadcastName, the one name every listener agrees on
 //   method       IspStage()   restore the saved control state (WM_USER+2)
 //   method       FwUpdated()  note that the firmware was updated elsewhere (WM_USER+4)

@@ -26,7 +26,7 @@ constexpr std::array<ActionEvent, 2> kActionEvents{{
 
 }  // namespace
 
-std::optional<uint32_t> DeviceEventForAction(std::string_view action) {
+std::optional<uint32_t> deviceEventForAction(std::string_view action) {
     for (const auto& entry : kActionEvents)
         if (entry.action == action) return entry.event;
     return std::nullopt;
@@ -99,7 +99,7 @@ void UdevDeviceMonitor::run(Handles* handles, int stopFd, Callback callback) {
         udev_device* device = udev_monitor_receive_device(handles->monitor);
         if (device == nullptr) continue;
         const char* action = udev_device_get_action(device);
-        const auto event = action != nullptr ? DeviceEventForAction(action) : std::nullopt;
+        const auto event = action != nullptr ? deviceEventForAction(action) : std::nullopt;
         udev_device_unref(device);
         if (event && callback) callback(*event);
     }

@@ -22,7 +22,7 @@
 namespace kzisp {
 
 // The device event an udev action stands for, or none.
-std::optional<uint32_t> DeviceEventForAction(std::string_view action);
+std::optional<uint32_t> deviceEventForAction(std::string_view action);
 
 class UdevDeviceMonitor : public DeviceChangeMonitor {
   public:

@@ -42,9 +42,9 @@ bool writeCodeBlock(JobRun& run) {
 
 }  // namespace
 
-bool ProgramWithCodeOptionBlock(JobRun& run) {
-    const CommandSet& set = CommandSetOf(run.record());
-    if (!LayoutFitsImage(run) || !ComparePassword(run, set) || !writeCodeBlock(run)) return false;
+bool programWithCodeOptionBlock(JobRun& run) {
+    const CommandSet& set = commandSetOf(run.record());
+    if (!layoutFitsImage(run) || !comparePassword(run, set) || !writeCodeBlock(run)) return false;
     run.setStage(1);
     run.setProgress(0);
     const IspResult program =
@@ -54,12 +54,12 @@ bool ProgramWithCodeOptionBlock(JobRun& run) {
         return run.checkStep(program, set.stepName(IspStep::EnableProgram));
     }
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
-    if (!SendPackets(run, set, ImageData(run), packetSize, kDataPacing,
+    if (!sendPackets(run, set, imageData(run), packetSize, kDataPacing,
                      LostPacket::NumberedPacket) ||
         !Verify(run, set))
         return false;
     run.setProgress(100);
-    return ReturnUserMode(run, set);
+    return returnUserMode(run, set);
 }
 
 }  // namespace kzisp

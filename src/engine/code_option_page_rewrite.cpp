@@ -45,7 +45,7 @@ std::size_t packetSize(JobRun& run) {
 
 bool readCodeOptionTail(JobRun& run, const CommandSet& set, CodeOptionTail& tail) {
     std::array<uint32_t, 4> words{};
-    if (!ReadCodeOption(run, set, words)) return false;
+    if (!readCodeOption(run, set, words)) return false;
     for (std::size_t k = 0; k < words.size(); ++k) storeLe32(tail, 4 * k, words[k]);
     return true;
 }
@@ -79,7 +79,7 @@ bool enablePageProgram(JobRun& run, const CommandSet& set, uint16_t word, std::s
 // code option erased rather than garbage, and the chip open to another run.
 bool writePage(JobRun& run, const CommandSet& set, uint16_t word, std::span<const uint8_t> bytes) {
     return enablePageProgram(run, set, word, bytes.size()) &&
-           SendPackets(run, set, bytes, packetSize(run), kPagePacing,
+           sendPackets(run, set, bytes, packetSize(run), kPagePacing,
                        LostPacket::CodeOptionPagePacket);
 }
 
@@ -89,7 +89,7 @@ bool checkPage(JobRun& run, const CommandSet& set, uint16_t fromWord,
     if (!run.checkStep(run.isp().getCheckSum(set, fromWord, kPageArea, sum),
                        set.stepName(IspStep::GetCheckSum)))
         return false;
-    return run.checkSum("code option page", static_cast<uint16_t>(ImageByteSum(written)), sum);
+    return run.checkSum("code option page", static_cast<uint16_t>(imageByteSum(written)), sum);
 }
 
 bool rewriteTemplatePage(JobRun& run, const CommandSet& set, const TemplatePageRewrite& rewrite,
@@ -100,8 +100,8 @@ bool rewriteTemplatePage(JobRun& run, const CommandSet& set, const TemplatePageR
     if (rewrite.rewritesWholePage && !erasePage(run, set, pageWord)) return false;
     auto& page = run.state().pageTemplate;
     CodeOptionTail tail{};
-    MergePageTail(run.record(), chip,
-                  run.image().subspan(CodeOptionOffset(layout)).first<kCodeOptionSize>(), tail);
+    mergePageTail(run.record(), chip,
+                  run.image().subspan(codeOptionOffset(layout)).first<kCodeOptionSize>(), tail);
     std::copy(tail.begin(), tail.end(), page.begin() + kTemplateTail);
     const std::span<const uint8_t> whole(page);
     const auto option = whole.subspan(kTemplateCodeOption, kCodeOptionSize);
@@ -116,18 +116,18 @@ bool rewriteImagePage(JobRun& run, const CommandSet& set, const CodeOptionTail& 
     if (!erasePage(run, set, pageWord)) return false;
     const auto page = run.image().subspan(2 * std::size_t{pageWord}, kPageSize);
     // Stays merged in the image: the next chip's values replace these bytes again.
-    MergeImageTail(chip, page.last<kCodeOptionTailSize>());
+    mergeImageTail(chip, page.last<kCodeOptionTailSize>());
     return writePage(run, set, pageWord, page) && checkPage(run, set, pageWord, page);
 }
 
 bool finish(JobRun& run, const CommandSet& set) {
     run.setProgress(100);
-    return ReturnUserMode(run, set);
+    return returnUserMode(run, set);
 }
 
 }  // namespace
 
-bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
+bool mergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail) {
     const TemplatePageRewrite* rewrite = record.templatePageRewrite;
     if (rewrite == nullptr) return false;
@@ -142,7 +142,7 @@ bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
     return true;
 }
 
-void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTailSize> image) {
+void mergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTailSize> image) {
     constexpr std::size_t kTakenBytes = 14;  // the image keeps bytes 14 and 15
     constexpr uint8_t kChipBitsOf11 = 0x03;
     const uint8_t kept11 = image[11] & static_cast<uint8_t>(~kChipBitsOf11);
@@ -150,19 +150,19 @@ void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTa
     image[11] = static_cast<uint8_t>(kept11 | (chip[11] & kChipBitsOf11));
 }
 
-bool ProgramThenRewriteTemplatePage(JobRun& run) {
+bool programThenRewriteTemplatePage(JobRun& run) {
     const TemplatePageRewrite* rewrite = run.record().templatePageRewrite;
     if (rewrite == nullptr)
         return run.fail("code option page", "this chip has no code-option page rewrite");
-    const CommandSet& set = CommandSetOf(run.record());
-    if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
+    const CommandSet& set = commandSetOf(run.record());
+    if (!layoutFitsImage(run) || !comparePassword(run, set)) return false;
     run.setStage(0);
     run.setProgress(0);
-    if (rewrite->erasesMainFlash && (!Erase(run, set, 1) || !BlankCheck(run, set))) return false;
+    if (rewrite->erasesMainFlash && (!erase(run, set, 1) || !blankCheck(run, set))) return false;
     run.setStage(1);
     run.setProgress(0);
-    if (!EnableProgram(run, set) ||
-        !SendPackets(run, set, ImageData(run), packetSize(run), kTemplateDataPacing,
+    if (!enableProgram(run, set) ||
+        !sendPackets(run, set, imageData(run), packetSize(run), kTemplateDataPacing,
                      LostPacket::DataPacket) ||
         !Verify(run, set))
         return false;
@@ -172,14 +172,14 @@ bool ProgramThenRewriteTemplatePage(JobRun& run) {
     return finish(run, set);
 }
 
-bool ProgramThenRewriteImagePage(JobRun& run) {
-    const CommandSet& set = CommandSetOf(run.record());
-    if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
+bool programThenRewriteImagePage(JobRun& run) {
+    const CommandSet& set = commandSetOf(run.record());
+    if (!layoutFitsImage(run) || !comparePassword(run, set)) return false;
     run.setStage(0);  // the device check has put the bar to 0
-    if (!Erase(run, set, 2) || !BlankCheck(run, set)) return false;
+    if (!erase(run, set, 2) || !blankCheck(run, set)) return false;
     run.setStage(1);
-    if (!EnableProgram(run, set) ||
-        !SendPackets(run, set, ImageData(run), packetSize(run), kImageDataPacing,
+    if (!enableProgram(run, set) ||
+        !sendPackets(run, set, imageData(run), packetSize(run), kImageDataPacing,
                      LostPacket::DataPacket) ||
         !Verify(run, set))
         return false;

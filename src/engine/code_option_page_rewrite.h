@@ -19,11 +19,11 @@ using CodeOptionTail = std::array<uint8_t, kCodeOptionTailSize>;
 // From the template: the tail written back from the chip's tail and the image's 8 code option
 // bytes, as the record's template page rewrite merges them. False (tail untouched) for a
 // record without one.
-bool MergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
+bool mergePageTail(const ChipRecord& record, const CodeOptionTail& chip,
                    std::span<const uint8_t, 8> imageCodeOption, CodeOptionTail& tail);
 
 // From the image: merges the chip's tail into the image's own tail in place; the image keeps
 // its last two bytes and bits 2..7 of byte 11.
-void MergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTailSize> image);
+void mergeImageTail(const CodeOptionTail& chip, std::span<uint8_t, kCodeOptionTailSize> image);
 
 }  // namespace kzisp

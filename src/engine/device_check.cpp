@@ -32,7 +32,7 @@ int hexDigit(char c) {
 }
 
 bool readVersion(JobRun& run) {
-    const CommandSet& set = CommandSetOf(run.record());
+    const CommandSet& set = commandSetOf(run.record());
     if (set.entersIspMode &&
         !run.checkStep(run.isp().enterIspMode(), set.stepName(IspStep::EnterIspMode)))
         return false;
@@ -93,8 +93,8 @@ bool checkVersionRule(JobRun& run, VersionRule rule) {
 
 bool runSequence(JobRun& run) {
     const ProgrammingSequence sequence =
-        SequenceFor(run.record(), run.record().revision, versionsEqual(run.state()));
-    const SequenceFn function = SequenceFunction(sequence);
+        sequenceFor(run.record(), run.record().revision, versionsEqual(run.state()));
+    const SequenceFn function = sequenceFunction(sequence);
     if (function == nullptr) return run.fail("revision", "the device's revision is not supported");
     return function(run);
 }
@@ -105,8 +105,8 @@ bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
         return run.fail("device IDs", "this VID/PID pair is refused");
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
-    if (!SendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
-        !SelectLayout(run, run.state().deviceVersion[3]) ||
+    if (!sendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
+        !selectLayout(run, run.state().deviceVersion[3]) ||
         !readImageVersion(run, spec.versionAtByteAddress) || !checkVersionRule(run, spec.rule))
         return false;
     return runSequence(run);
@@ -114,7 +114,7 @@ bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
 
 }  // namespace
 
-bool SelectLayout(JobRun& run, uint8_t layoutOffset) {
+bool selectLayout(JobRun& run, uint8_t layoutOffset) {
     const auto& device = run.state().deviceVersion;
     ChipRecord& record = run.record();
     record.versionByte2 = device[2];
@@ -127,9 +127,9 @@ bool SelectLayout(JobRun& run, uint8_t layoutOffset) {
     return true;
 }
 
-bool SendBootRequest(JobRun& run) {
+bool sendBootRequest(JobRun& run) {
     constexpr int kBootRequestSettleMs = 10;
-    const auto bytes = BootRequestBytes(run.record(), run.job().checkDeviceCmd);
+    const auto bytes = bootRequestBytes(run.record(), run.job().checkDeviceCmd);
     HidDeviceTable* table = run.job().table;
     if (table != nullptr && table->setFeature(0, bytes)) {
         run.delayMs(kBootRequestSettleMs);
@@ -139,7 +139,7 @@ bool SendBootRequest(JobRun& run) {
     return run.fail("BootRequest", "the boot request could not be sent");
 }
 
-std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd) {
+std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd) {
     std::array<uint8_t, 8> bytes{};
     std::copy(kBootRequestStart.begin(), kBootRequestStart.end(), bytes.begin());
     bytes[7] = record.bootRequestLastByte;
@@ -155,20 +155,20 @@ std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_vi
     return custom;
 }
 
-ProgrammingSequence SequenceFor(const ChipRecord& record, uint8_t layoutOffset,
+ProgrammingSequence sequenceFor(const ChipRecord& record, uint8_t layoutOffset,
                                 bool versionsEqual) {
     if (layoutOffset >= record.sequenceByRevision.size()) return ProgrammingSequence::None;
     const SequenceChoice& choice = record.sequenceByRevision[layoutOffset];
     return versionsEqual ? choice.whenEqual : choice.otherwise;
 }
 
-bool IsKnownDeviceCheck(DeviceCheck kind) {
-    return kind == DeviceCheck::SecurityGroup || VersionCheckOf(kind) != nullptr;
+bool isKnownDeviceCheck(DeviceCheck kind) {
+    return kind == DeviceCheck::SecurityGroup || versionCheckOf(kind) != nullptr;
 }
 
-bool RunDeviceCheck(DeviceCheck kind, JobRun& run) {
-    if (kind == DeviceCheck::SecurityGroup) return CheckSecurityGroupAndProgram(run);
-    const VersionCheckSpec* spec = VersionCheckOf(kind);
+bool runDeviceCheck(DeviceCheck kind, JobRun& run) {
+    if (kind == DeviceCheck::SecurityGroup) return checkSecurityGroupAndProgram(run);
+    const VersionCheckSpec* spec = versionCheckOf(kind);
     if (spec == nullptr)
         return run.fail("device routine", "the chip record names no device routine");
     return runVersionCheck(*spec, run);

@@ -15,27 +15,27 @@ class JobRun;
 
 // Runs the device check `kind` and then the record's sequence; a value outside DeviceCheck
 // fails without device traffic.
-bool RunDeviceCheck(DeviceCheck kind, JobRun& run);
-bool IsKnownDeviceCheck(DeviceCheck kind);
+bool runDeviceCheck(DeviceCheck kind, JobRun& run);
+bool isKnownDeviceCheck(DeviceCheck kind);
 
 // The 8 bytes sent to application firmware to enter its boot loader: the record's, or the
 // 16 hex digits of checkDeviceCmd when it is exactly 16 characters long and all hexadecimal.
-std::array<uint8_t, 8> BootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd);
+std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd);
 
 // Stores the device's version bytes 2 and 3 in the record and points it at the layout
 // base + `layoutOffset` (the revision, or byte 2 for the 64-byte family). An index beyond
 // the table fails before the record points anywhere.
-bool SelectLayout(JobRun& run, uint8_t layoutOffset);
+bool selectLayout(JobRun& run, uint8_t layoutOffset);
 
 // Sends the boot request to entry 0 and waits 10 ms; when it cannot be sent, shows
 // "Return Boot Mode Failed!!" and reports the failure.
-bool SendBootRequest(JobRun& run);
+bool sendBootRequest(JobRun& run);
 
 // The record's sequence for the revision (or byte 2) `layoutOffset`, as the versions
 // compared; None when the record has none.
-ProgrammingSequence SequenceFor(const ChipRecord& record, uint8_t layoutOffset, bool versionsEqual);
+ProgrammingSequence sequenceFor(const ChipRecord& record, uint8_t layoutOffset, bool versionsEqual);
 
 // The 64-byte family's device check: identity and security group, one status broadcast.
-bool CheckSecurityGroupAndProgram(JobRun& run);
+bool checkSecurityGroupAndProgram(JobRun& run);
 
 }  // namespace kzisp

@@ -21,26 +21,26 @@ constexpr std::pair<DeviceCheck, VersionCheckSpec> kVersionChecks[] = {
 using Seq = ProgrammingSequence;
 
 constexpr std::pair<ProgrammingSequence, SequenceFn> kSequences[] = {
-    {Seq::EraseWriteVerifyWithXtalCheck, EraseWriteVerifyWithXtalCheck},
-    {Seq::EraseWriteVerify, EraseWriteVerify},
-    {Seq::EraseWriteVerifyWithoutEncryption, EraseWriteVerifyWithoutEncryption},
-    {Seq::EraseWriteVerifyKeepingCodeOption, EraseWriteVerifyKeepingCodeOption},
-    {Seq::TemplatePageRewrite, ProgramThenRewriteTemplatePage},
-    {Seq::ImagePageRewrite, ProgramThenRewriteImagePage},
-    {Seq::Family64, ProgramFamily64},
-    {Seq::CodeOptionBlock, ProgramWithCodeOptionBlock},
+    {Seq::EraseWriteVerifyWithXtalCheck, eraseWriteVerifyWithXtalCheck},
+    {Seq::EraseWriteVerify, eraseWriteVerify},
+    {Seq::EraseWriteVerifyWithoutEncryption, eraseWriteVerifyWithoutEncryption},
+    {Seq::EraseWriteVerifyKeepingCodeOption, eraseWriteVerifyKeepingCodeOption},
+    {Seq::TemplatePageRewrite, programThenRewriteTemplatePage},
+    {Seq::ImagePageRewrite, programThenRewriteImagePage},
+    {Seq::Family64, programFamily64},
+    {Seq::CodeOptionBlock, programWithCodeOptionBlock},
 };
 
 }  // namespace
 
-const VersionCheckSpec* VersionCheckOf(DeviceCheck kind) {
+const VersionCheckSpec* versionCheckOf(DeviceCheck kind) {
     for (const auto& [check, spec] : kVersionChecks) {
         if (check == kind) return &spec;
     }
     return nullptr;
 }
 
-SequenceFn SequenceFunction(ProgrammingSequence sequence) {
+SequenceFn sequenceFunction(ProgrammingSequence sequence) {
     for (const auto& [kind, function] : kSequences) {
         if (kind == sequence) return function;
     }

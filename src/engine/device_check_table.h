@@ -22,9 +22,9 @@ struct VersionCheckSpec {
 
 // The spec of a check that compares the image's version; null for SecurityGroup and for a
 // value outside DeviceCheck.
-const VersionCheckSpec* VersionCheckOf(DeviceCheck kind);
+const VersionCheckSpec* versionCheckOf(DeviceCheck kind);
 
 // The function that runs `sequence`; null for None and for a value outside the enumeration.
-SequenceFn SequenceFunction(ProgrammingSequence sequence);
+SequenceFn sequenceFunction(ProgrammingSequence sequence);
 
 }  // namespace kzisp

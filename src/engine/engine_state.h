@@ -12,7 +12,7 @@ namespace kzisp {
 inline constexpr std::size_t kPageTemplateSize = 512;
 
 // The fixed last-page content the template page rewrite (KZM30880D) programs.
-const std::array<uint8_t, kPageTemplateSize>& CodeOptionPageTemplate();
+const std::array<uint8_t, kPageTemplateSize>& codeOptionPageTemplate();
 
 struct EngineState {
     std::array<uint8_t, 4> deviceVersion{};  // family byte, chip byte, byte 2, revision
@@ -22,7 +22,7 @@ struct EngineState {
     std::array<uint8_t, 4> securityGroup{};
     uint16_t securityWord = 0;
     bool lateSecurity = false;
-    std::array<uint8_t, kPageTemplateSize> pageTemplate = CodeOptionPageTemplate();
+    std::array<uint8_t, kPageTemplateSize> pageTemplate = codeOptionPageTemplate();
 };
 
 }  // namespace kzisp

@@ -21,43 +21,43 @@ constexpr PacketPacing kDataPacing{100, 1, 1, 1};
 
 bool checkXtal(JobRun& run, const CommandSet& set) {
     CodeOption device{};
-    if (!ReadCodeOption(run, set, device)) return false;
-    return XtalCheck(run, device[kCodeOptionByte6], ImageCodeOption(run)[kCodeOptionByte6]);
+    if (!readCodeOption(run, set, device)) return false;
+    return xtalCheck(run, device[kCodeOptionByte6], imageCodeOption(run)[kCodeOptionByte6]);
 }
 
 bool eraseWriteVerify(JobRun& run, const Variant& variant) {
-    const CommandSet& set = CommandSetOf(run.record());
-    if (!LayoutFitsImage(run) || !ComparePassword(run, set)) return false;
+    const CommandSet& set = commandSetOf(run.record());
+    if (!layoutFitsImage(run) || !comparePassword(run, set)) return false;
     if (variant.xtalCheck && !checkXtal(run, set)) return false;
     if (variant.setEncryption && !run.checkStep(run.isp().setEncryptionAlgorithm(set, 0),
                                                 set.stepName(IspStep::SetEncryptionAlgorithm)))
         return false;
     run.setStage(0);
     run.setProgress(0);
-    if (!Erase(run, set, 1) || !BlankCheck(run, set)) return false;
+    if (!erase(run, set, 1) || !blankCheck(run, set)) return false;
     run.setStage(1);
     run.setProgress(0);
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
-    if (!EnableProgram(run, set) ||
-        !SendPackets(run, set, ImageData(run), packetSize, kDataPacing, LostPacket::DataPacket))
+    if (!enableProgram(run, set) ||
+        !sendPackets(run, set, imageData(run), packetSize, kDataPacing, LostPacket::DataPacket))
         return false;
     run.setProgress(100);
-    if (variant.codeOptionUpdate && !UpdateCodeOption(run, set)) return false;
-    return Verify(run, set) && ReturnUserMode(run, set);
+    if (variant.codeOptionUpdate && !updateCodeOption(run, set)) return false;
+    return Verify(run, set) && returnUserMode(run, set);
 }
 
 }  // namespace
 
-bool EraseWriteVerifyWithXtalCheck(JobRun& run) {
+bool eraseWriteVerifyWithXtalCheck(JobRun& run) {
     return eraseWriteVerify(run, {true, true, true});
 }
-bool EraseWriteVerify(JobRun& run) {
+bool eraseWriteVerify(JobRun& run) {
     return eraseWriteVerify(run, {false, true, true});
 }
-bool EraseWriteVerifyWithoutEncryption(JobRun& run) {
+bool eraseWriteVerifyWithoutEncryption(JobRun& run) {
     return eraseWriteVerify(run, {false, false, true});
 }
-bool EraseWriteVerifyKeepingCodeOption(JobRun& run) {
+bool eraseWriteVerifyKeepingCodeOption(JobRun& run) {
     return eraseWriteVerify(run, {false, false, false});
 }
 

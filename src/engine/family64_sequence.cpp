@@ -20,19 +20,19 @@ bool post(JobRun& run, Family64Status status) {
 }
 
 bool eraseAndBlankCheck(JobRun& run, const CommandSet& set) {
-    if (!ComparePassword(run, set)) return post(run, Family64Status::PasswordNotSent);
+    if (!comparePassword(run, set)) return post(run, Family64Status::PasswordNotSent);
     run.setStage(0);
     run.setProgress(0);
-    if (!Erase(run, set, 1)) return post(run, Family64Status::EraseNotSent);
-    if (!BlankCheck(run, set)) return post(run, Family64Status::WrongBlankChecksum);
+    if (!erase(run, set, 1)) return post(run, Family64Status::EraseNotSent);
+    if (!blankCheck(run, set)) return post(run, Family64Status::WrongBlankChecksum);
     return true;
 }
 
 bool programAndVerify(JobRun& run, const CommandSet& set, const Family64Traits& chip) {
-    if (!EnableProgram(run, set)) return post(run, Family64Status::ProgramFailed);
+    if (!enableProgram(run, set)) return post(run, Family64Status::ProgramFailed);
     if (chip.programSettleMs > 0) run.delayMs(chip.programSettleMs);
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
-    if (!SendPackets(run, set, ImageData(run), packetSize, kDataPacing, LostPacket::NumberedPacket))
+    if (!sendPackets(run, set, imageData(run), packetSize, kDataPacing, LostPacket::NumberedPacket))
         return post(run, Family64Status::ProgramFailed);
     run.setProgress(100);
     if (!Verify(run, set)) return post(run, Family64Status::WrongVerifyChecksum);
@@ -47,22 +47,22 @@ bool writesSecurity(const Family64Traits& chip, const EngineState& state) {
 
 }  // namespace
 
-bool ProgramFamily64(JobRun& run) {
-    const CommandSet& set = CommandSetOf(run.record());
+bool programFamily64(JobRun& run) {
+    const CommandSet& set = commandSetOf(run.record());
     const Family64Traits& chip = run.record().family64;
     EngineState& state = run.state();
-    state.securityWord = SecurityWordFor(chip, run.job().codeSecurity);
-    if (!LayoutFitsImage(run)) return post(run, Family64Status::ProgramFailed);
+    state.securityWord = securityWordFor(chip, run.job().codeSecurity);
+    if (!layoutFitsImage(run)) return post(run, Family64Status::ProgramFailed);
     if (chip.erasesBeforeProgramming && !eraseAndBlankCheck(run, set)) return false;
     run.setStage(1);
     run.setProgress(0);
     if (!programAndVerify(run, set, chip)) return false;
-    PutSecurityWord(state.securityGroup, state.securityWord);
+    putSecurityWord(state.securityGroup, state.securityWord);
     if (writesSecurity(chip, state) &&
         !run.checkStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        set.stepName(IspStep::SetEncryptionAlgorithm)))
         return post(run, Family64Status::SecurityWriteFailed);
-    return ReturnUserMode(run, set);
+    return returnUserMode(run, set);
 }
 
 }  // namespace kzisp

@@ -32,7 +32,7 @@ bool JobRun::checkStep(IspResult result, std::string_view step) {
     FailureDetail detail;
     detail.step = step;
     detail.result = result;
-    detail.reason = std::string(step) + " returned " + IspResultName(result);
+    detail.reason = std::string(step) + " returned " + ispResultName(result);
     report(detail);
     return false;
 }
@@ -60,7 +60,7 @@ bool JobRun::fail(std::string_view step, std::string_view reason) {
 }
 
 void JobRun::delayMs(int ms) {
-    job_.clock->DelayMs(ms);
+    job_.clock->delayMs(ms);
 }
 
 MessageBoxAnswer JobRun::messageBox(std::string_view text, std::string_view caption,

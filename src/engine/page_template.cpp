@@ -103,7 +103,7 @@ constexpr Page kCodeOptionPageTemplate = buildPage();
 
 }  // namespace
 
-const std::array<uint8_t, kPageTemplateSize>& CodeOptionPageTemplate() {
+const std::array<uint8_t, kPageTemplateSize>& codeOptionPageTemplate() {
     return kCodeOptionPageTemplate;
 }
 

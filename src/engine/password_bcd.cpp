@@ -2,7 +2,7 @@
 
 namespace kzisp {
 
-PasswordError PackPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd) {
+PasswordError packPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd) {
     if (text.empty()) return PasswordError::Empty;
     if (text.size() < 8) return PasswordError::TooShort;
     std::array<uint8_t, 4> packed{};
@@ -16,7 +16,7 @@ PasswordError PackPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd
     return PasswordError::None;
 }
 
-std::string_view PasswordErrorMessage(PasswordError error) {
+std::string_view passwordErrorMessage(PasswordError error) {
     switch (error) {
         case PasswordError::Empty:
             return "Password should be entered!!";

@@ -13,9 +13,9 @@ enum class PasswordError { None, Empty, TooShort, NotDigits };
 inline constexpr std::string_view kWrongPasswordFormatMessage = "Wrong Password Format!!";
 
 // Checks the first 8 characters and packs them; `bcd` is written only on success.
-PasswordError PackPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd);
+PasswordError packPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd);
 
 // The message box text of a refusal ("Password should be entered!!", ...); empty for None.
-std::string_view PasswordErrorMessage(PasswordError error);
+std::string_view passwordErrorMessage(PasswordError error);
 
 }  // namespace kzisp

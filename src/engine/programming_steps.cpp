@@ -37,7 +37,7 @@ bool readSum(JobRun& run, const CommandSet& set, std::string_view step, uint16_t
 }
 
 std::size_t dataOffset(const ChipRecord& record) {
-    return static_cast<std::size_t>(ImageOffsetOf(record.family, record.dataStartAddress));
+    return static_cast<std::size_t>(imageOffsetOf(record.family, record.dataStartAddress));
 }
 
 std::string lostPacketReason(LostPacket lost, uint32_t index, uint32_t count) {
@@ -55,25 +55,25 @@ std::string lostPacketReason(LostPacket lost, uint32_t index, uint32_t count) {
 
 }  // namespace
 
-const CommandSet& CommandSetOf(const ChipRecord& record) {
+const CommandSet& commandSetOf(const ChipRecord& record) {
     return *kCommandSets[static_cast<std::size_t>(record.commands)];
 }
 
-bool LayoutFitsImage(JobRun& run) {
+bool layoutFitsImage(JobRun& run) {
     const FlashLayout& layout = run.layout();
     const ChipRecord& record = run.record();
     const uint64_t dataEnd =
         dataOffset(record) +
         uint64_t{static_cast<uint32_t>(record.reportSize)} * layout.packetCount;
     const bool fits = dataEnd <= kFirmwareImageSize &&
-                      CodeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
+                      codeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
                       layout.checksumLength <= kFirmwareImageSize &&
                       layout.imageLength <= kFirmwareImageSize;
     if (fits) return true;
     return run.fail("memory layout", "the memory layout reaches past the image buffer");
 }
 
-bool ComparePassword(JobRun& run, const CommandSet& set) {
+bool comparePassword(JobRun& run, const CommandSet& set) {
     static constexpr std::array<uint8_t, 4> kNoPassword{};
     const std::string_view step = set.stepName(IspStep::ComparePassword);
     const uint8_t* password = run.job().password;
@@ -85,7 +85,7 @@ bool ComparePassword(JobRun& run, const CommandSet& set) {
     return run.checkStep(run.isp().comparePassword(set, bytes), step);
 }
 
-bool Erase(JobRun& run, const CommandSet& set, int progressDivisor) {
+bool erase(JobRun& run, const CommandSet& set, int progressDivisor) {
     const FlashLayout& layout = run.layout();
     const auto value = static_cast<uint8_t>(layout.eraseCount);
     if (!run.checkStep(run.isp().enableErase(set, layout.eraseAddress, value),
@@ -101,19 +101,19 @@ bool Erase(JobRun& run, const CommandSet& set, int progressDivisor) {
     return run.checkStep(run.isp().getEraseResult(set), set.stepName(IspStep::GetEraseResult));
 }
 
-bool BlankCheck(JobRun& run, const CommandSet& set) {
+bool blankCheck(JobRun& run, const CommandSet& set) {
     uint16_t sum = 0;
     if (!readSum(run, set, "blank check", sum)) return false;
     return run.checkSum("blank check", run.layout().blankChecksum, sum);
 }
 
-bool EnableProgram(JobRun& run, const CommandSet& set) {
+bool enableProgram(JobRun& run, const CommandSet& set) {
     return run.checkStep(
         run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount),
         set.stepName(IspStep::EnableProgram));
 }
 
-bool SendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> bytes,
+bool sendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> bytes,
                  std::size_t packetSize, const PacketPacing& pacing, LostPacket lost) {
     const auto count = static_cast<uint32_t>(bytes.size() / packetSize);
     for (uint32_t i = 0; i < count; ++i) {
@@ -133,7 +133,7 @@ bool SendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> by
     return true;
 }
 
-std::span<const uint8_t> ImageData(JobRun& run) {
+std::span<const uint8_t> imageData(JobRun& run) {
     const auto size = static_cast<std::size_t>(run.record().reportSize);
     return run.image().subspan(dataOffset(run.record()), size * run.layout().packetCount);
 }
@@ -145,30 +145,30 @@ bool Verify(JobRun& run, const CommandSet& set) {
     const auto image = run.image();
     const uint16_t expected =
         set.form == PayloadForm::Long
-            ? ImageWordSum(image.first(layout.imageLength))
-            : static_cast<uint16_t>(ImageByteSum(image.first(layout.checksumLength)));
+            ? imageWordSum(image.first(layout.imageLength))
+            : static_cast<uint16_t>(imageByteSum(image.first(layout.checksumLength)));
     return run.checkSum("verify", expected, sum);
 }
 
-bool ReturnUserMode(JobRun& run, const CommandSet& set) {
+bool returnUserMode(JobRun& run, const CommandSet& set) {
     const IspResult result = run.isp().returnUserMode(set);
     // Send only: the chip leaves its boot loader, and most sets leave nothing to check.
     if (!set.confirmsUserMode) return true;
     return run.checkStep(result, set.stepName(IspStep::ReturnUserMode));
 }
 
-std::size_t CodeOptionOffset(const FlashLayout& layout) {
+std::size_t codeOptionOffset(const FlashLayout& layout) {
     return 2 * std::size_t{layout.codeOptionAddress};
 }
 
-CodeOption ImageCodeOption(JobRun& run) {
+CodeOption imageCodeOption(JobRun& run) {
     CodeOption option{};
-    const auto bytes = run.image().subspan(CodeOptionOffset(run.layout()), kCodeOptionSize);
+    const auto bytes = run.image().subspan(codeOptionOffset(run.layout()), kCodeOptionSize);
     std::copy(bytes.begin(), bytes.end(), option.begin());
     return option;
 }
 
-bool ReadCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words) {
+bool readCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words) {
     const std::string_view step = set.stepName(IspStep::GetCodeOption);
     if (!run.checkStep(run.isp().getCodeOption(set, words), step)) return false;
     // The busy poll takes any word F0F0F0F0 for busy: such a word is the poll giving up,
@@ -179,25 +179,25 @@ bool ReadCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> word
     return true;
 }
 
-bool ReadCodeOption(JobRun& run, const CommandSet& set, CodeOption& option) {
+bool readCodeOption(JobRun& run, const CommandSet& set, CodeOption& option) {
     std::array<uint32_t, 2> words{};
-    if (!ReadCodeOption(run, set, words)) return false;
+    if (!readCodeOption(run, set, words)) return false;
     storeLe32(option, 0, words[0]);
     storeLe32(option, 4, words[1]);
     return true;
 }
 
-bool UpdateCodeOption(JobRun& run, const CommandSet& set) {
+bool updateCodeOption(JobRun& run, const CommandSet& set) {
     CodeOption device{};
-    if (!ReadCodeOption(run, set, device)) return false;
+    if (!readCodeOption(run, set, device)) return false;
     const uint16_t mask = run.layout().securityMask;
     if ((device[kCodeOptionByte6] & (mask & 0xFF)) != mask) return true;
-    const CodeOption wanted = ImageCodeOption(run);
+    const CodeOption wanted = imageCodeOption(run);
     if (!run.checkStep(run.isp().setCodeOption(set, loadLe32(wanted, 0), loadLe32(wanted, 4)),
                        set.stepName(IspStep::SetCodeOption)))
         return false;
     CodeOption readBack{};
-    return ReadCodeOption(run, set, readBack);
+    return readCodeOption(run, set, readBack);
 }
 
 }  // namespace kzisp

@@ -21,25 +21,25 @@ inline constexpr std::size_t kCodeOptionByte6 = 6;  // X'tal and security bits
 
 using CodeOption = std::array<uint8_t, kCodeOptionSize>;
 
-const CommandSet& CommandSetOf(const ChipRecord& record);
+const CommandSet& commandSetOf(const ChipRecord& record);
 
 // The layout table decides every range a sequence reads from the image; refuses (and
 // reports) one that would reach past the buffer, before anything is sent.
-bool LayoutFitsImage(JobRun& run);
+bool layoutFitsImage(JobRun& run);
 
 // Compare ISP Password with the job's 4 bytes (the 64-byte form sends none).
-bool ComparePassword(JobRun& run, const CommandSet& set);
+bool comparePassword(JobRun& run, const CommandSet& set);
 
 // Enable Erase with the layout's address and erase count, then the 100-step erase wait
 // (eraseStepDelay after each step, the layout's erase-wait factor times for the 64-byte
 // forms; the bar at step/progressDivisor), then Get Erase Result where the set has one.
-bool Erase(JobRun& run, const CommandSet& set, int progressDivisor);
+bool erase(JobRun& run, const CommandSet& set, int progressDivisor);
 
 // The chip's sum after the erase against the layout's blank checksum.
-bool BlankCheck(JobRun& run, const CommandSet& set);
+bool blankCheck(JobRun& run, const CommandSet& set);
 
 // Enable Program for the layout's packet count from the record's data start address.
-bool EnableProgram(JobRun& run, const CommandSet& set);
+bool enableProgram(JobRun& run, const CommandSet& set);
 
 // How a run of data packets moves the bar and paces itself: after packet i of n the bar
 // goes to (progressScale·i)/n/progressDivisor + progressBase, then the run waits
@@ -60,34 +60,34 @@ enum class LostPacket {
 
 // Sends `bytes` in packets of `packetSize`, in order. Where the set acknowledges packets,
 // each must be acknowledged before the next goes.
-bool SendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> bytes,
+bool sendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> bytes,
                  std::size_t packetSize, const PacketPacing& pacing, LostPacket lost);
 
 // The image's data range: the layout's packets of the record's report size from the data
 // start address.
-std::span<const uint8_t> ImageData(JobRun& run);
+std::span<const uint8_t> imageData(JobRun& run);
 
 // The chip's sum of the image against the image's: the byte sum over the layout's checksum
 // length, or for the 64-byte forms the word sum over its image length.
 bool Verify(JobRun& run, const CommandSet& set);
 
 // Return User Mode; where the set confirms it, the run counts only if it was sent.
-bool ReturnUserMode(JobRun& run, const CommandSet& set);
+bool returnUserMode(JobRun& run, const CommandSet& set);
 
 // Image offset of the code option: 2 × the layout's word address.
-std::size_t CodeOptionOffset(const FlashLayout& layout);
-CodeOption ImageCodeOption(JobRun& run);
+std::size_t codeOptionOffset(const FlashLayout& layout);
+CodeOption imageCodeOption(JobRun& run);
 // Get Code Option with 2 words (the code option) or 4 (the last 16 bytes of its page).
-bool ReadCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words);
-bool ReadCodeOption(JobRun& run, const CommandSet& set, CodeOption& option);
+bool readCodeOption(JobRun& run, const CommandSet& set, std::span<uint32_t> words);
+bool readCodeOption(JobRun& run, const CommandSet& set, CodeOption& option);
 
 // Reads the chip's code option; when the chip is unprotected, writes the image's and reads
 // it back. A protected chip, or a read-back that differs, is no failure: the chip may
 // refuse some bits.
-bool UpdateCodeOption(JobRun& run, const CommandSet& set);
+bool updateCodeOption(JobRun& run, const CommandSet& set);
 
 // The X'tal check before erasing: passes when the oscillator bits of code option byte 6
 // agree, or when the user answers Yes to the question.
-bool XtalCheck(JobRun& run, uint8_t deviceByte6, uint8_t imageByte6);
+bool xtalCheck(JobRun& run, uint8_t deviceByte6, uint8_t imageByte6);
 
 }  // namespace kzisp

@@ -24,15 +24,15 @@ bool post(JobRun& run, Family64Status status) {
     return false;
 }
 
-bool sendBootRequest(JobRun& run) {
-    return SendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
+bool requestBootLoaderOrPost(JobRun& run) {
+    return sendBootRequest(run) || post(run, Family64Status::BootRequestNotSent);
 }
 
 bool readVersionAndSecurity(JobRun& run) {
     uint32_t version = 0;
     uint32_t security = 0;
     const IspResult result = run.isp().getFirmwareVersionLong(version, security);
-    if (!run.checkStep(result, CommandSetOf(run.record()).stepName(IspStep::GetFirmwareVersion)))
+    if (!run.checkStep(result, commandSetOf(run.record()).stepName(IspStep::GetFirmwareVersion)))
         return post(run, Family64Status::VersionReadFailed);
     storeLe32(run.state().deviceVersion, 0, version);
     storeLe32(run.state().securityGroup, 0, security);
@@ -79,7 +79,7 @@ bool checkChosenLevel(JobRun& run) {
     if (!groupIs(group, 0x5A) && !groupIs(group, 0xA5)) return true;
     run.fail("security level", "the chip is secured at a level other than the one chosen");
     post(run, Family64Status::OtherSecurityLevel);
-    (void)ReturnUserMode(run, CommandSetOf(run.record()));
+    (void)returnUserMode(run, commandSetOf(run.record()));
     return false;
 }
 
@@ -87,18 +87,18 @@ bool checkChosenLevel(JobRun& run) {
 bool writeEarlySecurity(JobRun& run) {
     if (run.record().family64.securityWrite != SecurityWrite::BeforeProgramming) return true;
     EngineState& state = run.state();
-    state.securityWord = SecurityWordFor(run.record().family64, run.job().codeSecurity);
-    PutSecurityWord(state.securityGroup, state.securityWord);
+    state.securityWord = securityWordFor(run.record().family64, run.job().codeSecurity);
+    putSecurityWord(state.securityGroup, state.securityWord);
     return run.checkStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
-                         CommandSetOf(run.record()).stepName(IspStep::SetEncryptionAlgorithm));
+                         commandSetOf(run.record()).stepName(IspStep::SetEncryptionAlgorithm));
 }
 
 // The layout and the sequence follow version byte 2 here, not the revision; an index beyond
 // the table fails without a status code. The identity check has compared the versions.
 bool selectLayout(JobRun& run, SequenceFn& sequence) {
     const uint8_t byte2 = run.state().deviceVersion[2];
-    if (!SelectLayout(run, byte2)) return false;
-    sequence = SequenceFunction(SequenceFor(run.record(), byte2, true));
+    if (!selectLayout(run, byte2)) return false;
+    sequence = sequenceFunction(sequenceFor(run.record(), byte2, true));
     if (sequence != nullptr) return true;
     run.fail("revision", "the device's revision is not supported");
     return post(run, Family64Status::UnsupportedRevision);
@@ -106,9 +106,9 @@ bool selectLayout(JobRun& run, SequenceFn& sequence) {
 
 }  // namespace
 
-bool CheckSecurityGroupAndProgram(JobRun& run) {
+bool checkSecurityGroupAndProgram(JobRun& run) {
     SequenceFn sequence = nullptr;
-    if (!sendBootRequest(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
+    if (!requestBootLoaderOrPost(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
         !checkNotRefused(run) || !checkChosenLevel(run) || !writeEarlySecurity(run) ||
         !selectLayout(run, sequence))
         return false;

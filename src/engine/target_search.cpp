@@ -5,7 +5,7 @@
 
 namespace kzisp {
 
-bool FindTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
+bool findTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
                       TargetIds& found) {
     if (table.search(userIds.vid, userIds.pid)) {
         found = userIds;

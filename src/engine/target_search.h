@@ -16,7 +16,7 @@ struct TargetIds {
 
 // Searches `table` (whose expected report length the caller has set) and reports the IDs
 // that found something. `bootLoaderRecord` null skips the boot-loader search.
-bool FindTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
+bool findTargetDevice(HidDeviceTable& table, TargetIds userIds, const ChipRecord* bootLoaderRecord,
                       TargetIds& found);
 
 }  // namespace kzisp

@@ -4,7 +4,7 @@
 
 namespace kzisp {
 
-UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts) {
+UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts) {
     const ChipRecord& record = catalogue.record(chipIndex);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     UpdateJob job;

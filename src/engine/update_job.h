@@ -47,6 +47,6 @@ struct UpdateJobParts {
 
 // The job for chip record `chipIndex` of `catalogue`: its timing entry's delays and the
 // parts Start found.
-UpdateJob MakeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts);
+UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts);
 
 }  // namespace kzisp

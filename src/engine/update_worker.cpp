@@ -16,11 +16,11 @@ namespace {
 // worker; without the privilege to raise it the run simply goes on at normal priority.
 constexpr int kWorkerNice = -10;
 
-void RaiseWorkerPriority() {
+void raiseWorkerPriority() {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
 }
 
-bool JobIsComplete(const UpdateJob& job) {
+bool jobIsComplete(const UpdateJob& job) {
     return job.catalogue != nullptr && job.isp != nullptr && job.clock != nullptr &&
            job.chipIndex >= 0 &&
            static_cast<std::size_t>(job.chipIndex) < job.catalogue->recordCount();
@@ -31,11 +31,11 @@ bool JobIsComplete(const UpdateJob& job) {
 bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     if (job.owner == nullptr) return false;
     bool ok = false;
-    if (JobIsComplete(job)) {
+    if (jobIsComplete(job)) {
         JobRun run(job, state_);
         const DeviceCheck check = run.record().deviceCheck;
-        if (IsKnownDeviceCheck(check) && run.record().image != nullptr) {
-            ok = RunDeviceCheck(check, run);
+        if (isKnownDeviceCheck(check) && run.record().image != nullptr) {
+            ok = runDeviceCheck(check, run);
         } else {
             run.fail("device routine", "the chip record names no device routine");
         }
@@ -46,14 +46,14 @@ bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     return ok;
 }
 
-int UpdateThreadProc(UpdateEngine& engine, const UpdateJob& job) {
-    RaiseWorkerPriority();
+int updateThreadProc(UpdateEngine& engine, const UpdateJob& job) {
+    raiseWorkerPriority();
     engine.runUpdateJob(job);
     return 0;
 }
 
-std::thread StartUpdateThread(UpdateEngine& engine, const UpdateJob& job) {
-    return std::thread([&engine, &job] { UpdateThreadProc(engine, job); });
+std::thread startUpdateThread(UpdateEngine& engine, const UpdateJob& job) {
+    return std::thread([&engine, &job] { updateThreadProc(engine, job); });
 }
 
 }  // namespace kzisp

@@ -24,10 +24,10 @@ class UpdateEngine {
 };
 
 // Thread body: runUpdateJob on `engine`; returns 0.
-int UpdateThreadProc(UpdateEngine& engine, const UpdateJob& job);
+int updateThreadProc(UpdateEngine& engine, const UpdateJob& job);
 
 // Starts the worker on `job` (which must outlive the thread) at raised priority: the
 // thread lowers its nice value where permitted and carries on where not.
-std::thread StartUpdateThread(UpdateEngine& engine, const UpdateJob& job);
+std::thread startUpdateThread(UpdateEngine& engine, const UpdateJob& job);
 
 }  // namespace kzisp

@@ -4,7 +4,7 @@
 
 namespace kzisp {
 
-bool XtalCheck(JobRun& run, uint8_t deviceByte6, uint8_t imageByte6) {
+bool xtalCheck(JobRun& run, uint8_t deviceByte6, uint8_t imageByte6) {
     // The mask is 16 bits in the layout table, but it selects bits of one byte.
     const auto mask = static_cast<uint8_t>(run.layout().xtalMask);
     if ((deviceByte6 & mask) == (imageByte6 & mask)) return true;

@@ -55,7 +55,7 @@ bool isReadOnly(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          std::string& error) {
     const std::filesystem::path target = resolveTarget(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";

@@ -14,7 +14,7 @@ namespace kzisp {
 // a file we may not write (or with no write permission bit at all) is refused and kept.
 // On failure the old file is untouched, no temporary file is left behind, and `error`
 // holds a readable reason.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          std::string& error);
 
 }  // namespace kzisp

@@ -50,7 +50,7 @@ bool settleNewFolderMode(const std::filesystem::path& folder, std::string& reaso
 PrivateTempFolder::PrivateTempFolder(std::filesystem::path base)
     : folder_(std::move(base) / ("kzisp-" + std::to_string(::geteuid()))) {}
 
-std::filesystem::path PrivateTempFolder::DefaultBase() {
+std::filesystem::path PrivateTempFolder::defaultBase() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (usableDirectory(runtime)) return runtime;
     const char* tmp = std::getenv("TMPDIR");
@@ -72,10 +72,10 @@ bool PrivateTempFolder::ensure(std::string& reason) const {
             return false;
         }
     }
-    return VerifyPrivateFolder(folder_, reason);
+    return verifyPrivateFolder(folder_, reason);
 }
 
-bool VerifyPrivateFolder(const std::filesystem::path& folder, std::string& reason) {
+bool verifyPrivateFolder(const std::filesystem::path& folder, std::string& reason) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         reason = describeErrno(folder, "examine");

@@ -16,7 +16,7 @@ class PrivateTempFolder {
 
     // The base the program uses: $XDG_RUNTIME_DIR when it is set and a writable directory,
     // else $TMPDIR when set, else /tmp.
-    static std::filesystem::path DefaultBase();
+    static std::filesystem::path defaultBase();
 
     // Creates the folder (mode 0700) when missing and checks it. False with a readable
     // reason when it is not ours alone; a folder we did not create is never chmod-ed.
@@ -31,6 +31,6 @@ class PrivateTempFolder {
 };
 
 // The lstat checks alone, for a folder that should already exist.
-bool VerifyPrivateFolder(const std::filesystem::path& folder, std::string& reason);
+bool verifyPrivateFolder(const std::filesystem::path& folder, std::string& reason);
 
 }  // namespace kzisp

@@ -99,7 +99,7 @@ ResourceTrailerRead readTrailer(uint64_t fileSize, const ReadAt& readAt) {
     std::vector<uint8_t> trailer(f.trailerSize);
     if (!readAt(fileSize - f.trailerSize, trailer))
         return failure(ResourceTrailerStatus::Unreadable, "cannot read the resource trailer");
-    if (Crc32(std::span(trailer).first(trailer.size() - 4)) != f.crc)
+    if (crc32Of(std::span(trailer).first(trailer.size() - 4)) != f.crc)
         return corrupt("its checksum does not match");
     if (std::string why = readEntries(trailer, f, r.store); !why.empty()) return corrupt(why);
     r.status = ResourceTrailerStatus::Found;
@@ -143,7 +143,7 @@ std::vector<uint32_t> ResourceStore::ids() const {
     return out;
 }
 
-ResourceTrailerRead ReadResourceTrailer(std::span<const uint8_t> file) {
+ResourceTrailerRead readResourceTrailer(std::span<const uint8_t> file) {
     return readTrailer(file.size(), [file](uint64_t offset, std::span<uint8_t> out) {
         if (offset > file.size() || out.size() > file.size() - offset) return false;
         std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
@@ -151,7 +151,7 @@ ResourceTrailerRead ReadResourceTrailer(std::span<const uint8_t> file) {
     });
 }
 
-ResourceTrailerRead ReadResourceTrailer(const std::filesystem::path& path) {
+ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path) {
     // Non-blocking open: a FIFO planted where a program is expected must not hang us.
     const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     struct stat info {};
@@ -168,7 +168,7 @@ ResourceTrailerRead ReadResourceTrailer(const std::filesystem::path& path) {
                        });
 }
 
-std::vector<uint8_t> BuildResourceTrailer(const ResourceStore& store) {
+std::vector<uint8_t> buildResourceTrailer(const ResourceStore& store) {
     const std::vector<uint32_t> ids = store.ids();
     if (ids.size() > kMaxResourceCount) return {};
     std::vector<uint8_t> trailer;
@@ -198,11 +198,11 @@ std::vector<uint8_t> BuildResourceTrailer(const ResourceStore& store) {
     storeLe32(trailer, at + 16, directoryOffset);
     storeLe32(trailer, at + 20, static_cast<uint32_t>(total));
     storeLe32(trailer, at + 24, 0);
-    storeLe32(trailer, at + kCrcField, Crc32(std::span(trailer).first(total - 4)));
+    storeLe32(trailer, at + kCrcField, crc32Of(std::span(trailer).first(total - 4)));
     return trailer;
 }
 
-uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc) {
+uint32_t crc32Of(std::span<const uint8_t> bytes, uint32_t crc) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t n = 0; n < 256; ++n) {

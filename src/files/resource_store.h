@@ -59,17 +59,17 @@ struct ResourceTrailerRead {
 };
 
 // Reads the trailer of a whole file held in memory.
-ResourceTrailerRead ReadResourceTrailer(std::span<const uint8_t> file);
+ResourceTrailerRead readResourceTrailer(std::span<const uint8_t> file);
 
 // Reads only the footer, directory and blobs of the file at `path` (the running program
 // by default). Anything but a regular file is Unreadable; never blocks on a FIFO.
-ResourceTrailerRead ReadResourceTrailer(const std::filesystem::path& path = "/proc/self/exe");
+ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path = "/proc/self/exe");
 
 // The trailer bytes for `store`, to be appended to a program that carries none. Empty
 // when the store breaks a cap (too many resources, too many bytes).
-std::vector<uint8_t> BuildResourceTrailer(const ResourceStore& store);
+std::vector<uint8_t> buildResourceTrailer(const ResourceStore& store);
 
 // CRC-32 (the zip/PNG polynomial), continued from `crc` (0 to start).
-uint32_t Crc32(std::span<const uint8_t> bytes, uint32_t crc = 0);
+uint32_t crc32Of(std::span<const uint8_t> bytes, uint32_t crc = 0);
 
 }  // namespace kzisp

@@ -18,20 +18,20 @@
 
 namespace kzisp {
 
-std::string FormatVersionText(const FileVersion& version) {
+std::string formatVersionText(const FileVersion& version) {
     char text[48];
     std::snprintf(text, sizeof text, "Version %u.%u.%u.%u", unsigned{version.major},
                   unsigned{version.minor}, unsigned{version.patch}, unsigned{version.build});
     return text;
 }
 
-FileVersion ProgramVersion() {
+FileVersion programVersion() {
     return FileVersion{KZISP_VERSION_MAJOR, KZISP_VERSION_MINOR, KZISP_VERSION_PATCH,
                        KZISP_VERSION_BUILD};
 }
 
-std::string ProgramVersionText() {
-    return FormatVersionText(ProgramVersion());
+std::string programVersionText() {
+    return formatVersionText(programVersion());
 }
 
 }  // namespace kzisp

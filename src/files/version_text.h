@@ -14,12 +14,12 @@ struct FileVersion {
 };
 
 // "Version %d.%d.%d.%d" of the given version.
-std::string FormatVersionText(const FileVersion& version);
+std::string formatVersionText(const FileVersion& version);
 
 // This program's own version: the project version, with build 0 when it names none.
-FileVersion ProgramVersion();
+FileVersion programVersion();
 
-// FormatVersionText(ProgramVersion()).
-std::string ProgramVersionText();
+// formatVersionText(programVersion()).
+std::string programVersionText();
 
 }  // namespace kzisp

@@ -17,7 +17,7 @@ uint8_t featureReportId(const ReportDescriptorSummary& summary) {
 
 }  // namespace
 
-std::string DisplaySerial(const HidDeviceInfo& device) {
+std::string displaySerial(const HidDeviceInfo& device) {
     return device.serial.empty() ? device.portPath : device.serial;
 }
 
@@ -40,14 +40,14 @@ void HidDeviceTable::consider(const HidDeviceInfo& device, uint16_t vid, uint16_
     if (!backend_->open(device.path).handle) return;
     lastVersion_ = device.version;
 
-    const ReportDescriptorResult parsed = ParseReportDescriptor(device.reportDescriptor);
+    const ReportDescriptorResult parsed = parseReportDescriptor(device.reportDescriptor);
     if (!parsed.ok()) return;
     const uint16_t length = parsed.summary->featureReportLength();
     if (length != expectedLength_ || featureReportId(*parsed.summary) != 0) return;
 
     // A full table leaves the rest out: nothing is written past a slot.
     if (count_ >= kSlotCount) return;
-    slots_[count_] = {count_, device, DisplaySerial(device), length};
+    slots_[count_] = {count_, device, displaySerial(device), length};
     ++count_;
 }
 

@@ -25,7 +25,7 @@ struct HidDeviceEntry {
 // The device's serial string, or its port path when it has none: many boot loaders carry
 // no serial, and the port still tells two of them apart for the user, names the socket
 // they can look at, and stays the same across the switch into the boot loader.
-std::string DisplaySerial(const HidDeviceInfo& device);
+std::string displaySerial(const HidDeviceInfo& device);
 
 class HidDeviceTable {
   public:

@@ -21,7 +21,7 @@ std::string hex4(uint16_t value) {
 
 }  // namespace
 
-std::vector<LockedInterface> FindLockedInterfaces(HidBackend& backend,
+std::vector<LockedInterface> findLockedInterfaces(HidBackend& backend,
                                                   std::span<const HidIds> wanted) {
     std::vector<LockedInterface> locked;
     for (const HidDeviceInfo& device : backend.enumerate()) {
@@ -33,7 +33,7 @@ std::vector<LockedInterface> FindLockedInterfaces(HidBackend& backend,
     return locked;
 }
 
-std::string LockedInterfaceHint(const LockedInterface& locked) {
+std::string lockedInterfaceHint(const LockedInterface& locked) {
     const std::string ids = hex4(locked.ids.vid) + ":" + hex4(locked.ids.pid);
     std::string text = locked.path + " (" + ids +
                        ") is attached, but this user may not open it (permission denied). ";

@@ -26,11 +26,11 @@ struct LockedInterface {
 // The devices present with the wanted IDs whose open is refused for want of permission,
 // in enumeration order; one that opens is not locked, whatever else kept the search from
 // taking it. Blocks for one open attempt per matching device.
-std::vector<LockedInterface> FindLockedInterfaces(HidBackend& backend,
+std::vector<LockedInterface> findLockedInterfaces(HidBackend& backend,
                                                   std::span<const HidIds> wanted);
 
 // One or two sentences for the user: which device, that permission is missing, and what
 // to do about it (the rule, or a line in it for IDs of another vendor).
-std::string LockedInterfaceHint(const LockedInterface& locked);
+std::string lockedInterfaceHint(const LockedInterface& locked);
 
 }  // namespace kzisp

@@ -311,7 +311,7 @@ ReportDescriptorResult Parser::run(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-ReportDescriptorResult ParseReportDescriptor(std::span<const uint8_t> descriptor) {
+ReportDescriptorResult parseReportDescriptor(std::span<const uint8_t> descriptor) {
     return Parser{}.run(descriptor);
 }
 

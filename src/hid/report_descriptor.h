@@ -48,6 +48,6 @@ struct ReportDescriptorResult {
     bool ok() const { return summary.has_value(); }
 };
 
-ReportDescriptorResult ParseReportDescriptor(std::span<const uint8_t> descriptor);
+ReportDescriptorResult parseReportDescriptor(std::span<const uint8_t> descriptor);
 
 }  // namespace kzisp

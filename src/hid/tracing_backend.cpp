@@ -37,7 +37,7 @@ HidOpenResult TracingHidBackend::open(const std::string& path) {
     return result;
 }
 
-std::string HexBytes(std::span<const uint8_t> bytes) {
+std::string hexBytes(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 3);

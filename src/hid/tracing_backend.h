@@ -30,6 +30,6 @@ class TracingHidBackend final : public HidBackend {
 };
 
 // "AA 55 0F": bytes as two upper-case hex digits separated by single spaces.
-std::string HexBytes(std::span<const uint8_t> bytes);
+std::string hexBytes(std::span<const uint8_t> bytes);
 
 }  // namespace kzisp

@@ -17,9 +17,9 @@ ImageLoadResult tooLarge() {
 
 }  // namespace
 
-ImageLoadResult ReadBinFile(std::span<const uint8_t> file, uint32_t recordIndex,
+ImageLoadResult readBinFile(std::span<const uint8_t> file, uint32_t recordIndex,
                             FirmwareImage& image) {
-    image.fill(BlankFillValue(recordIndex));
+    image.fill(blankFillValue(recordIndex));
     if (file.empty()) return imageLoadFailure(ImageLoadStatus::Refused, "the file is empty");
     if (file.size() > kFirmwareImageSize) return tooLarge();
     std::copy(file.begin(), file.end(), image.data.begin());
@@ -29,13 +29,13 @@ ImageLoadResult ReadBinFile(std::span<const uint8_t> file, uint32_t recordIndex,
     return result;
 }
 
-ImageLoadResult ReadBinFile(const std::filesystem::path& path, uint32_t recordIndex,
+ImageLoadResult readBinFile(const std::filesystem::path& path, uint32_t recordIndex,
                             FirmwareImage& image) {
-    image.fill(BlankFillValue(recordIndex));
-    const CappedFileRead read = ReadFileCapped(path, kFirmwareImageSize);
+    image.fill(blankFillValue(recordIndex));
+    const CappedFileRead read = readFileCapped(path, kFirmwareImageSize);
     if (!read.ok) return imageLoadFailure(ImageLoadStatus::OpenFailed, read.error);
     if (read.truncated) return tooLarge();
-    return ReadBinFile(read.bytes, recordIndex, image);
+    return readBinFile(read.bytes, recordIndex, image);
 }
 
 }  // namespace kzisp

@@ -13,11 +13,11 @@ namespace kzisp {
 // Fills the image with the chip's blank value (BlankFillValue), then copies the file to
 // offset 0. An empty file, and one larger than the image, are Refused and leave the image
 // blank: cutting a file down would program a chip with part of its firmware missing.
-ImageLoadResult ReadBinFile(std::span<const uint8_t> file, uint32_t recordIndex,
+ImageLoadResult readBinFile(std::span<const uint8_t> file, uint32_t recordIndex,
                             FirmwareImage& image);
 
 // Fills the image before opening the file, so an unreadable file leaves it blank.
-ImageLoadResult ReadBinFile(const std::filesystem::path& path, uint32_t recordIndex,
+ImageLoadResult readBinFile(const std::filesystem::path& path, uint32_t recordIndex,
                             FirmwareImage& image);
 
 }  // namespace kzisp

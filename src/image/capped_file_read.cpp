@@ -20,7 +20,7 @@ std::string systemText(int error) {
 
 }  // namespace
 
-CappedFileRead ReadFileCapped(const std::filesystem::path& path, std::size_t cap) {
+CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap) {
     CappedFileRead result;
     errno = 0;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));

@@ -17,6 +17,6 @@ struct CappedFileRead {
     std::string error;           // the system's text when the file could not be read
 };
 
-CappedFileRead ReadFileCapped(const std::filesystem::path& path, std::size_t cap);
+CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap);
 
 }  // namespace kzisp

@@ -82,7 +82,7 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 
 std::string readText(const ResourceStore& resources, uint32_t id) {
     const auto bytes = resources.find(id);
-    return bytes ? DecodeResourceText(*bytes) : std::string();
+    return bytes ? decodeResourceText(*bytes) : std::string();
 }
 
 std::string textOr(const ResourceStore& resources, uint32_t id, std::string_view fallback) {
@@ -92,13 +92,13 @@ std::string textOr(const ResourceStore& resources, uint32_t id, std::string_view
 
 }  // namespace
 
-std::optional<std::size_t> EmbeddedImageLimit(int32_t family) {
+std::optional<std::size_t> embeddedImageLimit(int32_t family) {
     for (const FamilyLimit& f : kFamilyLimits)
         if (f.family == family) return f.limit;
     return std::nullopt;
 }
 
-std::string DecodeResourceText(std::span<const uint8_t> bytes) {
+std::string decodeResourceText(std::span<const uint8_t> bytes) {
     const std::vector<char16_t> units = resourceUnits(bytes);
     std::string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -112,7 +112,7 @@ std::string DecodeResourceText(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::vector<uint8_t> EncodeResourceText(std::string_view text) {
+std::vector<uint8_t> encodeResourceText(std::string_view text) {
     std::vector<uint8_t> out;
     const auto unit = [&out](uint32_t u) {
         out.push_back(static_cast<uint8_t>(u));
@@ -130,11 +130,11 @@ std::vector<uint8_t> EncodeResourceText(std::string_view text) {
     return out;
 }
 
-EmbeddedPackage LoadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image) {
+EmbeddedPackage loadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image) {
     EmbeddedPackage package;
     package.chipName = readText(resources, kResourceChipName);
     uint32_t index = 0;
-    if (FindChipName(package.chipName, index)) package.chipIndex = index;
+    if (findChipName(package.chipName, index)) package.chipIndex = index;
 
     if (const auto firmware = resources.find(kResourceImage)) {
         // Without a known chip there is no family and so no limit to trust: refuse.
@@ -142,7 +142,7 @@ EmbeddedPackage LoadEmbeddedPackage(const ResourceStore& resources, FirmwareImag
             package.refusal = EmbeddedRefusal::UnknownChip;
             return package;
         }
-        const auto limit = EmbeddedImageLimit(ChipRecordDefaults().at(index).family);
+        const auto limit = embeddedImageLimit(chipRecordDefaults().at(index).family);
         if (!limit || firmware->size() > *limit) {
             package.refusal = EmbeddedRefusal::ImageTooLarge;
             return package;

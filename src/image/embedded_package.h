@@ -64,16 +64,16 @@ struct EmbeddedPackage {
 // The image goes to offset 0 and the rest of the buffer keeps what it held. An image over its
 // family's limit, or with no known chip to take a limit from, ends the load at once: nothing after
 // the size test is taken.
-EmbeddedPackage LoadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image);
+EmbeddedPackage loadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image);
 
 // Largest image resource the family accepts; nullopt for a family that accepts none.
-std::optional<std::size_t> EmbeddedImageLimit(int32_t family);
+std::optional<std::size_t> embeddedImageLimit(int32_t family);
 
 // A text resource: UTF-16LE up to the first zero unit, at most 259 characters (longer text
 // is cut there, never across a surrogate pair); an odd last byte counts as a unit with a
 // zero high byte, malformed pairs become U+FFFD. UTF-8 out.
-std::string DecodeResourceText(std::span<const uint8_t> bytes);
+std::string decodeResourceText(std::span<const uint8_t> bytes);
 // UTF-8 to the UTF-16LE bytes of a text resource, without a terminating zero.
-std::vector<uint8_t> EncodeResourceText(std::string_view text);
+std::vector<uint8_t> encodeResourceText(std::string_view text);
 
 }  // namespace kzisp

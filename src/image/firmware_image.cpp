@@ -5,13 +5,13 @@
 
 namespace kzisp {
 
-uint32_t ImageByteSum(std::span<const uint8_t> bytes) {
+uint32_t imageByteSum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
     for (const uint8_t b : bytes) sum += b;
     return sum;
 }
 
-uint16_t ImageWordSum(std::span<const uint8_t> bytes) {
+uint16_t imageWordSum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
     std::size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) sum += loadLe16(bytes, i);
@@ -21,13 +21,13 @@ uint16_t ImageWordSum(std::span<const uint8_t> bytes) {
     return static_cast<uint16_t>(sum);
 }
 
-uint64_t ImageOffsetOf(int32_t family, uint32_t chipAddress) {
+uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress) {
     // Family 0 counts 16-bit program words; the others count bytes.
     return family == 0 ? uint64_t{2} * chipAddress : uint64_t{chipAddress};
 }
 
-uint8_t BlankFillValue(uint32_t recordIndex) {
-    const auto& records = ChipRecordDefaults();
+uint8_t blankFillValue(uint32_t recordIndex) {
+    const auto& records = chipRecordDefaults();
     return recordIndex < records.size() ? records[recordIndex].blankFill : uint8_t{0xFF};
 }
 

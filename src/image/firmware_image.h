@@ -20,18 +20,18 @@ struct FirmwareImage {
 };
 
 // Sum of the bytes, each 0..255. Callers keeping a 16-bit checksum take the low half.
-uint32_t ImageByteSum(std::span<const uint8_t> bytes);
+uint32_t imageByteSum(std::span<const uint8_t> bytes);
 
 // Sum of little-endian 16-bit words modulo 65,536. An odd trailing byte counts as a
 // word whose high byte is 0.
-uint16_t ImageWordSum(std::span<const uint8_t> bytes);
+uint16_t imageWordSum(std::span<const uint8_t> bytes);
 
 // Image offset of a chip address: family 0 addresses 16-bit program words (offset 2·A,
 // low byte first); families 1 and 2 address bytes.
-uint64_t ImageOffsetOf(int32_t family, uint32_t chipAddress);
+uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress);
 
 // Value the HEX and BIN loaders fill the whole image with before reading a file:
 // 0x00 for records 13 and 14, 0xFF for every other record.
-uint8_t BlankFillValue(uint32_t recordIndex);
+uint8_t blankFillValue(uint32_t recordIndex);
 
 }  // namespace kzisp

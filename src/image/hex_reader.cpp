@@ -94,7 +94,7 @@ std::optional<std::string> HexLoader::takeLine(std::string_view line) {
     if (isBlank(line)) return std::nullopt;
     HexRecord record;
     std::string error;
-    if (!ParseHexRecord(line, record, error)) return "line " + std::to_string(line_) + ": " + error;
+    if (!parseHexRecord(line, record, error)) return "line " + std::to_string(line_) + ": " + error;
     if (record.hasChecksum && record.checksum != record.expectedChecksum()) {
         warn("line " + std::to_string(line_) + ": checksum " + hex(record.checksum, 2) +
              " should be " + hex(record.expectedChecksum(), 2) + "; the record is used as it is");
@@ -170,24 +170,24 @@ ImageLoadResult HexLoader::refuse(const std::string& reason) {
 
 }  // namespace
 
-ImageLoadResult ReadHexFile(std::span<const uint8_t> file, uint32_t recordIndex,
+ImageLoadResult readHexFile(std::span<const uint8_t> file, uint32_t recordIndex,
                             FirmwareImage& image) {
-    const uint8_t blank = BlankFillValue(recordIndex);
+    const uint8_t blank = blankFillValue(recordIndex);
     image.fill(blank);
     return HexLoader(blank, image).load(file);
 }
 
-ImageLoadResult ReadHexFile(const std::filesystem::path& path, uint32_t recordIndex,
+ImageLoadResult readHexFile(const std::filesystem::path& path, uint32_t recordIndex,
                             FirmwareImage& image) {
-    image.fill(BlankFillValue(recordIndex));
-    const CappedFileRead read = ReadFileCapped(path, kMaxHexFileSize);
+    image.fill(blankFillValue(recordIndex));
+    const CappedFileRead read = readFileCapped(path, kMaxHexFileSize);
     if (!read.ok) return imageLoadFailure(ImageLoadStatus::OpenFailed, read.error);
     if (read.truncated) {
         return imageLoadFailure(ImageLoadStatus::Refused,
                                 "the file is larger than " + std::to_string(kMaxHexFileSize) +
                                     " bytes, too large for a HEX file of this image");
     }
-    return ReadHexFile(read.bytes, recordIndex, image);
+    return readHexFile(read.bytes, recordIndex, image);
 }
 
 }  // namespace kzisp

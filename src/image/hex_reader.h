@@ -26,11 +26,11 @@ inline constexpr std::size_t kMaxHexFileSize = 64u * 1024 * 1024;
 // (the reason names its line number) and leaves the image blank rather than half-loaded.
 // Warnings name records that overwrite bytes an earlier record wrote and records whose
 // checksum is wrong.
-ImageLoadResult ReadHexFile(std::span<const uint8_t> file, uint32_t recordIndex,
+ImageLoadResult readHexFile(std::span<const uint8_t> file, uint32_t recordIndex,
                             FirmwareImage& image);
 
 // Fills the image before opening the file, so an unreadable file leaves it blank.
-ImageLoadResult ReadHexFile(const std::filesystem::path& path, uint32_t recordIndex,
+ImageLoadResult readHexFile(const std::filesystem::path& path, uint32_t recordIndex,
                             FirmwareImage& image);
 
 }  // namespace kzisp

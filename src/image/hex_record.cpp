@@ -35,7 +35,7 @@ uint8_t HexRecord::expectedChecksum() const {
     return static_cast<uint8_t>(0x100u - (sum & 0xFFu));
 }
 
-bool ParseHexRecord(std::string_view line, HexRecord& record, std::string& error) {
+bool parseHexRecord(std::string_view line, HexRecord& record, std::string& error) {
     uint8_t header[kHeaderBytes] = {};
     for (std::size_t i = 0; i < kHeaderBytes; ++i) {
         if (!byteAt(line, i, header[i])) {

@@ -36,6 +36,6 @@ struct HexRecord {
 // when present but does not decide anything here. Returns false, with a reason, when the
 // line has fewer digits than its byte count asks for or a character in the record that
 // is not a hexadecimal digit; what follows the data and checksum is not read.
-bool ParseHexRecord(std::string_view line, HexRecord& record, std::string& error);
+bool parseHexRecord(std::string_view line, HexRecord& record, std::string& error);
 
 }  // namespace kzisp

@@ -24,7 +24,7 @@ std::string ignoredTailWarning() {
 
 }  // namespace
 
-ImageLoadResult ReadQfwFile(std::span<const uint8_t> file, std::string_view chipName,
+ImageLoadResult readQfwFile(std::span<const uint8_t> file, std::string_view chipName,
                             FirmwareImage& image) {
     if (chipName.empty()) {
         return imageLoadFailure(ImageLoadStatus::Refused, "no chip chosen for the QFW file");
@@ -52,12 +52,12 @@ ImageLoadResult ReadQfwFile(std::span<const uint8_t> file, std::string_view chip
     return result;
 }
 
-ImageLoadResult ReadQfwFile(const std::filesystem::path& path, std::string_view chipName,
+ImageLoadResult readQfwFile(const std::filesystem::path& path, std::string_view chipName,
                             FirmwareImage& image) {
     // One byte past the used part tells a long file from one of exactly that size.
-    const CappedFileRead read = ReadFileCapped(path, kQfwMaxUsedSize + 1);
+    const CappedFileRead read = readFileCapped(path, kQfwMaxUsedSize + 1);
     if (!read.ok) return imageLoadFailure(ImageLoadStatus::OpenFailed, read.error);
-    return ReadQfwFile(read.bytes, chipName, image);
+    return readQfwFile(read.bytes, chipName, image);
 }
 
 }  // namespace kzisp

@@ -21,11 +21,11 @@ inline constexpr std::size_t kQfwMaxUsedSize = 0x8400;
 // (containment: a header naming KZM30220B matches KZM30220); otherwise WrongChip. A file
 // too short to carry any image byte is Refused. On success the image bytes go to offset 0
 // and the rest of the buffer keeps what it held; on any other outcome the image is untouched.
-ImageLoadResult ReadQfwFile(std::span<const uint8_t> file, std::string_view chipName,
+ImageLoadResult readQfwFile(std::span<const uint8_t> file, std::string_view chipName,
                             FirmwareImage& image);
 
 // Reads at most the used part of the file and hands it to the form above.
-ImageLoadResult ReadQfwFile(const std::filesystem::path& path, std::string_view chipName,
+ImageLoadResult readQfwFile(const std::filesystem::path& path, std::string_view chipName,
                             FirmwareImage& image);
 
 }  // namespace kzisp

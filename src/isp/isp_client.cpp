@@ -26,7 +26,7 @@ bool isPacketSize(std::size_t size) {
 IspClient::IspClient(HidDeviceTable& table, Clock& clock) : table_(table), clock_(clock) {}
 
 void IspClient::ispDelay(int ms) {
-    clock_.IspDelay(ms);
+    clock_.ispDelay(ms);
 }
 
 bool IspClient::send(std::span<const uint8_t> payload) {

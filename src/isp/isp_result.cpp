@@ -18,7 +18,7 @@ constexpr std::array<std::pair<IspResult, const char*>, 5> kResultNames{{
 
 }  // namespace
 
-const char* IspResultName(IspResult result) {
+const char* ispResultName(IspResult result) {
     for (const auto& [value, name] : kResultNames) {
         if (value == result) return name;
     }

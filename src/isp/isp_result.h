@@ -21,6 +21,6 @@ inline constexpr uint32_t kBusyStatus = 0xF0F0F0F0;  // second set: the command 
 
 // The result's name as reports and logs print it ("RETURN_OK" ...), or "unknown result" for
 // a value outside the enumeration.
-const char* IspResultName(IspResult result);
+const char* ispResultName(IspResult result);
 
 }  // namespace kzisp

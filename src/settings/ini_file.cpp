@@ -36,7 +36,7 @@ int digitValue(char c) {
 
 IniFile IniFile::load(const std::filesystem::path& path) {
     std::string bytes;
-    if (!ReadProfileBytes(path, bytes)) return IniFile{};
+    if (!readProfileBytes(path, bytes)) return IniFile{};
     IniFile file = parse(bytes);
     file.exists_ = true;
     return file;
@@ -44,7 +44,7 @@ IniFile IniFile::load(const std::filesystem::path& path) {
 
 IniFile IniFile::parse(std::string_view bytes) {
     IniFile file;
-    const IniText text = SplitIniText(bytes);
+    const IniText text = splitIniText(bytes);
     file.encoding_ = text.encoding;
     // Only the first section of a name is read, the one a write would change.
     bool reading = false;
@@ -53,12 +53,12 @@ IniFile IniFile::parse(std::string_view bytes) {
         if (line.kind == IniLineKind::Section) {
             reading = true;
             for (const std::string& seen : file.sections_) {
-                if (SameProfileName(seen, line.name)) reading = false;
+                if (sameProfileName(seen, line.name)) reading = false;
             }
             if (reading) file.sections_.push_back(line.name);
             current = line.name;
         } else if (line.kind == IniLineKind::Key && reading) {
-            const std::size_t cut = Utf8PrefixBytes(line.value, kProfileValueLimit);
+            const std::size_t cut = utf8PrefixBytes(line.value, kProfileValueLimit);
             file.entries_.push_back({current, line.name, line.value.substr(0, cut)});
         }
     }
@@ -67,7 +67,7 @@ IniFile IniFile::parse(std::string_view bytes) {
 
 const IniFile::Entry* IniFile::find(std::string_view section, std::string_view key) const {
     for (const Entry& entry : entries_) {
-        if (SameProfileName(entry.section, section) && SameProfileName(entry.key, key)) {
+        if (sameProfileName(entry.section, section) && sameProfileName(entry.key, key)) {
             return &entry;
         }
     }
@@ -95,14 +95,14 @@ std::vector<std::string> IniFile::sections() const {
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
     for (const Entry& entry : entries_) {
-        if (SameProfileName(entry.section, section) && find(section, entry.key) == &entry) {
+        if (sameProfileName(entry.section, section) && find(section, entry.key) == &entry) {
             out.push_back(entry.key);
         }
     }
     return out;
 }
 
-std::optional<int64_t> ParseNumberText(std::string_view text) {
+std::optional<int64_t> parseNumberText(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return std::nullopt;
     text = text.substr(first, text.find_last_not_of(" \t") - first + 1);

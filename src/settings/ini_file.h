@@ -57,13 +57,13 @@ class IniFile {
 
 // Text holding a number: hexadecimal after a "0x" prefix, decimal otherwise (optional
 // sign); nullopt when it is not a number. For the keys whose form allows "0x".
-std::optional<int64_t> ParseNumberText(std::string_view text);
+std::optional<int64_t> parseNumberText(std::string_view text);
 
 // Writes `key`=`value` into `section` of the file at `path`, keeping every other line, the
 // file's encoding and its line ends; creates the file (8-bit, CRLF), the section or the
 // key when missing. The file is replaced atomically: a crash leaves the old or the new
 // file, never half of one. False with a readable reason when it cannot be written.
-bool WriteProfileString(const std::filesystem::path& path, std::string_view section,
+bool writeProfileString(const std::filesystem::path& path, std::string_view section,
                         std::string_view key, std::string_view value, std::string& error);
 
 }  // namespace kzisp

@@ -56,12 +56,12 @@ struct Unit {
 };
 
 std::string decode(std::string_view raw, IniEncoding encoding) {
-    return encoding == IniEncoding::Utf16Le ? Utf16LeToUtf8(raw) : SanitizeUtf8(raw);
+    return encoding == IniEncoding::Utf16Le ? utf16LeToUtf8(raw) : sanitizeUtf8(raw);
 }
 
 }  // namespace
 
-bool SameProfileName(std::string_view a, std::string_view b) {
+bool sameProfileName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -70,7 +70,7 @@ bool SameProfileName(std::string_view a, std::string_view b) {
     return true;
 }
 
-IniText SplitIniText(std::string_view bytes) {
+IniText splitIniText(std::string_view bytes) {
     IniText out;
     if (bytes.starts_with(kUtf16Bom)) {
         out.encoding = IniEncoding::Utf16Le;

@@ -31,9 +31,9 @@ struct IniText {
     std::vector<IniLine> lines;
 };
 
-IniText SplitIniText(std::string_view bytes);
+IniText splitIniText(std::string_view bytes);
 
 // ASCII case-insensitive comparison, as profile names are compared.
-bool SameProfileName(std::string_view a, std::string_view b);
+bool sameProfileName(std::string_view a, std::string_view b);
 
 }  // namespace kzisp

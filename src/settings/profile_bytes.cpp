@@ -5,7 +5,7 @@
 
 namespace kzisp {
 
-ProfileRead ReadProfileFile(const std::filesystem::path& path, std::string& bytes) {
+ProfileRead readProfileFile(const std::filesystem::path& path, std::string& bytes) {
     bytes.clear();
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);

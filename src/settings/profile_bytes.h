@@ -12,10 +12,10 @@ inline constexpr std::size_t kProfileFileLimit = 16u << 20;
 
 enum class ProfileRead { Read, Absent, Unreadable, TooLarge };
 
-ProfileRead ReadProfileFile(const std::filesystem::path& path, std::string& bytes);
+ProfileRead readProfileFile(const std::filesystem::path& path, std::string& bytes);
 
-inline bool ReadProfileBytes(const std::filesystem::path& path, std::string& bytes) {
-    return ReadProfileFile(path, bytes) == ProfileRead::Read;
+inline bool readProfileBytes(const std::filesystem::path& path, std::string& bytes) {
+    return readProfileFile(path, bytes) == ProfileRead::Read;
 }
 
 }  // namespace kzisp

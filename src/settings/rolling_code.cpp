@@ -38,7 +38,7 @@ uint64_t hexValue(char c) {
 // uses those bytes is caught.
 uint8_t areaBlankValue(int32_t family, uint32_t recordIndex) {
     if (family == 0) return 0x00;
-    if (family == 1) return BlankFillValue(recordIndex);
+    if (family == 1) return blankFillValue(recordIndex);
     return 0xFF;
 }
 
@@ -55,7 +55,7 @@ bool digitsReadBack(const RollingCodeLayout& layout) {
 }
 
 bool valueFits(std::string_view text, int64_t digits) {
-    return static_cast<int64_t>(text.size()) <= digits && ParseRollingValue(text).has_value();
+    return static_cast<int64_t>(text.size()) <= digits && parseRollingValue(text).has_value();
 }
 
 // Everything but the area content: at Start the area already holds the last value.
@@ -83,15 +83,15 @@ std::string paddedHex(uint64_t value, int64_t digits) {
 
 }  // namespace
 
-std::filesystem::path RollingCodeFilePath(const std::filesystem::path& firmwarePath) {
+std::filesystem::path rollingCodeFilePath(const std::filesystem::path& firmwarePath) {
     return firmwarePath.parent_path() / (firmwarePath.stem().string() + ".INI");
 }
 
-RollingCodeSettings ReadRollingCodeFile(const IniFile& file) {
+RollingCodeSettings readRollingCodeFile(const IniFile& file) {
     RollingCodeSettings settings;
     settings.addressText = file.readString(kRollingCodeSection, "Address");
     if (!settings.addressText.empty()) {
-        const std::optional<int64_t> address = ParseNumberText(settings.addressText);
+        const std::optional<int64_t> address = parseNumberText(settings.addressText);
         settings.addressIsNumber = address && *address >= INT32_MIN && *address <= INT32_MAX;
         settings.address = settings.addressIsNumber ? static_cast<int32_t>(*address) : 0;
     }
@@ -102,11 +102,11 @@ RollingCodeSettings ReadRollingCodeFile(const IniFile& file) {
     return settings;
 }
 
-RollingCodeSettings ReadRollingCodeFile(const std::filesystem::path& file) {
-    return ReadRollingCodeFile(IniFile::load(file));
+RollingCodeSettings readRollingCodeFile(const std::filesystem::path& file) {
+    return readRollingCodeFile(IniFile::load(file));
 }
 
-std::optional<RollingCodeLayout> RollingCodeLayoutFor(int32_t family,
+std::optional<RollingCodeLayout> rollingCodeLayoutFor(int32_t family,
                                                       const RollingCodeSettings& settings) {
     if (family < 0 || family > 2) return std::nullopt;
     const FamilyShape& shape = kFamilyShapes[family];
@@ -120,7 +120,7 @@ std::optional<RollingCodeLayout> RollingCodeLayoutFor(int32_t family,
     return layout;
 }
 
-std::optional<uint64_t> ParseRollingValue(std::string_view text) {
+std::optional<uint64_t> parseRollingValue(std::string_view text) {
     if (!std::all_of(text.begin(), text.end(), isHexDigit)) return std::nullopt;
     const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
     const std::string_view significant = text.substr(first);
@@ -132,19 +132,19 @@ std::optional<uint64_t> ParseRollingValue(std::string_view text) {
     return value;
 }
 
-int32_t FamilyOfRecord(uint32_t recordIndex) {
-    const auto& records = ChipRecordDefaults();
+int32_t familyOfRecord(uint32_t recordIndex) {
+    const auto& records = chipRecordDefaults();
     return recordIndex < records.size() ? records[recordIndex].family : -1;
 }
 
-bool CheckRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
+bool checkRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
                           const FirmwareImage& image, MessageSink& sink,
                           std::string_view appTitle) {
     const IniFile ini = IniFile::load(file);
     if (!ini.exists()) return false;
-    const RollingCodeSettings settings = ReadRollingCodeFile(ini);
-    const int32_t family = FamilyOfRecord(recordIndex);
-    const std::optional<RollingCodeLayout> layout = RollingCodeLayoutFor(family, settings);
+    const RollingCodeSettings settings = readRollingCodeFile(ini);
+    const int32_t family = familyOfRecord(recordIndex);
+    const std::optional<RollingCodeLayout> layout = rollingCodeLayoutFor(family, settings);
     // A family without a rolling code has no area and takes no digits.
     const bool ok = layout ? settingsUsable(settings, *layout) &&
                                  areaBlank(image, *layout, areaBlankValue(family, recordIndex))
@@ -153,22 +153,22 @@ bool CheckRollingCodeFile(const std::filesystem::path& file, uint32_t recordInde
     return ok;
 }
 
-bool RollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
+bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
                               bool fileCheckPassed) {
-    const int32_t family = FamilyOfRecord(recordIndex);
+    const int32_t family = familyOfRecord(recordIndex);
     return !embeddedMode && family >= 0 && family <= 2 && checkMark && fileCheckPassed;
 }
 
-bool ApplyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
+bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
                       MessageSink& sink, std::string_view appTitle) {
-    const RollingCodeSettings settings = ReadRollingCodeFile(file);
+    const RollingCodeSettings settings = readRollingCodeFile(file);
     const std::optional<RollingCodeLayout> layout =
-        RollingCodeLayoutFor(FamilyOfRecord(recordIndex), settings);
+        rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
     if (!layout || !settingsUsable(settings, *layout)) {
         sink.showMessage(kRollingCodeMessage, appTitle);
         return false;
     }
-    uint64_t value = ParseRollingValue(settings.count).value_or(0);
+    uint64_t value = parseRollingValue(settings.count).value_or(0);
     // Bytes beyond the eighth are the zero high bytes of the 64-bit value.
     for (int64_t k = 0; k < layout->byteCount; ++k) {
         image.data[static_cast<std::size_t>(layout->offset + k)] = static_cast<uint8_t>(value);
@@ -177,21 +177,21 @@ bool ApplyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, F
     return true;
 }
 
-bool AdvanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
+bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                         std::string& error) {
-    const RollingCodeSettings settings = ReadRollingCodeFile(file);
+    const RollingCodeSettings settings = readRollingCodeFile(file);
     const std::optional<RollingCodeLayout> layout =
-        RollingCodeLayoutFor(FamilyOfRecord(recordIndex), settings);
+        rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
     if (!layout) return true;  // no rolling code for this family: Count stays as it is
-    const std::optional<uint64_t> value = ParseRollingValue(settings.count);
-    const std::optional<uint64_t> step = ParseRollingValue(settings.step);
+    const std::optional<uint64_t> value = parseRollingValue(settings.count);
+    const std::optional<uint64_t> step = parseRollingValue(settings.step);
     if (!value || !step || !digitsReadBack(*layout)) {
         error = "the rolling code file no longer holds a usable Count, Step or length";
         return false;
     }
     // Unsigned arithmetic wraps modulo 2^64.
     const std::string next = paddedHex(*value + *step, layout->digits);
-    return WriteProfileString(file, kRollingCodeSection, "Count", next, error);
+    return writeProfileString(file, kRollingCodeSection, "Count", next, error);
 }
 
 }  // namespace kzisp

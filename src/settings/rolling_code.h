@@ -30,10 +30,10 @@ struct RollingCodeSettings {
 
 // The firmware file's folder and name without its extension, then ".INI":
 // /fw/board.QFW gives /fw/board.INI.
-std::filesystem::path RollingCodeFilePath(const std::filesystem::path& firmwarePath);
+std::filesystem::path rollingCodeFilePath(const std::filesystem::path& firmwarePath);
 
-RollingCodeSettings ReadRollingCodeFile(const IniFile& file);
-RollingCodeSettings ReadRollingCodeFile(const std::filesystem::path& file);
+RollingCodeSettings readRollingCodeFile(const IniFile& file);
+RollingCodeSettings readRollingCodeFile(const std::filesystem::path& file);
 
 // Where the rolling code sits for one chip family, from the lengths in the file.
 struct RollingCodeLayout {
@@ -45,15 +45,15 @@ struct RollingCodeLayout {
 };
 
 // nullopt for a family other than 0, 1 and 2, which has no rolling code.
-std::optional<RollingCodeLayout> RollingCodeLayoutFor(int32_t family,
+std::optional<RollingCodeLayout> rollingCodeLayoutFor(int32_t family,
                                                       const RollingCodeSettings& settings);
 
 // Count or Step as a number: hexadecimal digits only, at most 16 significant ones; the
 // empty text is 0. nullopt for anything else.
-std::optional<uint64_t> ParseRollingValue(std::string_view text);
+std::optional<uint64_t> parseRollingValue(std::string_view text);
 
 // The family of a ChipRecord index; -1 for an index outside the table.
-int32_t FamilyOfRecord(uint32_t recordIndex);
+int32_t familyOfRecord(uint32_t recordIndex);
 
 // Run after a firmware file has been loaded for the chip of `recordIndex`. False without a
 // message when the file does not exist; false after telling the user (caption
@@ -61,27 +61,27 @@ int32_t FamilyOfRecord(uint32_t recordIndex);
 // when Count or Step is no hexadecimal value of at most D digits and 64 bits, or when D
 // exceeds what a profile read gives back (259 characters). The result is the rolling
 // code's "file checked" flag; the controller keeps it for RollingCodeActiveAtStart.
-bool CheckRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
+bool checkRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
                           const FirmwareImage& image, MessageSink& sink, std::string_view appTitle);
 
 // RollingCodeEnabled at Start: only in file mode, for a family-0/1/2 chip, when the Enable
 // Rolling Code box is ticked AND the last firmware load passed the check. A tick left over
 // from an earlier firmware whose file failed the check does not count. The check's flag
 // is kept apart from RollingCodeEnabled, which this result replaces at every Start.
-bool RollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
+bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
                               bool fileCheckPassed);
 
 // Writes the B lowest bytes of Count, least significant first, at the family's offset.
 // The file is read again, so an edit since the check is caught: when Count no longer fits
 // its field (or the file is unusable) the user is told, nothing is written and the result
 // is false, and the run must not start: a chip must never get a truncated serial.
-bool ApplyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
+bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
                       MessageSink& sink, std::string_view appTitle);
 
 // After a successful run: Count = Count + Step modulo 2^64, lower-case hexadecimal padded
 // to D digits, written back atomically. False with a reason when Count or Step is not a
 // number or the file cannot be written; the file then keeps its old Count.
-bool AdvanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
+bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                         std::string& error);
 
 }  // namespace kzisp

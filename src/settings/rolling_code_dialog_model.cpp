@@ -42,7 +42,7 @@ std::string addressCaption(uint32_t address) {
 }  // namespace
 
 RollingCodeDialogModel RollingCodeDialogModel::load(int32_t family, std::filesystem::path file) {
-    const RollingCodeSettings settings = ReadRollingCodeFile(file);
+    const RollingCodeSettings settings = readRollingCodeFile(file);
     return fromSettings(family, std::move(file), settings);
 }
 
@@ -53,7 +53,7 @@ RollingCodeDialogModel RollingCodeDialogModel::fromSettings(int32_t family,
     model.family_ = family;
     model.file_ = std::move(file);
     model.addressText_ = settings.addressText;
-    const std::optional<RollingCodeLayout> layout = RollingCodeLayoutFor(family, settings);
+    const std::optional<RollingCodeLayout> layout = rollingCodeLayoutFor(family, settings);
     if (!layout) return model;  // no boxes for a family without a rolling code
     model.lengthText_ = std::to_string(family == 2 ? settings.byteLength : settings.wordLength);
     model.lengthLabel_ = family == 2 ? "Byte Length :" : "Word Length :";
@@ -114,8 +114,8 @@ bool RollingCodeDialogModel::accept(std::string& error) const {
         error = "the rolling and step values take hexadecimal digits only";
         return false;
     }
-    return WriteProfileString(file_, kRollingCodeSection, "Count", value, error) &&
-           WriteProfileString(file_, kRollingCodeSection, "Step", step, error);
+    return writeProfileString(file_, kRollingCodeSection, "Count", value, error) &&
+           writeProfileString(file_, kRollingCodeSection, "Step", step, error);
 }
 
 }  // namespace kzisp

@@ -43,13 +43,13 @@ bool writePackage(const std::filesystem::path& zipFile, std::span<const uint8_t>
 
 }  // namespace
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);
            });
 }
 
-std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, std::string_view name) {
+std::filesystem::path findNameNoCase(const std::filesystem::path& folder, std::string_view name) {
     std::error_code ec;
     const std::filesystem::path exact = folder / name;
     if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
@@ -57,28 +57,28 @@ std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, std::s
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name)) matches.push_back(entry);
+        if (equalNoCase(entry, name)) matches.push_back(entry);
     }
     if (matches.empty()) return {};
     // Directory order is arbitrary; the smallest spelling keeps the choice repeatable.
     return folder / *std::min_element(matches.begin(), matches.end());
 }
 
-SettingsPackagePaths SettingsPackagePathsIn(const std::filesystem::path& tempFolder) {
+SettingsPackagePaths settingsPackagePathsIn(const std::filesystem::path& tempFolder) {
     SettingsPackagePaths paths;
     paths.zipFile = tempFolder / "SettingFiles.zip";
     paths.extractionFolder = tempFolder / "SettingFiles";
-    paths.settingsFolder = FindNameNoCase(paths.extractionFolder, "Settings");
+    paths.settingsFolder = findNameNoCase(paths.extractionFolder, "Settings");
     if (paths.settingsFolder.empty()) paths.settingsFolder = paths.extractionFolder / "Settings";
-    paths.settingsFile = FindNameNoCase(paths.settingsFolder, "UISettings.ini");
+    paths.settingsFile = findNameNoCase(paths.settingsFolder, "UISettings.ini");
     if (paths.settingsFile.empty()) paths.settingsFile = paths.settingsFolder / "UISettings.ini";
     return paths;
 }
 
-SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
+SettingsPackageResult extractSettingsPackage(std::span<const uint8_t> package,
                                              const std::filesystem::path& tempFolder) {
     SettingsPackageResult result;
-    result.paths = SettingsPackagePathsIn(tempFolder);
+    result.paths = settingsPackagePathsIn(tempFolder);
     if (!writePackage(result.paths.zipFile, package, result.reason)) return result;
     ZipReader zip(result.paths.zipFile);
     if (!zip.isOpen()) {
@@ -87,7 +87,7 @@ SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
     }
     // A tree left by an earlier run, or by a second copy of the program, would mix its
     // files with this package's.
-    if (!DeleteFolder(result.paths.extractionFolder, true)) {
+    if (!deleteFolder(result.paths.extractionFolder, true)) {
         result.reason = "Cannot remove the old " + result.paths.extractionFolder.string() + ".";
         return result;
     }
@@ -96,12 +96,12 @@ SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
         return result;
     }
     zip.close();
-    result.paths = SettingsPackagePathsIn(tempFolder);
+    result.paths = settingsPackagePathsIn(tempFolder);
     result.extracted = true;
     return result;
 }
 
-bool EnsureFolder(const std::filesystem::path& rawPath) {
+bool ensureFolder(const std::filesystem::path& rawPath) {
     const std::filesystem::path path = withoutTrailingSeparator(rawPath);
     if (path.empty()) return false;
     struct stat st {};
@@ -109,17 +109,17 @@ bool EnsureFolder(const std::filesystem::path& rawPath) {
     if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     if (errno != ENOENT) return false;
     const std::filesystem::path parent = path.parent_path();
-    if (!parent.empty() && parent != path && !EnsureFolder(parent)) return false;
+    if (!parent.empty() && parent != path && !ensureFolder(parent)) return false;
     if (::mkdir(path.c_str(), 0755) == 0) return true;
     return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool EnsureParentFolder(const std::filesystem::path& filePath) {
+bool ensureParentFolder(const std::filesystem::path& filePath) {
     const std::filesystem::path parent = filePath.parent_path();
-    return !parent.empty() && EnsureFolder(parent);
+    return !parent.empty() && ensureFolder(parent);
 }
 
-bool SetEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime) {
+bool setEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime) {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
     std::tm local{};
@@ -136,7 +136,7 @@ bool SetEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime) {
     return ::utimensat(AT_FDCWD, filePath.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool DeleteFolder(const std::filesystem::path& path, bool /*permanent*/) {
+bool deleteFolder(const std::filesystem::path& path, bool /*permanent*/) {
     if (path.empty()) return false;
     std::error_code ec;
     std::filesystem::remove_all(path, ec);

@@ -20,7 +20,7 @@ struct SettingsPackagePaths {
     std::filesystem::path settingsFile;      // settingsFolder/UISettings.ini
 };
 
-SettingsPackagePaths SettingsPackagePathsIn(const std::filesystem::path& tempFolder);
+SettingsPackagePaths settingsPackagePathsIn(const std::filesystem::path& tempFolder);
 
 struct SettingsPackageResult {
     bool extracted = false;
@@ -32,28 +32,28 @@ struct SettingsPackageResult {
 // of the program) left in T/SettingFiles and extracts the archive there. `tempFolder` must
 // be the verified private folder. When `extracted` is false the settings are not to be
 // read: the start-up defaults stay. Entries extracted before a failure stay until exit.
-SettingsPackageResult ExtractSettingsPackage(std::span<const uint8_t> package,
+SettingsPackageResult extractSettingsPackage(std::span<const uint8_t> package,
                                              const std::filesystem::path& tempFolder);
 
 // True when `path` is a folder, or was created with every missing parent. An existing
 // symlink at `path` or on the way up counts as no folder: it is never followed.
-bool EnsureFolder(const std::filesystem::path& path);
+bool ensureFolder(const std::filesystem::path& path);
 // EnsureFolder of the folder that holds `filePath`; false when it has no parent part.
-bool EnsureParentFolder(const std::filesystem::path& filePath);
+bool ensureParentFolder(const std::filesystem::path& filePath);
 // Sets the last-write time of `filePath` from a zip entry's DOS date (high 16 bits) and
 // time (low 16 bits), taken as local time. The last-access time is left as it is; Linux
 // keeps no settable creation time, so the last-write time is all the entry gives.
-bool SetEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime);
+bool setEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime);
 // Removes the folder tree at `path` (a symlink there is removed, not followed). Linux has
 // no recycle bin for programs to use, so `permanent` false deletes permanently too. True
 // when nothing is left at `path`.
-bool DeleteFolder(const std::filesystem::path& path, bool permanent);
+bool deleteFolder(const std::filesystem::path& path, bool permanent);
 
 // `name` inside `folder` as it is spelled on disk, compared without regard to ASCII case;
 // an exact match wins. Empty when there is none.
-std::filesystem::path FindNameNoCase(const std::filesystem::path& folder, std::string_view name);
+std::filesystem::path findNameNoCase(const std::filesystem::path& folder, std::string_view name);
 
 // ASCII case-insensitive equality, as file names in a package are matched.
-bool EqualNoCase(std::string_view a, std::string_view b);
+bool equalNoCase(std::string_view a, std::string_view b);
 
 }  // namespace kzisp

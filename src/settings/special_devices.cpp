@@ -37,7 +37,7 @@ SpecialFirmwareLoad loadQfw(const SpecialDevice& entry, FirmwareImage& image,
     // One byte past the capacity tells an oversized file apart from one that fits exactly.
     const std::size_t cap = kQfwHeaderSize + kFirmwareImageSize + 1;
     const CappedFileRead file =
-        entry.firmwarePath.empty() ? CappedFileRead{} : ReadFileCapped(entry.firmwarePath, cap);
+        entry.firmwarePath.empty() ? CappedFileRead{} : readFileCapped(entry.firmwarePath, cap);
     // A file with no byte after its header, or one larger than the image, is refused as a
     // whole: loading part of a firmware would program a chip that cannot run.
     if (!file.ok || file.bytes.size() <= kQfwHeaderSize || file.truncated ||
@@ -55,11 +55,11 @@ SpecialFirmwareLoad loadHex(const SpecialDevice& entry, FirmwareImage& image,
                             SpecialFirmwareLoad result, MessageSink& sink,
                             std::string_view appTitle) {
     result.codeSecurityLevel = entry.codeSecurity;
-    const uint32_t recordIndex = LookupChipIndex(entry.chipName);
+    const uint32_t recordIndex = lookupChipIndex(entry.chipName);
     const bool loaded =
-        !entry.firmwarePath.empty() && ReadHexFile(entry.firmwarePath, recordIndex, image).loaded();
+        !entry.firmwarePath.empty() && readHexFile(entry.firmwarePath, recordIndex, image).loaded();
     if (!loaded) {
-        if (entry.firmwarePath.empty()) image.fill(BlankFillValue(recordIndex));
+        if (entry.firmwarePath.empty()) image.fill(blankFillValue(recordIndex));
         sink.showMessage(hexFormatMessage(entry), appTitle);
         return result;
     }
@@ -70,7 +70,7 @@ SpecialFirmwareLoad loadHex(const SpecialDevice& entry, FirmwareImage& image,
 
 }  // namespace
 
-std::filesystem::path SpecialFirmwarePath(const std::filesystem::path& settingsFolder,
+std::filesystem::path specialFirmwarePath(const std::filesystem::path& settingsFolder,
                                           std::string_view fwName) {
     std::string name(fwName);
     // Packages are written on Windows, where either slash separates folders.
@@ -87,7 +87,7 @@ std::filesystem::path SpecialFirmwarePath(const std::filesystem::path& settingsF
     return settingsFolder / "FWFiles" / relative;
 }
 
-SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder,
                                      const IniFile& settings, MessageSink& sink,
                                      std::string_view appTitle) {
     SpecialDeviceList list;
@@ -99,7 +99,7 @@ SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder
         entry.pid = settings.readString(section, "PID");
         entry.chipName = settings.readString(section, "ChipName");
         entry.firmwarePath =
-            SpecialFirmwarePath(settingsFolder, settings.readString(section, "FWName"));
+            specialFirmwarePath(settingsFolder, settings.readString(section, "FWName"));
         entry.firmwareType = settings.readString(section, "FWType");
         entry.codeSecurity = settings.readInt(section, "CodeSecurity");
         if (!isValidCodeSecurity(entry.codeSecurity)) {
@@ -111,13 +111,13 @@ SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder
     return list;
 }
 
-SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder,
                                      const std::filesystem::path& settingsFile, MessageSink& sink,
                                      std::string_view appTitle) {
-    return ReadSpecialDevices(settingsFolder, IniFile::load(settingsFile), sink, appTitle);
+    return readSpecialDevices(settingsFolder, IniFile::load(settingsFile), sink, appTitle);
 }
 
-SpecialFirmwareLoad LoadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
+SpecialFirmwareLoad loadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
                                               MessageSink& sink, std::string_view appTitle) {
     SpecialFirmwareLoad result;
     result.chipName = entry.chipName;

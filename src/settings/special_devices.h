@@ -29,15 +29,15 @@ using SpecialDeviceList = std::vector<SpecialDevice>;
 
 // `settingsFolder`/FWFiles/`fwName`. A name that is empty, absolute or climbs out with
 // ".." gives an empty path, so a package cannot point the loader at files outside it.
-std::filesystem::path SpecialFirmwarePath(const std::filesystem::path& settingsFolder,
+std::filesystem::path specialFirmwarePath(const std::filesystem::path& settingsFolder,
                                           std::string_view fwName);
 
 // Reads [SpecialPID] Count and the sections SpecialPID0 ... An entry whose CodeSecurity is
 // not 0, 1 or 2 is left out after the user is told (caption `appTitle`).
-SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder,
                                      const IniFile& settings, MessageSink& sink,
                                      std::string_view appTitle);
-SpecialDeviceList ReadSpecialDevices(const std::filesystem::path& settingsFolder,
+SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder,
                                      const std::filesystem::path& settingsFile, MessageSink& sink,
                                      std::string_view appTitle);
 
@@ -52,7 +52,7 @@ struct SpecialFirmwareLoad {
 // A QFW file's bytes after its 256-byte header go to offset 0 and the rest of the image
 // keeps what it held; a HEX file is read over a blank image; any other type loads nothing
 // and succeeds. Failures are told to the user through `sink`.
-SpecialFirmwareLoad LoadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
+SpecialFirmwareLoad loadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
                                               MessageSink& sink, std::string_view appTitle);
 
 }  // namespace kzisp

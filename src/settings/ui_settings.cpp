@@ -65,7 +65,7 @@ uint8_t lowByte(int32_t value) {
 
 }  // namespace
 
-const std::array<UiKeyInfo, kUiKeyCount>& UiKeyTable() {
+const std::array<UiKeyInfo, kUiKeyCount>& uiKeyTable() {
     return kKeys;
 }
 
@@ -88,10 +88,10 @@ bool UiSettings::closesAfter(bool success) const {
 }
 
 int64_t UiSettings::curVersion() const {
-    return ParseNumberText(textOf(UiKey::CurVersion)).value_or(0);
+    return parseNumberText(textOf(UiKey::CurVersion)).value_or(0);
 }
 
-UiSettings StartupUiSettings() {
+UiSettings startupUiSettings() {
     UiSettings settings;
     for (const StartupValue& v : kStartup) {
         const auto i = static_cast<std::size_t>(v.key);
@@ -101,14 +101,14 @@ UiSettings StartupUiSettings() {
     return settings;
 }
 
-std::array<SkinBitmap, kSkinFaceCount> FindSkinBitmaps(
+std::array<SkinBitmap, kSkinFaceCount> findSkinBitmaps(
     const std::filesystem::path& settingsFolder) {
-    std::filesystem::path imageFolder = FindNameNoCase(settingsFolder, "Image");
+    std::filesystem::path imageFolder = findNameNoCase(settingsFolder, "Image");
     if (imageFolder.empty()) imageFolder = settingsFolder / "Image";
     std::array<SkinBitmap, kSkinFaceCount> skin{};
     for (std::size_t i = 0; i < kSkinFaceCount; ++i) {
         skin[i].fileName = kSkinFiles[i];
-        const std::filesystem::path found = FindNameNoCase(imageFolder, kSkinFiles[i]);
+        const std::filesystem::path found = findNameNoCase(imageFolder, kSkinFiles[i]);
         std::error_code ec;
         skin[i].found = !found.empty() && std::filesystem::is_regular_file(found, ec);
         skin[i].path = skin[i].found ? found : imageFolder / kSkinFiles[i];
@@ -116,7 +116,7 @@ std::array<SkinBitmap, kSkinFaceCount> FindSkinBitmaps(
     return skin;
 }
 
-UiSettings LoadUiSettings(const std::filesystem::path& settingsFolder,
+UiSettings loadUiSettings(const std::filesystem::path& settingsFolder,
                           const std::filesystem::path& settingsFile) {
     const IniFile ini = IniFile::load(settingsFile);
     UiSettings settings;
@@ -128,7 +128,7 @@ UiSettings LoadUiSettings(const std::filesystem::path& settingsFolder,
         else
             settings.number[i] = ini.readInt(kUiSettingsSection, info.name);
     }
-    settings.skin = FindSkinBitmaps(settingsFolder);
+    settings.skin = findSkinBitmaps(settingsFolder);
     return settings;
 }
 

@@ -49,7 +49,7 @@ struct UiKeyInfo {
     UiValueType type;
 };
 
-const std::array<UiKeyInfo, kUiKeyCount>& UiKeyTable();
+const std::array<UiKeyInfo, kUiKeyCount>& uiKeyTable();
 
 inline constexpr std::string_view kUiSettingsSection = "UISettings";
 
@@ -104,14 +104,14 @@ struct UiSettings {
 
 // The values the window holds before (or without) a settings package. ProgramOneTime,
 // DeviceChangeCheck and ShowMessageBox have no start-up value of their own: off.
-UiSettings StartupUiSettings();
+UiSettings startupUiSettings();
 
 // Reads every key of the settings file (a missing file reads as all keys absent, which
 // replaces the start-up values) and looks for the skin bitmaps in settingsFolder/Image,
 // names matched without regard to case.
-UiSettings LoadUiSettings(const std::filesystem::path& settingsFolder,
+UiSettings loadUiSettings(const std::filesystem::path& settingsFolder,
                           const std::filesystem::path& settingsFile);
 
-std::array<SkinBitmap, kSkinFaceCount> FindSkinBitmaps(const std::filesystem::path& settingsFolder);
+std::array<SkinBitmap, kSkinFaceCount> findSkinBitmaps(const std::filesystem::path& settingsFolder);
 
 }  // namespace kzisp

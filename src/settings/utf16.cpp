@@ -74,7 +74,7 @@ void appendUnit(std::string& out, uint32_t unit) {
 
 }  // namespace
 
-std::string Utf16LeToUtf8(std::string_view bytes) {
+std::string utf16LeToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     const std::size_t units = bytes.size() / 2;
@@ -98,7 +98,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string Utf8ToUtf16Le(std::string_view text) {
+std::string utf8ToUtf16Le(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (std::size_t at = 0; at < text.size();) {
@@ -115,8 +115,8 @@ std::string Utf8ToUtf16Le(std::string_view text) {
     return out;
 }
 
-std::string SanitizeUtf8(std::string_view text) {
-    if (IsValidUtf8(text)) return std::string(text);
+std::string sanitizeUtf8(std::string_view text) {
+    if (isValidUtf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
     for (std::size_t at = 0; at < text.size();) {
@@ -131,7 +131,7 @@ std::string SanitizeUtf8(std::string_view text) {
     return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
+bool isValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const Decoded d = decodeUtf8(text, at);
         if (d.code == kReplacement && d.length == 1) return false;
@@ -140,7 +140,7 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t Utf8PrefixBytes(std::string_view text, std::size_t characters) {
+std::size_t utf8PrefixBytes(std::string_view text, std::size_t characters) {
     std::size_t at = 0;
     for (std::size_t n = 0; n < characters && at < text.size(); ++n) {
         at += decodeUtf8(text, at).length;

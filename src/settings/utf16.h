@@ -10,13 +10,13 @@
 namespace kzisp {
 
 // UTF-16LE bytes to UTF-8; an odd last byte and unpaired surrogates become U+FFFD.
-std::string Utf16LeToUtf8(std::string_view bytes);
+std::string utf16LeToUtf8(std::string_view bytes);
 // UTF-8 to UTF-16LE bytes; malformed sequences become U+FFFD.
-std::string Utf8ToUtf16Le(std::string_view text);
+std::string utf8ToUtf16Le(std::string_view text);
 // The same text with every malformed UTF-8 sequence replaced by U+FFFD.
-std::string SanitizeUtf8(std::string_view text);
-bool IsValidUtf8(std::string_view text);
+std::string sanitizeUtf8(std::string_view text);
+bool isValidUtf8(std::string_view text);
 // Bytes taken by the first `characters` code points of well-formed UTF-8 `text`.
-std::size_t Utf8PrefixBytes(std::string_view text, std::size_t characters);
+std::size_t utf8PrefixBytes(std::string_view text, std::size_t characters);
 
 }  // namespace kzisp

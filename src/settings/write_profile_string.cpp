@@ -25,7 +25,7 @@ bool validate(std::string_view section, std::string_view key, std::string_view v
             error = "a profile name or value contains a line break or NUL";
             return false;
         }
-        if (!IsValidUtf8(text)) {
+        if (!isValidUtf8(text)) {
             error = "a profile name or value is not valid UTF-8 text";
             return false;
         }
@@ -66,7 +66,7 @@ class ProfileEdit {
     ProfileEdit(std::string_view bytes, const IniText& text) : bytes_(bytes), text_(text) {}
 
     std::string encode(std::string_view utf8) const {
-        return text_.encoding == IniEncoding::Utf16Le ? Utf8ToUtf16Le(utf8) : std::string(utf8);
+        return text_.encoding == IniEncoding::Utf16Le ? utf8ToUtf16Le(utf8) : std::string(utf8);
     }
     std::string eol() const { return encode(text_.crlf ? "\r\n" : "\n"); }
 
@@ -79,7 +79,7 @@ class ProfileEdit {
         std::size_t last = s;  // the section's last key or other content line
         for (std::size_t i = s + 1; i < lines.size(); ++i) {
             if (lines[i].kind == IniLineKind::Section) break;
-            if (lines[i].kind == IniLineKind::Key && SameProfileName(lines[i].name, key)) {
+            if (lines[i].kind == IniLineKind::Key && sameProfileName(lines[i].name, key)) {
                 return {lines[i].begin, lines[i].end, line};
             }
             if (lines[i].kind == IniLineKind::Key || lines[i].kind == IniLineKind::Other) last = i;
@@ -91,7 +91,7 @@ class ProfileEdit {
 
   private:
     static bool isSection(const IniLine& line, std::string_view name) {
-        return line.kind == IniLineKind::Section && SameProfileName(line.name, name);
+        return line.kind == IniLineKind::Section && sameProfileName(line.name, name);
     }
 
     Splice appendSection(std::string_view section, const std::string& line) const {
@@ -115,19 +115,19 @@ class ProfileEdit {
 
 }  // namespace
 
-bool WriteProfileString(const std::filesystem::path& path, std::string_view section,
+bool writeProfileString(const std::filesystem::path& path, std::string_view section,
                         std::string_view key, std::string_view value, std::string& error) {
     section = trimmed(section);
     key = trimmed(key);
     if (!validate(section, key, value, error)) return false;
     std::string bytes;
-    const ProfileRead read = ReadProfileFile(path, bytes);
+    const ProfileRead read = readProfileFile(path, bytes);
     if (read == ProfileRead::Unreadable || read == ProfileRead::TooLarge) {
         error = "cannot read " + path.string() +
                 (read == ProfileRead::TooLarge ? ": too large for a profile file" : "");
         return false;
     }
-    const IniText text = SplitIniText(bytes);
+    const IniText text = splitIniText(bytes);
     // An odd byte count means a damaged UTF-16 file; adding to it would shift every
     // character after the splice, so it is left as it is.
     if (text.encoding == IniEncoding::Utf16Le && (bytes.size() - text.bodyStart) % 2 != 0) {
@@ -138,7 +138,7 @@ bool WriteProfileString(const std::filesystem::path& path, std::string_view sect
     const Splice splice = edit.plan(section, key, value);
     std::string out = bytes.substr(0, splice.at) + splice.text + bytes.substr(splice.until);
     const auto* data = reinterpret_cast<const uint8_t*>(out.data());
-    return WriteFileAtomically(path, std::span<const uint8_t>(data, out.size()), error);
+    return writeFileAtomically(path, std::span<const uint8_t>(data, out.size()), error);
 }
 
 }  // namespace kzisp

@@ -53,7 +53,7 @@ std::optional<std::filesystem::path> ensureFolderBelow(const std::filesystem::pa
     std::filesystem::path current = root;
     for (const std::filesystem::path& part : relative) {
         if (part.empty() || part == ".") continue;
-        const std::filesystem::path existing = FindNameNoCase(current, part.string());
+        const std::filesystem::path existing = findNameNoCase(current, part.string());
         current = existing.empty() ? current / part : existing;
         struct stat st {};
         if (::lstat(current.c_str(), &st) == 0) {
@@ -77,7 +77,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::string UnsafeEntryPathReason(std::string_view path) {
+std::string unsafeEntryPathReason(std::string_view path) {
     if (path.empty()) return "has no name";
     if (path.find('\0') != std::string_view::npos) return "has a NUL character in its name";
     if (path.front() == '/' || hasDrivePrefix(path)) return "names an absolute path";
@@ -145,7 +145,7 @@ bool ZipReader::skipToName(std::string_view name) {
     ZipEntryInfo info;
     for (;;) {
         if (!entryInfo(info)) return false;
-        if (EqualNoCase(fileNameOf(info.path), name)) return true;
+        if (equalNoCase(fileNameOf(info.path), name)) return true;
         if (unzGoToNextFile(handle(zip_)) != UNZ_OK) return false;
     }
 }
@@ -172,7 +172,7 @@ bool ZipReader::checkArchive() {
     ZipEntryInfo info;
     for (bool more = firstEntry(); more; more = nextEntry()) {
         if (!entryInfo(info)) return false;
-        const std::string unsafe = UnsafeEntryPathReason(info.path);
+        const std::string unsafe = unsafeEntryPathReason(info.path);
         if (!unsafe.empty()) return fail("The archive entry \"" + info.path + "\" " + unsafe + ".");
         total += info.uncompressedSize;
         if (total > kMaxTotalBytes)
@@ -185,7 +185,7 @@ bool ZipReader::checkArchive() {
 bool ZipReader::extractAll(const std::filesystem::path& folder, bool flatten) {
     if (zip_ == nullptr) return fail("No archive is open.");
     if (folder.empty()) return fail("No folder to extract into.");
-    if (!EnsureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
+    if (!ensureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
     if (!checkArchive()) return false;
     if (!firstEntry()) return fail("Cannot reach the first entry of the archive.");
     bytesWritten_ = 0;
@@ -198,10 +198,10 @@ bool ZipReader::extractAll(const std::filesystem::path& folder, bool flatten) {
 }
 
 bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten) {
-    if (!EnsureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
+    if (!ensureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
     ZipEntryInfo info;
     if (!entryInfo(info)) return false;
-    const std::string unsafe = UnsafeEntryPathReason(info.path);
+    const std::string unsafe = unsafeEntryPathReason(info.path);
     if (!unsafe.empty()) return fail("The archive entry \"" + info.path + "\" " + unsafe + ".");
     // Folders appear on the way to the files below them; a link is never made.
     if (info.folder || info.symlink) return true;
@@ -210,13 +210,13 @@ bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten
         ensureFolderBelow(folder, relative.parent_path());
     if (!parent) return fail("Cannot create the folder for \"" + info.path + "\".");
     const std::string name = relative.filename().string();
-    const std::filesystem::path existing = FindNameNoCase(*parent, name);
+    const std::filesystem::path existing = findNameNoCase(*parent, name);
     const std::filesystem::path destination = existing.empty() ? *parent / name : existing;
     if (!copyEntry(destination, info)) {
         ::unlink(destination.c_str());
         return false;
     }
-    SetEntryTime(destination, info.dosDateTime);
+    setEntryTime(destination, info.dosDateTime);
     return true;
 }
 

@@ -30,7 +30,7 @@ struct ZipEntryInfo {
 };
 
 // Why an entry path cannot be extracted, or empty when it stays inside the folder.
-std::string UnsafeEntryPathReason(std::string_view path);
+std::string unsafeEntryPathReason(std::string_view path);
 
 class ZipReader {
   public:

@@ -5,24 +5,24 @@
 
 namespace kzisp {
 
-std::string SimPortPath(unsigned position) {
+std::string simPortPath(unsigned position) {
     return "sim/" + std::to_string(position);
 }
 
-std::string SimDevicePath(const SimConfig& config, unsigned position) {
+std::string simDevicePath(const SimConfig& config, unsigned position) {
     std::string chip = config.chipName;
     for (char& c : chip) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return SimPortPath(position) + "/" + chip;
+    return simPortPath(position) + "/" + chip;
 }
 
-SimAttachment AttachSimulatedDevice(SimHidBackend& backend, const SimConfig& config, Clock* clock,
+SimAttachment attachSimulatedDevice(SimHidBackend& backend, const SimConfig& config, Clock* clock,
                                     unsigned position) {
-    SimAttachment out{SimDevicePath(config, position),
+    SimAttachment out{simDevicePath(config, position),
                       std::make_shared<SimBootLoader>(config, clock)};
     backend.attach(
         out.path, out.device,
         {.openError = config.locked ? HidOpenError::PermissionDenied : HidOpenError::None,
-         .portPath = SimPortPath(position)});
+         .portPath = simPortPath(position)});
     return out;
 }
 

@@ -20,11 +20,11 @@ struct SimAttachment {
 };
 
 // The port and the path of the device at `position` (0, 1, ... for several devices).
-std::string SimPortPath(unsigned position = 0);
-std::string SimDevicePath(const SimConfig& config, unsigned position = 0);
+std::string simPortPath(unsigned position = 0);
+std::string simDevicePath(const SimConfig& config, unsigned position = 0);
 
 // `clock` (may be null) only timestamps the exchange log; it must outlive the device.
-SimAttachment AttachSimulatedDevice(SimHidBackend& backend, const SimConfig& config,
+SimAttachment attachSimulatedDevice(SimHidBackend& backend, const SimConfig& config,
                                     Clock* clock = nullptr, unsigned position = 0);
 
 }  // namespace kzisp

@@ -21,9 +21,9 @@ bool startsWith(std::span<const uint8_t> payload, std::span<const uint8_t> prefi
 
 SimBootLoader::SimBootLoader(const SimConfig& config, Clock* clock)
     : config_(config),
-      chip_(SimChips()[config.chipIndex < SimChips().size() ? config.chipIndex : 0]),
+      chip_(simChips()[config.chipIndex < simChips().size() ? config.chipIndex : 0]),
       revision_(config.revision.value_or(chip_.revision)),
-      memoryIndex_(SimMemoryIndex(chip_, config.versionByte2, revision_)),
+      memoryIndex_(simMemoryIndex(chip_, config.versionByte2, revision_)),
       clock_(clock),
       protocol_(config_, chip_, memory(),
                 uint32_t{chip_.familyByte} | uint32_t{chip_.chipByte} << 8 |
@@ -38,7 +38,7 @@ HidDeviceInfo SimBootLoader::info() const {
     info.productId = boot_ ? chip_.bootPid : config_.userPid;
     info.version = boot_ ? config_.bootVersion : config_.userVersion;
     info.serial = config_.serial;
-    info.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(chip_.reportSize));
+    info.reportDescriptor = vendorFeatureDescriptor(static_cast<uint16_t>(chip_.reportSize));
     return info;
 }
 
@@ -101,7 +101,7 @@ bool SimBootLoader::onSetFeature(std::span<const uint8_t> report) {
 }
 
 void SimBootLoader::handleUserSet(std::span<const uint8_t> payload) {
-    const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(SimBootRequest(chip_));
+    const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(simBootRequest(chip_));
     if (startsWith(payload, boot)) {
         enterBootLoader();
         return;
@@ -167,7 +167,7 @@ std::vector<ExchangeRecord> SimBootLoader::exchangeLog() const {
 
 std::vector<std::string> SimBootLoader::exchangeLines() const {
     std::vector<std::string> lines;
-    for (const ExchangeRecord& r : exchangeLog()) lines.push_back(FormatExchangeLine(r));
+    for (const ExchangeRecord& r : exchangeLog()) lines.push_back(formatExchangeLine(r));
     return lines;
 }
 
@@ -179,7 +179,7 @@ std::vector<uint8_t> SimBootLoader::flash() const {
 
 std::vector<uint8_t> SimBootLoader::reservedBytes() const {
     std::lock_guard lock(mutex_);
-    return ReservedBytes(protocol_.flash().plan());
+    return reservedBytesOf(protocol_.flash().plan());
 }
 
 std::vector<uint8_t> SimBootLoader::codeOption() const {

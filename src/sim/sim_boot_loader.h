@@ -50,8 +50,8 @@ class SimBootLoader final : public VirtualHidDevice {
 
     bool inBootLoader() const;
     const SimChipFacts& chip() const { return chip_; }
-    // The memory the chip's version bytes select, and its index in SimMemories().
-    const SimMemoryFacts& memory() const { return SimMemories()[memoryIndex_]; }
+    // The memory the chip's version bytes select, and its index in simMemories().
+    const SimMemoryFacts& memory() const { return simMemories()[memoryIndex_]; }
     std::size_t memoryIndex() const { return memoryIndex_; }
     uint8_t revision() const { return revision_; }
     std::vector<std::string> protocolErrors() const;

@@ -30,7 +30,7 @@ SimBootProtocol::SimBootProtocol(const SimConfig& config, const SimChipFacts& ch
       chip_(chip),
       memory_(memory),
       versionWord_(versionWord),
-      flash_(PlanSimFlash(chip, memory)),
+      flash_(planSimFlash(chip, memory)),
       secondSet_(chip.commandSet == SimCommandSet::Second),
       forms64_(chip.commandSet == SimCommandSet::Family64),
       block32_(chip.codeOption == SimCodeOption::Block32),
@@ -107,7 +107,7 @@ bool SimBootProtocol::onPayload(std::span<const uint8_t> p) {
     const std::optional<uint8_t> code = commandOf(p);
     if (!code) {
         // A boot request reaching the boot loader again (a retry after a failed run) is harmless.
-        const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(SimBootRequest(chip_));
+        const std::array<uint8_t, 8> boot = config_.bootRequest.value_or(simBootRequest(chip_));
         if (p.size() < 8 || !std::equal(boot.begin(), boot.end(), p.begin())) {
             error("data without Enable Program");
         }
@@ -143,7 +143,7 @@ SimReadout SimBootProtocol::read() {
     SimReadout out = *pending_;
     if (busyLeft_ > 0) {
         --busyLeft_;
-        MakeBusy(out);
+        makeBusy(out);
     }
     return out;
 }

@@ -106,14 +106,14 @@ constexpr SimMemoryFacts kMemories[] = {
 
 }  // namespace
 
-std::span<const SimChipFacts> SimChips() {
+std::span<const SimChipFacts> simChips() {
     return kChips;
 }
-std::span<const SimMemoryFacts> SimMemories() {
+std::span<const SimMemoryFacts> simMemories() {
     return kMemories;
 }
 
-std::optional<std::size_t> FindSimChip(std::string_view name) {
+std::optional<std::size_t> findSimChip(std::string_view name) {
     for (std::size_t i = 0; i < std::size(kChips); ++i) {
         const auto& names = kChips[i].names;
         if (std::find(names.begin(), names.end(), name) != names.end()) return i;
@@ -121,12 +121,12 @@ std::optional<std::size_t> FindSimChip(std::string_view name) {
     return std::nullopt;
 }
 
-std::size_t SimMemoryIndex(const SimChipFacts& chip, uint8_t versionByte2, uint8_t revision) {
+std::size_t simMemoryIndex(const SimChipFacts& chip, uint8_t versionByte2, uint8_t revision) {
     const std::size_t index = chip.firstMemory + (chip.memoryByByte2 ? versionByte2 : revision);
     return index < std::size(kMemories) ? index : chip.firstMemory;
 }
 
-std::array<uint8_t, 8> SimBootRequest(const SimChipFacts& chip) {
+std::array<uint8_t, 8> simBootRequest(const SimChipFacts& chip) {
     return {0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, chip.bootRequestLastByte};
 }
 

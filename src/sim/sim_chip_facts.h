@@ -61,23 +61,23 @@ struct SimChipFacts {
     bool memoryByByte2;     // version byte 2, not the revision, selects the memory
     uint8_t erasedValue;
     uint8_t bootRequestLastByte;  // of AA 55 A5 5A FF 00 33 xx
-    uint8_t firstMemory;          // index into SimMemories(); revisions follow it
+    uint8_t firstMemory;          // index into simMemories(); revisions follow it
     uint16_t eraseStepMs;         // how long one erase progress step takes
     uint16_t packetMs;            // how long one data packet takes to write
     std::span<const char* const> names;
 };
 
-std::span<const SimChipFacts> SimChips();
-std::span<const SimMemoryFacts> SimMemories();
+std::span<const SimChipFacts> simChips();
+std::span<const SimMemoryFacts> simMemories();
 
-// The chip a name of the chip list selects (exact, case-sensitive), by its index in SimChips().
-std::optional<std::size_t> FindSimChip(std::string_view name);
+// The chip a name of the chip list selects (exact, case-sensitive), by its index in simChips().
+std::optional<std::size_t> findSimChip(std::string_view name);
 
 // The memory the chip reports for its version bytes: the first memory plus the revision
 // (or byte 2), or the first memory when that index lies beyond the table.
-std::size_t SimMemoryIndex(const SimChipFacts& chip, uint8_t versionByte2, uint8_t revision);
+std::size_t simMemoryIndex(const SimChipFacts& chip, uint8_t versionByte2, uint8_t revision);
 
 // The boot request the chip's application firmware answers.
-std::array<uint8_t, 8> SimBootRequest(const SimChipFacts& chip);
+std::array<uint8_t, 8> simBootRequest(const SimChipFacts& chip);
 
 }  // namespace kzisp

@@ -71,7 +71,7 @@ bool parseFault(std::string_view text, FaultRule& rule, std::string& error) {
     const std::size_t colon = kind.find(':');
     const std::string_view param = colon == std::string_view::npos ? "" : kind.substr(colon + 1);
     kind = kind.substr(0, colon);
-    const std::optional<FaultKind> k = FaultKindFromName(kind);
+    const std::optional<FaultKind> k = faultKindFromName(kind);
     if (!k) {
         error = "fault kind " + quoted(kind) +
                 " is unknown (sendfail, readfail, echo, nak, busy, checksum, unplug)";
@@ -248,17 +248,17 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
 
 }  // namespace
 
-bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error) {
+bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& error) {
     config = SimConfig{};
     const std::size_t colon = text.find(':');
     const std::string_view chip = text.substr(0, colon);
-    const std::optional<std::size_t> found = FindSimChip(chip);
+    const std::optional<std::size_t> found = findSimChip(chip);
     if (!found) {
         error = "unknown chip " + quoted(chip);
         std::vector<std::string_view> known;
-        for (const SimChipFacts& facts : SimChips())
+        for (const SimChipFacts& facts : simChips())
             known.insert(known.end(), facts.names.begin(), facts.names.end());
-        const std::vector<std::string> close = CloseNames(chip, known);
+        const std::vector<std::string> close = closeNames(chip, known);
         for (std::size_t i = 0; i < close.size() && i < 5; ++i) {
             error += (i == 0 ? "; did you mean " : ", ") + close[i];
         }

@@ -59,7 +59,7 @@ namespace kzisp {
 
 struct SimConfig {
     std::string chipName = "KZM30220";
-    std::size_t chipIndex = 0;  // in SimChips()
+    std::size_t chipIndex = 0;  // in simChips()
     bool startInBootLoader = false;
     bool blank = false;
     bool xtalMismatch = false;
@@ -84,6 +84,6 @@ struct SimConfig {
 
 // Parses SPEC into `config` (starting from defaults). On failure returns false and a
 // readable `error`; `config` is then unspecified.
-bool ParseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
+bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
 
 }  // namespace kzisp

@@ -10,7 +10,7 @@ constexpr std::size_t kShortenFrom = 16;  // reports longer than this lose their
 
 }  // namespace
 
-std::string FormatExchangeLine(const ExchangeRecord& record) {
+std::string formatExchangeLine(const ExchangeRecord& record) {
     char head[64];
     std::snprintf(head, sizeof head, "#%-5u %9.3f ms %c%s", static_cast<unsigned>(record.number),
                   static_cast<double>(record.timeUs) / 1000.0,

@@ -23,6 +23,6 @@ struct ExchangeRecord {
 // One line: number, time in ms, direction arrow, status and the bytes in hex, e.g.
 // "#12     5.010 ms > 00 01 AA 55 00 00 00 00 00". Trailing zero bytes of long reports
 // are shortened to "... (N zero bytes)" so 64-byte reports stay readable.
-std::string FormatExchangeLine(const ExchangeRecord& record);
+std::string formatExchangeLine(const ExchangeRecord& record);
 
 }  // namespace kzisp

@@ -31,26 +31,26 @@ constexpr uint8_t kNakByte = 0xEE;
 
 }  // namespace
 
-const char* FaultKindName(FaultKind kind) {
+const char* faultKindName(FaultKind kind) {
     for (const KindName& k : kKindNames) {
         if (k.kind == kind) return k.name;
     }
     return "?";
 }
 
-std::optional<FaultKind> FaultKindFromName(std::string_view name) {
+std::optional<FaultKind> faultKindFromName(std::string_view name) {
     for (const KindName& k : kKindNames) {
         if (name == k.name) return k.kind;
     }
     return std::nullopt;
 }
 
-bool IsSendSide(FaultKind kind) {
+bool isSendSide(FaultKind kind) {
     return kind == FaultKind::SendFail || kind == FaultKind::Unplug;
 }
 
-std::string FormatFaultRule(const FaultRule& rule) {
-    std::string text = FaultKindName(rule.kind);
+std::string formatFaultRule(const FaultRule& rule) {
+    std::string text = faultKindName(rule.kind);
     if (rule.kind == FaultKind::Busy) text += ":" + std::to_string(rule.count);
     if (!rule.byCommand) return text + "@report=" + std::to_string(rule.report);
     char code[8];
@@ -60,7 +60,7 @@ std::string FormatFaultRule(const FaultRule& rule) {
     return text;
 }
 
-void MakeBusy(SimReadout& readout) {
+void makeBusy(SimReadout& readout) {
     if (readout.statusOffset < 0) return;
     const std::size_t begin = static_cast<std::size_t>(readout.statusOffset);
     const std::size_t end =
@@ -104,7 +104,7 @@ void FaultInjector::markFired(Slot& slot) {
 
 bool FaultInjector::failSend(bool& unplug) {
     for (Slot& slot : slots_) {
-        if (!slot.armed || slot.done || !IsSendSide(slot.rule.kind)) continue;
+        if (!slot.armed || slot.done || !isSendSide(slot.rule.kind)) continue;
         markFired(slot);
         unplug = slot.rule.kind == FaultKind::Unplug;
         return true;
@@ -147,7 +147,7 @@ void FaultInjector::distort(SimReadout& readout) {
             case FaultKind::Busy:
                 if (readout.statusOffset < 0) break;
                 if (slot.busyLeft == 0) slot.busyLeft = slot.rule.count;
-                MakeBusy(readout);
+                makeBusy(readout);
                 if (--slot.busyLeft == 0) markFired(slot);
                 return;  // a busy reply carries nothing else
             case FaultKind::Nak:

@@ -39,10 +39,10 @@ struct FaultRule {
 };
 
 // The text form used by --simulate, e.g. "busy:49@cmd=26" (without "fault=").
-std::string FormatFaultRule(const FaultRule& rule);
-const char* FaultKindName(FaultKind kind);
-std::optional<FaultKind> FaultKindFromName(std::string_view name);
-bool IsSendSide(FaultKind kind);
+std::string formatFaultRule(const FaultRule& rule);
+const char* faultKindName(FaultKind kind);
+std::optional<FaultKind> faultKindFromName(std::string_view name);
+bool isSendSide(FaultKind kind);
 
 // What a read hands out, and where its fields are, so read-side faults can distort it.
 struct SimReadout {
@@ -58,7 +58,7 @@ struct SimReadout {
 
 // Turns a reply into its busy form: the status word (at least 4 bytes) reads F0F0F0F0 and
 // no sum is carried.
-void MakeBusy(SimReadout& readout);
+void makeBusy(SimReadout& readout);
 
 // Applies the rules to the stream of reports. Not thread-safe; the device's mutex guards it.
 class FaultInjector {

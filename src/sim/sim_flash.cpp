@@ -12,7 +12,7 @@ uint32_t roundUpToPage(uint64_t n) {
 
 }  // namespace
 
-SimFlashPlan PlanSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory) {
+SimFlashPlan planSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory) {
     SimFlashPlan plan;
     uint64_t size = std::max(memory.size, memory.checksumLength);
     if (chip.family == 0) size = std::max<uint64_t>(size, 2ull * memory.codeOptionAddress + 8);
@@ -27,7 +27,7 @@ SimFlashPlan PlanSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory
     return plan;
 }
 
-std::vector<uint8_t> ReservedBytes(const SimFlashPlan& plan) {
+std::vector<uint8_t> reservedBytesOf(const SimFlashPlan& plan) {
     const uint32_t r = plan.reservedCount;
     if (r == 0 || plan.checksumLength < r) return {};
     const uint32_t rest = (plan.checksumLength - r) * plan.erasedValue;
@@ -39,7 +39,7 @@ std::vector<uint8_t> ReservedBytes(const SimFlashPlan& plan) {
 }
 
 SimFlash::SimFlash(const SimFlashPlan& plan) : plan_(plan), bytes_(plan.size, plan.erasedValue) {
-    const std::vector<uint8_t> reserved = ReservedBytes(plan_);
+    const std::vector<uint8_t> reserved = reservedBytesOf(plan_);
     std::copy(reserved.begin(), reserved.end(), bytes_.begin());
 }
 

@@ -40,10 +40,10 @@ struct SimFlashPlan {
 };
 
 // How the flash of `chip` with `memory` is modelled.
-SimFlashPlan PlanSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory);
+SimFlashPlan planSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory);
 
 // The reserved first bytes of a plan: their byte sum makes the area-0 blank sum come out.
-std::vector<uint8_t> ReservedBytes(const SimFlashPlan& plan);
+std::vector<uint8_t> reservedBytesOf(const SimFlashPlan& plan);
 
 class SimFlash {
   public:

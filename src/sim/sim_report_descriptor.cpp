@@ -27,7 +27,7 @@ void featureReport(std::vector<uint8_t>& out, uint16_t payloadBytes) {
 
 }  // namespace
 
-std::vector<uint8_t> VendorFeatureDescriptor(uint16_t payloadBytes,
+std::vector<uint8_t> vendorFeatureDescriptor(uint16_t payloadBytes,
                                              std::span<const uint8_t> reportIds) {
     std::vector<uint8_t> out = {
         0x06, 0x00, 0xFF,  // Usage Page (Vendor FF00)

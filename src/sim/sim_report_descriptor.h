@@ -12,7 +12,7 @@ namespace kzisp {
 
 // One feature report per entry of `reportIds`, in that order (0: a report without an ID,
 // wherever it stands); an empty list is one report without an ID.
-std::vector<uint8_t> VendorFeatureDescriptor(uint16_t payloadBytes,
+std::vector<uint8_t> vendorFeatureDescriptor(uint16_t payloadBytes,
                                              std::span<const uint8_t> reportIds = {});
 
 }  // namespace kzisp

@@ -17,11 +17,11 @@ void spinFor(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-void SteadyClock::DelayMs(int n) {
+void SteadyClock::delayMs(int n) {
     if (n > 0) spinFor(std::chrono::milliseconds(n));
 }
 
-void SteadyClock::IspDelay(int n) {
+void SteadyClock::ispDelay(int n) {
     if (n >= 5) std::this_thread::sleep_for(std::chrono::milliseconds(n));
     if (n > 0) spinFor(std::chrono::milliseconds(n));
 }
@@ -32,11 +32,11 @@ uint64_t SteadyClock::nowUs() const {
                                      .count());
 }
 
-void VirtualClock::DelayMs(int n) {
+void VirtualClock::delayMs(int n) {
     record(WaitKind::Delay, n, n > 0 ? uint64_t(n) * 1000 : 0);
 }
 
-void VirtualClock::IspDelay(int n) {
+void VirtualClock::ispDelay(int n) {
     const uint64_t ms = n >= 5 ? uint64_t(2 * n) : (n > 0 ? uint64_t(n) : 0);
     record(WaitKind::Isp, n, ms * 1000);
 }

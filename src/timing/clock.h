@@ -15,11 +15,11 @@ class Clock {
 
     // Busy-waits n milliseconds without sleeping; n <= 0 returns at once.
     // Blocks the calling thread. Called from the worker (sequences) and the UI thread.
-    virtual void DelayMs(int n) = 0;
+    virtual void delayMs(int n) = 0;
 
     // The wait inside ISP operations: for n >= 5 sleeps n ms first, then spins n ms, so a
     // wait of n >= 5 lasts at least 2n ms; below 5 it only spins.
-    virtual void IspDelay(int n) = 0;
+    virtual void ispDelay(int n) = 0;
 
     // Microseconds since an arbitrary start; never goes backwards.
     virtual uint64_t nowUs() const = 0;
@@ -28,8 +28,8 @@ class Clock {
 // The real clock: std::chrono::steady_clock.
 class SteadyClock final : public Clock {
   public:
-    void DelayMs(int n) override;
-    void IspDelay(int n) override;
+    void delayMs(int n) override;
+    void ispDelay(int n) override;
     uint64_t nowUs() const override;
 };
 
@@ -43,8 +43,8 @@ class VirtualClock final : public Clock {
         bool operator==(const Wait&) const = default;
     };
 
-    void DelayMs(int n) override;
-    void IspDelay(int n) override;
+    void delayMs(int n) override;
+    void ispDelay(int n) override;
     uint64_t nowUs() const override;
 
     // Moves time on without recording a wait (a simulated user or device taking time).

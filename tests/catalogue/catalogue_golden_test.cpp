@@ -42,8 +42,8 @@ void expectSameText(const std::string& where, const char* field, const char* cat
 
 TEST(CatalogueGolden, ChipNamesSelectTheChipsThatAnswerToThem) {
     std::vector<std::pair<std::string, std::size_t>> expected;
-    for (std::size_t chip = 0; chip < SimChips().size(); ++chip) {
-        for (const char* name : SimChips()[chip].names) expected.emplace_back(name, chip);
+    for (std::size_t chip = 0; chip < simChips().size(); ++chip) {
+        for (const char* name : simChips()[chip].names) expected.emplace_back(name, chip);
     }
     ASSERT_EQ(kChipNames.size(), expected.size());
     for (std::size_t i = 0; i < kChipNames.size(); ++i) {
@@ -93,11 +93,11 @@ TEST(CatalogueGolden, TimingTable) {
 }
 
 TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
-    const auto& records = ChipRecordDefaults();
-    ASSERT_EQ(records.size(), SimChips().size());
+    const auto& records = chipRecordDefaults();
+    ASSERT_EQ(records.size(), simChips().size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ChipRecord& r = records[i];
-        const SimChipFacts& chip = SimChips()[i];
+        const SimChipFacts& chip = simChips()[i];
         const std::string where = std::string("record ") + std::to_string(i) + " " + chip.chip;
         expectSameText(where, "name", r.name, chip.chip);
         expectSame(where, "id", r.id, i);
@@ -137,8 +137,8 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
         if (r.templatePageRewrite != nullptr)
             expectSame(where, "code option page", chip.codeOption == SimCodeOption::Page16, true);
         // What the image and engine functions make of them.
-        expectSame(where, "blank fill value", BlankFillValue(r.id), chip.erasedValue);
-        expectSame(where, "boot request", BootRequestBytes(r, "") == SimBootRequest(chip), true);
+        expectSame(where, "blank fill value", blankFillValue(r.id), chip.erasedValue);
+        expectSame(where, "boot request", bootRequestBytes(r, "") == simBootRequest(chip), true);
     }
 }
 
@@ -176,7 +176,7 @@ TEST(CatalogueGolden, Family64Traits) {
         kErases,
     };
     for (std::size_t i = 0; i < kChipRecordCount; ++i) {
-        const Family64Traits& t = ChipRecordDefaults()[i].family64;
+        const Family64Traits& t = chipRecordDefaults()[i].family64;
         const std::string where = "record " + std::to_string(i);
         expectSame(where, "erases before programming", t.erasesBeforeProgramming,
                    kExpected[i].erases);
@@ -199,7 +199,7 @@ TEST(CatalogueGolden, TemplatePageRewrites) {
         {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
     };
     for (std::size_t i = 0; i < kChipRecordCount; ++i) {
-        const TemplatePageRewrite* r = ChipRecordDefaults()[i].templatePageRewrite;
+        const TemplatePageRewrite* r = chipRecordDefaults()[i].templatePageRewrite;
         const Expected* e = nullptr;
         for (const Expected& candidate : kExpected) {
             if (candidate.record == i) e = &candidate;
@@ -217,10 +217,10 @@ TEST(CatalogueGolden, TemplatePageRewrites) {
 }
 
 TEST(CatalogueGolden, EveryLayoutIsTheMemoryOfItsChip) {
-    ASSERT_EQ(kFlashLayouts.size(), SimMemories().size());
+    ASSERT_EQ(kFlashLayouts.size(), simMemories().size());
     for (std::size_t i = 0; i < kFlashLayouts.size(); ++i) {
         const FlashLayout& l = kFlashLayouts[i];
-        const SimMemoryFacts& m = SimMemories()[i];
+        const SimMemoryFacts& m = simMemories()[i];
         const std::string where = std::string("layout ") + std::to_string(i) + " " + m.chip;
         expectSameText(where, "name", l.name, m.chip);
         expectSame(where, "index", l.index, i);
@@ -255,7 +255,7 @@ TEST(CatalogueGolden, DeviceCheckTable) {
     };
     for (const Expected& e : kExpected) {
         const std::string where = "device check " + std::to_string(static_cast<int>(e.check));
-        const VersionCheckSpec* s = VersionCheckOf(e.check);
+        const VersionCheckSpec* s = versionCheckOf(e.check);
         ASSERT_NE(s, nullptr) << where;
         expectSame(where, "version rule", static_cast<int>(s->rule), static_cast<int>(e.rule));
         expectSame(where, "version at a byte address", s->versionAtByteAddress,
@@ -264,8 +264,8 @@ TEST(CatalogueGolden, DeviceCheckTable) {
         expectSame(where, "VID/PID guard", s->refusesForeignPid7509, e.refusesForeignPid7509);
     }
     // The 64-byte family's check reads no image version; it has a path of its own.
-    EXPECT_EQ(VersionCheckOf(Check::SecurityGroup), nullptr);
-    EXPECT_TRUE(IsKnownDeviceCheck(Check::SecurityGroup));
+    EXPECT_EQ(versionCheckOf(Check::SecurityGroup), nullptr);
+    EXPECT_TRUE(isKnownDeviceCheck(Check::SecurityGroup));
 }
 
 // The sequence each record runs, by revision, when the image's version equals the chip's and
@@ -310,19 +310,19 @@ TEST(CatalogueGolden, SequenceByRevision) {
                 equal = e.whenEqual;
                 otherwise = e.otherwise;
             }
-            const ChipRecord& r = ChipRecordDefaults()[record];
+            const ChipRecord& r = chipRecordDefaults()[record];
             const std::string where =
                 "record " + std::to_string(record) + " revision " + std::to_string(revision);
-            expectSame(where, "when equal", static_cast<int>(SequenceFor(r, revision, true)),
+            expectSame(where, "when equal", static_cast<int>(sequenceFor(r, revision, true)),
                        static_cast<int>(equal));
-            expectSame(where, "otherwise", static_cast<int>(SequenceFor(r, revision, false)),
+            expectSame(where, "otherwise", static_cast<int>(sequenceFor(r, revision, false)),
                        static_cast<int>(otherwise));
         }
     }
     // Every sequence a record names has a function that runs it.
     for (const Expected& e : kExpected) {
         expectSame("sequence " + std::to_string(static_cast<int>(e.whenEqual)), "function",
-                   SequenceFunction(e.whenEqual) != nullptr, true);
+                   sequenceFunction(e.whenEqual) != nullptr, true);
     }
 }
 

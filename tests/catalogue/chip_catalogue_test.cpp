@@ -36,9 +36,9 @@ TEST(ChipLookup, FindsOnlyExactNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         uint32_t record = 99;
-        EXPECT_EQ(FindChipName(c.name, record), c.found);
+        EXPECT_EQ(findChipName(c.name, record), c.found);
         EXPECT_EQ(record, c.found ? c.record : 99u) << "a miss must leave the output alone";
-        EXPECT_EQ(LookupChipIndex(c.name), c.found ? c.record : 0u);
+        EXPECT_EQ(lookupChipIndex(c.name), c.found ? c.record : 0u);
     }
 }
 
@@ -46,7 +46,7 @@ TEST(ChipLookup, EveryListedNameFindsItsOwnEntry) {
     for (const ChipNameEntry& entry : kChipNames) {
         // Copy first so the match cannot rest on comparing the table's own pointer.
         const std::string name(entry.name);
-        EXPECT_EQ(LookupChipIndex(name), entry.recordIndex) << name;
+        EXPECT_EQ(lookupChipIndex(name), entry.recordIndex) << name;
     }
 }
 
@@ -62,7 +62,7 @@ TEST(ChipCatalogue, StartsAtTheDefaultsAndResetUndoesRunTimeChanges) {
     r.image = image;
 
     EXPECT_EQ(catalogue.record(0).layout, &kFlashLayouts[1]) << "changes stick until reset";
-    EXPECT_EQ(ChipRecordDefaults()[0].layout, &kFlashLayouts[0]) << "defaults untouched";
+    EXPECT_EQ(chipRecordDefaults()[0].layout, &kFlashLayouts[0]) << "defaults untouched";
 
     catalogue.reset();
     const ChipRecord& after = catalogue.record(0);

@@ -14,7 +14,7 @@ namespace kzisp {
 namespace {
 
 const auto& records() {
-    return ChipRecordDefaults();
+    return chipRecordDefaults();
 }
 
 // Which device check each record names and which revisions it programs.
@@ -140,7 +140,7 @@ TEST(ChipTables, ThirtyTwoBitFamilyRecordsShareOneBootLoader) {
     const uint8_t layouts[] = {12, 13, 14};
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
-        const uint32_t index = LookupChipIndex(names[k]);
+        const uint32_t index = lookupChipIndex(names[k]);
         EXPECT_EQ(index, 9 + k);
         const ChipRecord& r = records()[index];
         EXPECT_EQ(r.pid, 0x7900);

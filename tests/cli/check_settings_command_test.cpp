@@ -55,7 +55,7 @@ std::vector<uint8_t> utf16Ini(const std::string& ascii) {
 }
 
 void writeZip(const std::string& path, const std::vector<tools::StoredZipEntry>& entries) {
-    const std::vector<uint8_t> bytes = tools::WriteStoredZip(entries);
+    const std::vector<uint8_t> bytes = tools::writeStoredZip(entries);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -63,7 +63,7 @@ void writeZip(const std::string& path, const std::vector<tools::StoredZipEntry>&
 TEST(CheckSettingsCommand, ShowsTheExamplePackageAndLeavesNothingBehind) {
     ScratchFolder scratch("check-settings-example");
     TempBaseOverride temp(scratch.path());
-    const CliRun run = RunKzispCli({"check-settings", ExamplePath("settings.zip")});
+    const CliRun run = runKzispCli({"check-settings", examplePath("settings.zip")});
     ASSERT_EQ(run.code, kExitOk) << run.err;
     EXPECT_THAT(run.out,
                 HasSubstr("  ISPTitle                 \"Example Gadget Firmware Update\"\n"));
@@ -90,7 +90,7 @@ TEST(CheckSettingsCommand, WarnsAboutWhatTheUpdaterWouldIgnore) {
         "[SpecialPID1]\nVID=0x3333\nPID=0x4444\nFWType=qfw\nFWName=fw.qfw\nCodeSecurity=0\n";
     writeZip(scratch.file("pkg.zip"), {{"settings\\uisettings.ini", utf16Ini(ini), 0, {}, {}},
                                        {"Settings\\image\\BACKGROUND.bmp", {'B', 'M'}, 0, {}, {}}});
-    const CliRun run = RunKzispCli({"check-settings", scratch.file("pkg.zip")});
+    const CliRun run = runKzispCli({"check-settings", scratch.file("pkg.zip")});
     ASSERT_EQ(run.code, kExitOk) << run.err;
     for (const char* expected :
          {"ACPowerCheck=2 counts as off", "CloseSetting=5 is outside 0-3",
@@ -114,7 +114,7 @@ TEST(CheckSettingsCommand, FailsWhenThePackageCannotBeRead) {
     writeZip(scratch.file("climb.zip"), {{"../escape.txt", {'x'}, 0, {}, {}}});
     for (const std::string& package :
          {scratch.file("missing.zip"), scratch.file("junk.zip"), scratch.file("climb.zip")}) {
-        const CliRun run = RunKzispCli({"check-settings", package});
+        const CliRun run = runKzispCli({"check-settings", package});
         EXPECT_EQ(run.code, kExitFailure) << package;
         EXPECT_FALSE(run.err.empty()) << package;
     }

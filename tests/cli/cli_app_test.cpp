@@ -22,7 +22,7 @@ CliRun run(std::vector<const char*> args) {
     args.insert(args.begin(), "kzisp-cli");
     std::ostringstream out;
     std::ostringstream err;
-    const int code = RunCli(static_cast<int>(args.size()), args.data(), out, err);
+    const int code = runCli(static_cast<int>(args.size()), args.data(), out, err);
     return {code, out.str(), err.str()};
 }
 

@@ -22,7 +22,7 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun RunKzispCli(const std::vector<std::string>& args, const std::string& input = "") {
+inline CliRun runKzispCli(const std::vector<std::string>& args, const std::string& input = "") {
     std::vector<const char*> argv{"kzisp-cli"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::ostringstream out;
@@ -30,22 +30,22 @@ inline CliRun RunKzispCli(const std::vector<std::string>& args, const std::strin
     std::istringstream in(input);
     CliEnvironment env{out, err, in};
     CliRun run;
-    run.code = RunCli(static_cast<int>(argv.size()), argv.data(), env);
+    run.code = runCli(static_cast<int>(argv.size()), argv.data(), env);
     run.out = out.str();
     run.err = err.str();
     return run;
 }
 
-inline std::string ExamplePath(const char* name) {
+inline std::string examplePath(const char* name) {
     return std::string(KZISP_SOURCE_DIR) + "/examples/" + name;
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+inline std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::vector<std::string> SplitLines(const std::string& text) {
+inline std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -22,9 +22,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kQfw = ExamplePath("kzm30220.qfw");
-const std::string kHex = ExamplePath("kzr3011x.hex");
-const std::string kBin = ExamplePath("kzm32640.bin");
+const std::string kQfw = examplePath("kzm30220.qfw");
+const std::string kHex = examplePath("kzr3011x.hex");
+const std::string kBin = examplePath("kzm32640.bin");
 
 std::vector<std::string> flashArgs(const std::string& chip, const std::string& file,
                                    const std::string& simulate,
@@ -38,19 +38,19 @@ std::vector<std::string> flashArgs(const std::string& chip, const std::string& f
 std::vector<uint8_t> initialFlash(const std::string& spec) {
     SimConfig config;
     std::string error;
-    EXPECT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+    EXPECT_TRUE(parseSimulationSpec(spec, config, error)) << error;
     SimHidBackend backend;
-    return AttachSimulatedDevice(backend, config).device->flash();
+    return attachSimulatedDevice(backend, config).device->flash();
 }
 
 TEST(FlashFastOption, SelectsVirtualTimeOnlyWhenAsked) {
     SimConfig config;
     std::string error;
-    ASSERT_TRUE(ParseSimulationSpec("KZM30220:boot,fast", config, error)) << error;
+    ASSERT_TRUE(parseSimulationSpec("KZM30220:boot,fast", config, error)) << error;
     EXPECT_TRUE(config.virtualTime);
-    ASSERT_TRUE(ParseSimulationSpec("KZM30220:boot", config, error)) << error;
+    ASSERT_TRUE(parseSimulationSpec("KZM30220:boot", config, error)) << error;
     EXPECT_FALSE(config.virtualTime);
-    EXPECT_FALSE(ParseSimulationSpec("KZM30220:fast=1", config, error));
+    EXPECT_FALSE(parseSimulationSpec("KZM30220:fast=1", config, error));
 }
 
 TEST(FlashExamples, EachExampleUpdatesItsSimulatedChip) {
@@ -59,7 +59,7 @@ TEST(FlashExamples, EachExampleUpdatesItsSimulatedChip) {
         const std::string& file;
     } cases[] = {{"KZM30220", kQfw}, {"KZR3011x", kHex}, {"KZM32640", kBin}};
     for (const auto& c : cases) {
-        const CliRun r = RunKzispCli(flashArgs(c.chip, c.file, std::string(c.chip) + ":fast"));
+        const CliRun r = runKzispCli(flashArgs(c.chip, c.file, std::string(c.chip) + ":fast"));
         EXPECT_EQ(r.code, kExitOk) << c.chip << '\n' << r.err;
         EXPECT_THAT(r.out, HasSubstr(std::string("Updated ") + c.chip + " at sim/0/"));
     }
@@ -102,7 +102,7 @@ TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
          kExitUsage,
          {"--security"}},
         {flashArgs("KZM30220", kQfw, "KZM30220:fast,warp"), kExitUsage, {"unknown option 'warp'"}},
-        {flashArgs("KZM30220", ExamplePath("missing.qfw"), "KZM30220:fast"),
+        {flashArgs("KZM30220", examplePath("missing.qfw"), "KZM30220:fast"),
          kExitFirmware,
          {"Cannot use", "missing.qfw"}},
         {flashArgs("KZR3011x", kQfw, "KZR3011x:fast"),
@@ -131,7 +131,7 @@ TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
          {"yes (--yes)"}},
     };
     for (const auto& c : cases) {
-        const CliRun r = RunKzispCli(c.args);
+        const CliRun r = runKzispCli(c.args);
         std::string label;
         for (const std::string& a : c.args) label += a + ' ';
         EXPECT_EQ(r.code, c.code) << label << '\n' << r.err;
@@ -142,13 +142,13 @@ TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
 TEST(FlashXtal, DeclinedQuestionStopsBeforeAnythingIsErased) {
     ScratchFolder folder("xtal-no");
     const std::string spec = "KZM30220:fast,xtal-mismatch";
-    const CliRun r = RunKzispCli(flashArgs(
+    const CliRun r = runKzispCli(flashArgs(
         "KZM30220", kQfw, spec + ",dump=" + folder.file("chip.bin"), {"--no", "--verbose"}));
     ASSERT_EQ(r.code, kExitUpdateFailed) << r.err;
-    EXPECT_EQ(ReadFileBytes(folder.file("chip.bin")), initialFlash(spec));
+    EXPECT_EQ(readFileBytes(folder.file("chip.bin")), initialFlash(spec));
     // The code-option read is the last report exchanged: no Enable Erase or anything else.
     std::vector<std::string> sent;
-    for (const std::string& line : SplitLines(r.err))
+    for (const std::string& line : splitLines(r.err))
         if (line.starts_with("> ")) sent.push_back(line);
     ASSERT_FALSE(sent.empty());
     EXPECT_THAT(sent.back(), ::testing::StartsWith("> 09 "));
@@ -167,7 +167,7 @@ TEST(FlashXtal, QuestionAskedAtATerminalTakesTheTypedAnswer) {
         std::ostringstream err;
         std::istringstream in(typed);
         CliEnvironment env{out, err, in, false, true};
-        EXPECT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), env), code) << typed;
+        EXPECT_EQ(runCli(static_cast<int>(argv.size()), argv.data(), env), code) << typed;
         EXPECT_THAT(err.str(), HasSubstr("[y/N]"));
     }
 }
@@ -181,10 +181,10 @@ TEST(FlashVerbose, EveryReportIsOneHexLineStartingWithTheBootRequest) {
         std::size_t reportSize;
     } cases[] = {{"KZM30220", kQfw, 8}, {"KZR3011x", kHex, 64}};
     for (const auto& c : cases) {
-        const CliRun r = RunKzispCli(
+        const CliRun r = runKzispCli(
             flashArgs(c.chip, c.file, std::string(c.chip) + ":fast", {"--verbose", "--json"}));
         ASSERT_EQ(r.code, kExitOk) << r.err;
-        const std::vector<std::string> lines = SplitLines(r.err);
+        const std::vector<std::string> lines = splitLines(r.err);
         ASSERT_GT(lines.size(), 100u) << c.chip;
         for (const std::string& l : lines) ASSERT_TRUE(std::regex_match(l, line)) << l;
         std::string bootRequest = "> AA 55 A5 5A FF 00 33 CC";
@@ -212,11 +212,11 @@ TEST(FlashJson, OneObjectWithOutcomeChipDeviceDurationAndFailingStep) {
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back("--json");
-        const CliRun r = RunKzispCli(args);
+        const CliRun r = runKzispCli(args);
         EXPECT_EQ(r.code, c.code) << r.err;
-        ASSERT_EQ(SplitLines(r.out).size(), 1u) << r.out;
+        ASSERT_EQ(splitLines(r.out).size(), 1u) << r.out;
         std::set<std::string> keys;
-        EXPECT_TRUE(JsonCheck::IsObject(r.out, &keys)) << r.out;
+        EXPECT_TRUE(JsonCheck::isObject(r.out, &keys)) << r.out;
         for (const char* key : {"outcome", "chip", "device", "duration_s", "failure"})
             EXPECT_EQ(keys.count(key), 1u) << key << " in " << r.out;
         EXPECT_THAT(r.out, HasSubstr(std::string("\"outcome\":\"") + c.outcome + '"'));
@@ -227,9 +227,9 @@ TEST(FlashJson, OneObjectWithOutcomeChipDeviceDurationAndFailingStep) {
 TEST(JsonCheckSelf, RefusesWhatIsNotOneObject) {
     for (const char* bad : {"", "[]", "{", "{\"a\":1}{}", "{\"a\":}", "{\"a\":1,}", "{a:1}",
                             "{\"a\":\"x\ny\"}", "{\"a\":tru}"}) {
-        EXPECT_FALSE(JsonCheck::IsObject(bad)) << bad;
+        EXPECT_FALSE(JsonCheck::isObject(bad)) << bad;
     }
-    EXPECT_TRUE(JsonCheck::IsObject(" {\"a\":[1,-2.5e3,{\"b\":null}],\"c\":\"\\\"\"}\n"));
+    EXPECT_TRUE(JsonCheck::isObject(" {\"a\":[1,-2.5e3,{\"b\":null}],\"c\":\"\\\"\"}\n"));
 }
 
 }  // namespace

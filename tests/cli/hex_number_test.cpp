@@ -14,7 +14,7 @@ TEST(ParseHex16, AcceptsOneToFourDigitsWithOrWithoutPrefix) {
         {"", {}},         {"0x", {}},         {"12345", {}}, {"5E1G", {}},
         {"-1", {}},       {" 5E1B", {}},      {"5E1B ", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseHex16(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(parseHex16(c.text), c.expected) << '"' << c.text << '"';
 }
 
 }  // namespace

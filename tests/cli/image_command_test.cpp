@@ -21,12 +21,12 @@ using ::testing::HasSubstr;
 constexpr std::size_t kImageSize = 262144;
 
 std::vector<std::string> imageArgs(const std::string& out) {
-    return {"image", "--chip", "KZR3011x", "--file", ExamplePath("kzr3011x.hex"), "--out", out};
+    return {"image", "--chip", "KZR3011x", "--file", examplePath("kzr3011x.hex"), "--out", out};
 }
 
 // The data bytes of the HEX file's first data record (the line after the address record).
 std::vector<uint8_t> firstRecordData() {
-    std::ifstream in(ExamplePath("kzr3011x.hex"));
+    std::ifstream in(examplePath("kzr3011x.hex"));
     std::string line;
     std::getline(in, line);
     std::getline(in, line);
@@ -44,11 +44,11 @@ TEST(ImageCommand, WritesTheWholeImageAndNoTemporaryFile) {
         std::ofstream old(out);
         old << "an older image";
     }
-    const CliRun r = RunKzispCli(imageArgs(out));
+    const CliRun r = runKzispCli(imageArgs(out));
     ASSERT_EQ(r.code, kExitOk) << r.err;
     EXPECT_THAT(r.out, HasSubstr("262144-byte image"));
     EXPECT_THAT(folder.names(), ElementsAre("image.bin"));
-    const std::vector<uint8_t> image = ReadFileBytes(out);
+    const std::vector<uint8_t> image = readFileBytes(out);
     ASSERT_EQ(image.size(), kImageSize);
     const std::vector<uint8_t> first = firstRecordData();
     ASSERT_EQ(first.size(), 32u);
@@ -65,13 +65,13 @@ TEST(ImageCommand, AFailedRunLeavesTheTargetAsItWas) {
         std::ofstream old(kept);
         old << "an older image";
     }
-    const CliRun refused = RunKzispCli(
-        {"image", "--chip", "KZR3011x", "--file", ExamplePath("kzm30220.qfw"), "--out", kept});
+    const CliRun refused = runKzispCli(
+        {"image", "--chip", "KZR3011x", "--file", examplePath("kzm30220.qfw"), "--out", kept});
     EXPECT_EQ(refused.code, kExitFirmware);
-    EXPECT_EQ(ReadFileBytes(kept).size(), 14u);
+    EXPECT_EQ(readFileBytes(kept).size(), 14u);
 
     const std::string intoMissingFolder = folder.file("no-such-folder/image.bin");
-    const CliRun missing = RunKzispCli(imageArgs(intoMissingFolder));
+    const CliRun missing = runKzispCli(imageArgs(intoMissingFolder));
     EXPECT_EQ(missing.code, kExitFailure);
     EXPECT_THAT(missing.err, HasSubstr("cannot write in"));
     EXPECT_THAT(missing.err, HasSubstr("no-such-folder"));
@@ -79,12 +79,12 @@ TEST(ImageCommand, AFailedRunLeavesTheTargetAsItWas) {
 
     const std::string folderAsOut = folder.file("a-folder");
     std::filesystem::create_directory(folderAsOut);
-    const CliRun onFolder = RunKzispCli(imageArgs(folderAsOut));
+    const CliRun onFolder = runKzispCli(imageArgs(folderAsOut));
     EXPECT_EQ(onFolder.code, kExitFailure);
     EXPECT_THAT(onFolder.err, HasSubstr("cannot write " + folderAsOut));
     EXPECT_TRUE(std::filesystem::is_directory(folderAsOut));
     EXPECT_THAT(folder.names(), ::testing::UnorderedElementsAre("kept.bin", "a-folder"));
-    EXPECT_THAT(ReadFileBytes(kept).size(), 14u);
+    EXPECT_THAT(readFileBytes(kept).size(), 14u);
     EXPECT_THAT(std::filesystem::is_empty(folderAsOut), true);
 }
 
@@ -92,15 +92,15 @@ TEST(ImageCommand, AFailedRunLeavesTheTargetAsItWas) {
 // loader's own, which the example image carries unchanged.
 TEST(ImageCommand, DumpOfAnUpdatedChipEqualsTheImageOverTheProgrammedRange) {
     ScratchFolder folder("dump");
-    const std::string qfw = ExamplePath("kzm30220.qfw");
-    const CliRun flash = RunKzispCli({"flash", "--chip", "KZM30220", "--file", qfw, "--simulate",
+    const std::string qfw = examplePath("kzm30220.qfw");
+    const CliRun flash = runKzispCli({"flash", "--chip", "KZM30220", "--file", qfw, "--simulate",
                                       "KZM30220:fast,dump=" + folder.file("chip.bin")});
     ASSERT_EQ(flash.code, kExitOk) << flash.err;
-    const CliRun image = RunKzispCli(
+    const CliRun image = runKzispCli(
         {"image", "--chip", "KZM30220", "--file", qfw, "--out", folder.file("image.bin")});
     ASSERT_EQ(image.code, kExitOk) << image.err;
-    const std::vector<uint8_t> dump = ReadFileBytes(folder.file("chip.bin"));
-    const std::vector<uint8_t> expected = ReadFileBytes(folder.file("image.bin"));
+    const std::vector<uint8_t> dump = readFileBytes(folder.file("chip.bin"));
+    const std::vector<uint8_t> expected = readFileBytes(folder.file("image.bin"));
     ASSERT_GE(dump.size(), 0x4000u);
     ASSERT_EQ(expected.size(), kImageSize);
     EXPECT_TRUE(std::equal(dump.begin(), dump.begin() + 0x4000, expected.begin()));
@@ -109,7 +109,7 @@ TEST(ImageCommand, DumpOfAnUpdatedChipEqualsTheImageOverTheProgrammedRange) {
 TEST(ImageCommand, AnUnwritableDumpFailsAnOtherwiseSuccessfulUpdate) {
     ScratchFolder folder("dump-fail");
     const CliRun r =
-        RunKzispCli({"flash", "--chip", "KZM30220", "--file", ExamplePath("kzm30220.qfw"),
+        runKzispCli({"flash", "--chip", "KZM30220", "--file", examplePath("kzm30220.qfw"),
                      "--simulate", "KZM30220:fast,dump=" + folder.file("missing/chip.bin")});
     EXPECT_EQ(r.code, kExitFailure);
     EXPECT_THAT(r.err, HasSubstr("--simulate dump: cannot write in"));

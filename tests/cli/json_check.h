@@ -12,7 +12,7 @@ namespace kzisp::cli::test {
 class JsonCheck {
   public:
     // True when `text` is exactly one JSON object (surrounding blanks allowed).
-    static bool IsObject(std::string_view text, std::set<std::string>* topKeys = nullptr) {
+    static bool isObject(std::string_view text, std::set<std::string>* topKeys = nullptr) {
         JsonCheck check(text, topKeys);
         check.blanks();
         if (check.peek() != '{' || !check.value(0)) return false;

@@ -22,10 +22,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
-const std::string kQfw = ExamplePath("kzm30220.qfw");
-const std::string kHex = ExamplePath("kzr3011x.hex");
-const std::string kBin = ExamplePath("kzm32640.bin");  // 16 KiB
-const std::string kSettings = ExamplePath("settings.zip");
+const std::string kQfw = examplePath("kzm30220.qfw");
+const std::string kHex = examplePath("kzr3011x.hex");
+const std::string kBin = examplePath("kzm32640.bin");  // 16 KiB
+const std::string kSettings = examplePath("settings.zip");
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -45,7 +45,7 @@ struct PackFolder : ScratchFolder {
         if (std::find(extra.begin(), extra.end(), "--base") == extra.end())
             extra.insert(extra.end(), {"--base", base()});
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunKzispCli(args);
+        return runKzispCli(args);
     }
 };
 
@@ -59,24 +59,24 @@ TEST(PackCommand, AnUpdaterIsTheProgramThenItsPackageAndIsExecutable) {
     ASSERT_EQ(::stat(folder.out().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
 
-    const std::vector<uint8_t> program = ReadFileBytes(folder.base());
-    const std::vector<uint8_t> updater = ReadFileBytes(folder.out());
+    const std::vector<uint8_t> program = readFileBytes(folder.base());
+    const std::vector<uint8_t> updater = readFileBytes(folder.out());
     ASSERT_TRUE(std::equal(program.begin(), program.end(), updater.begin()));
-    const ResourceTrailerRead read = ReadResourceTrailer(folder.out());
+    const ResourceTrailerRead read = readResourceTrailer(folder.out());
     ASSERT_EQ(read.status, ResourceTrailerStatus::Found) << read.reason;
     EXPECT_EQ(read.programSize, program.size());
 
     auto image = std::make_unique<FirmwareImage>();
-    const EmbeddedPackage p = LoadEmbeddedPackage(read.store, *image);
+    const EmbeddedPackage p = loadEmbeddedPackage(read.store, *image);
     EXPECT_TRUE(p.embeddedMode);
     EXPECT_EQ(p.chipName, "KZM30220");
     EXPECT_EQ(p.password, "12345678");
     EXPECT_EQ(p.vid, "5E1B");  // stored as the 4 digits the updater's box holds
     EXPECT_EQ(p.pid, "4537");
     EXPECT_EQ(p.codeSecurityLevel, 2);
-    EXPECT_EQ(p.settingsZip, ReadFileBytes(kSettings));
+    EXPECT_EQ(p.settingsZip, readFileBytes(kSettings));
     ASSERT_TRUE(read.store.find(kResourceBuildTime));
-    EXPECT_THAT(DecodeResourceText(*read.store.find(kResourceBuildTime)),
+    EXPECT_THAT(decodeResourceText(*read.store.find(kResourceBuildTime)),
                 HasSubstr("Build Time: "));
     EXPECT_THAT(folder.names(), UnorderedElementsAre("kzisp", "updater"));
 }
@@ -97,15 +97,15 @@ TEST(PackCommand, TheImageResourceMatchesTheFileModeImage) {
     for (const auto& c : cases) {
         PackFolder folder("image");
         ASSERT_EQ(folder.pack(c.chip, c.file).code, kExitOk) << c.chip;
-        ASSERT_EQ(RunKzispCli({"image", "--chip", c.chip, "--file", c.file, "--out",
+        ASSERT_EQ(runKzispCli({"image", "--chip", c.chip, "--file", c.file, "--out",
                                folder.file("image.bin")})
                       .code,
                   kExitOk);
-        const std::vector<uint8_t> fileMode = ReadFileBytes(folder.file("image.bin"));
-        const ResourceTrailerRead read = ReadResourceTrailer(folder.out());
+        const std::vector<uint8_t> fileMode = readFileBytes(folder.file("image.bin"));
+        const ResourceTrailerRead read = readResourceTrailer(folder.out());
         ASSERT_TRUE(read.store.find(kResourceImage)) << c.chip;
         const auto resource = *read.store.find(kResourceImage);
-        const std::size_t want = c.size != 0 ? c.size : ReadFileBytes(c.file).size() - 256;
+        const std::size_t want = c.size != 0 ? c.size : readFileBytes(c.file).size() - 256;
         EXPECT_EQ(resource.size(), want) << c.chip;
         EXPECT_TRUE(std::equal(resource.begin(), resource.end(), fileMode.begin())) << c.chip;
     }
@@ -159,10 +159,10 @@ TEST(InspectCommand, ListsEveryResourceWithItsSizeAndText) {
     PackFolder folder("inspect");
     ASSERT_EQ(folder.pack("KZM30220", kQfw, {"--password", "12345678", "--security", "3"}).code,
               kExitOk);
-    const CliRun r = RunKzispCli({"inspect", folder.out()});
+    const CliRun r = runKzispCli({"inspect", folder.out()});
     EXPECT_EQ(r.code, kExitOk) << r.err;
     const std::string imageLine = "4000  firmware image          " +
-                                  std::to_string(ReadFileBytes(kQfw).size() - 256) + " bytes";
+                                  std::to_string(readFileBytes(kQfw).size() - 256) + " bytes";
     EXPECT_THAT(r.out, HasSubstr(imageLine));
     EXPECT_THAT(r.out, HasSubstr("4007  ISP password               16 bytes  \"12345678\""));
     EXPECT_THAT(r.out, HasSubstr("4010  chip name                  16 bytes  \"KZM30220\""));
@@ -171,14 +171,14 @@ TEST(InspectCommand, ListsEveryResourceWithItsSizeAndText) {
     EXPECT_THAT(r.out, HasSubstr("embedded mode: chip \"KZM30220\""));
     EXPECT_THAT(r.out, HasSubstr("VID 5E1B, PID 4537"));  // the defaults stand in
 
-    const CliRun plain = RunKzispCli({"inspect", folder.base()});
+    const CliRun plain = runKzispCli({"inspect", folder.base()});
     EXPECT_EQ(plain.code, kExitOk);
     EXPECT_THAT(plain.out, HasSubstr("carries no package"));
 
-    std::vector<uint8_t> bytes = ReadFileBytes(folder.out());
+    std::vector<uint8_t> bytes = readFileBytes(folder.out());
     bytes[bytes.size() / 2] ^= 0xFF;
     writeFile(folder.out(), std::string(bytes.begin(), bytes.end()));
-    const CliRun damaged = RunKzispCli({"inspect", folder.out()});
+    const CliRun damaged = runKzispCli({"inspect", folder.out()});
     EXPECT_EQ(damaged.code, kExitFailure);
     EXPECT_THAT(damaged.err, HasSubstr("checksum"));
 }
@@ -193,20 +193,20 @@ std::vector<std::string> flashPackage(const std::string& updater, const std::str
 TEST(FlashPackage, RunsTheUpdaterUpdateAndTypedOptionsOverrideThePackage) {
     PackFolder folder("flash");
     ASSERT_EQ(folder.pack("KZM30220", kQfw, {"--password", "12345678"}).code, kExitOk);
-    const CliRun ok = RunKzispCli(flashPackage(folder.out(), "KZM30220:fast,password=12345678"));
+    const CliRun ok = runKzispCli(flashPackage(folder.out(), "KZM30220:fast,password=12345678"));
     EXPECT_EQ(ok.code, kExitOk) << ok.err;
     EXPECT_THAT(ok.out, HasSubstr("Updated KZM30220 at sim/0/kzm30220"));
 
-    const CliRun overridden = RunKzispCli(
+    const CliRun overridden = runKzispCli(
         flashPackage(folder.out(), "KZM30220:fast,password=12345678", {"--password", "53190724"}));
     EXPECT_EQ(overridden.code, kExitUpdateFailed);
 
-    const CliRun mixed = RunKzispCli(flashPackage(folder.out(), "KZM30220:fast", {"--chip", "X"}));
+    const CliRun mixed = runKzispCli(flashPackage(folder.out(), "KZM30220:fast", {"--chip", "X"}));
     EXPECT_EQ(mixed.code, kExitUsage);
-    const CliRun neither = RunKzispCli({"--simulate", "KZM30220:fast", "flash"});
+    const CliRun neither = runKzispCli({"--simulate", "KZM30220:fast", "flash"});
     EXPECT_EQ(neither.code, kExitUsage);
     EXPECT_THAT(neither.err, HasSubstr("--chip and --file, or --package"));
-    const CliRun plain = RunKzispCli(flashPackage(folder.base(), "KZM30220:fast"));
+    const CliRun plain = runKzispCli(flashPackage(folder.base(), "KZM30220:fast"));
     EXPECT_EQ(plain.code, kExitFirmware);
     EXPECT_THAT(plain.err, HasSubstr("carries no package"));
 }
@@ -216,11 +216,11 @@ TEST(FlashPackage, RunsTheUpdaterUpdateAndTypedOptionsOverrideThePackage) {
 TEST(FlashPackage, TheSettingsSpecialDevicesReplaceThePackageSearch) {
     PackFolder folder("special");
     ASSERT_EQ(folder.pack("KZM30220", kQfw, {"--settings", kSettings}).code, kExitOk);
-    const CliRun special = RunKzispCli(flashPackage(folder.out(), "KZR3011x:fast,pid=4600"));
+    const CliRun special = runKzispCli(flashPackage(folder.out(), "KZR3011x:fast,pid=4600"));
     EXPECT_EQ(special.code, kExitOk) << special.err;
     EXPECT_THAT(special.out, HasSubstr("Updated KZR3011x"));
 
-    const CliRun own = RunKzispCli(flashPackage(folder.out(), "KZM30220:fast"));
+    const CliRun own = runKzispCli(flashPackage(folder.out(), "KZM30220:fast"));
     EXPECT_EQ(own.code, kExitNoDevice);
     EXPECT_THAT(own.err, HasSubstr("special devices"));
 }

@@ -16,10 +16,10 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kQfw = ExamplePath("kzm30220.qfw");
+const std::string kQfw = examplePath("kzm30220.qfw");
 
 TEST(PermissionMessage, DeviceListShowsTheIdsOfALockedInterfaceAndTheRule) {
-    const CliRun r = RunKzispCli({"--simulate", "KZM30220:locked", "devices"});
+    const CliRun r = runKzispCli({"--simulate", "KZM30220:locked", "devices"});
     EXPECT_EQ(r.code, kExitOk) << r.err;
     EXPECT_THAT(r.out, AllOf(HasSubstr("5E1B:4537  ?"),
                              HasSubstr("permission denied; install the udev rule 60-kzisp.rules")));
@@ -49,7 +49,7 @@ TEST(PermissionMessage, EachSearchNamesTheLockedDeviceOnceWithWhatToDo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun r = RunKzispCli(c.args);
+        const CliRun r = runKzispCli(c.args);
         EXPECT_EQ(r.code, kExitNoDevice) << r.err;
         for (const char* text : c.said) EXPECT_THAT(r.err, HasSubstr(text));
         // The locked interface is told about once, not again as an unknown one.
@@ -58,7 +58,7 @@ TEST(PermissionMessage, EachSearchNamesTheLockedDeviceOnceWithWhatToDo) {
 }
 
 TEST(PermissionMessage, JsonCarriesTheHintAsTheReason) {
-    const CliRun r = RunKzispCli({"--simulate", "KZM30220:locked,fast", "flash", "--chip",
+    const CliRun r = runKzispCli({"--simulate", "KZM30220:locked,fast", "flash", "--chip",
                                   "KZM30220", "--file", kQfw, "--json"});
     EXPECT_EQ(r.code, kExitNoDevice);
     EXPECT_THAT(r.out, AllOf(HasSubstr("\"outcome\":\"no_device\""),
@@ -66,7 +66,7 @@ TEST(PermissionMessage, JsonCarriesTheHintAsTheReason) {
                              HasSubstr("udev rule 60-kzisp.rules")));
     EXPECT_EQ(r.err, "");
 
-    const CliRun unplugged = RunKzispCli({"--simulate", "KZM30220:fast,vid=1111", "flash", "--chip",
+    const CliRun unplugged = runKzispCli({"--simulate", "KZM30220:fast,vid=1111", "flash", "--chip",
                                           "KZM30220", "--file", kQfw, "--json"});
     EXPECT_EQ(unplugged.code, kExitNoDevice);
     EXPECT_THAT(unplugged.out, HasSubstr("\"reason\":null"));

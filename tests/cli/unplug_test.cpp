@@ -32,7 +32,7 @@ std::vector<std::string> unpluggedFlash(const char* chip, const std::string& fil
 }
 
 TEST(FlashUnplugged, FailsAsAnUpdateAndNamesTheStepThatFoundTheDeviceGone) {
-    const std::string qfw = ExamplePath("kzm30220.qfw");
+    const std::string qfw = examplePath("kzm30220.qfw");
     const struct {
         int afterReport;
         const char* step;
@@ -43,7 +43,7 @@ TEST(FlashUnplugged, FailsAsAnUpdateAndNamesTheStepThatFoundTheDeviceGone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.afterReport);
-        const CliRun r = RunKzispCli(unpluggedFlash("KZM30220", qfw, c.afterReport));
+        const CliRun r = runKzispCli(unpluggedFlash("KZM30220", qfw, c.afterReport));
         EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
         EXPECT_THAT(r.err, HasSubstr(std::string("Update of KZM30220 failed: ") + c.step + "."));
         EXPECT_THAT(r.err, HasSubstr("The device stopped answering during the update: was it "
@@ -55,9 +55,9 @@ TEST(FlashUnplugged, FailsAsAnUpdateAndNamesTheStepThatFoundTheDeviceGone) {
 // The 64-byte family also tells the desktop: one status code, that of the data phase.
 TEST(FlashUnplugged, JsonReportCarriesTheFailedStepAndOneStatusCode) {
     const CliRun r =
-        RunKzispCli(unpluggedFlash("KZR3011x", ExamplePath("kzr3011x.hex"), 40, {"--json"}));
+        runKzispCli(unpluggedFlash("KZR3011x", examplePath("kzr3011x.hex"), 40, {"--json"}));
     EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
-    EXPECT_TRUE(JsonCheck::IsObject(r.out)) << r.out;
+    EXPECT_TRUE(JsonCheck::isObject(r.out)) << r.out;
     EXPECT_THAT(r.out, HasSubstr("\"outcome\":\"failed\""));
     EXPECT_THAT(r.out, HasSubstr("\"failure\":{\"step\":\"SendData\""));
     EXPECT_THAT(r.out, HasSubstr("\"status_codes\":[13]"));

@@ -20,7 +20,7 @@
 namespace kzisp {
 
 inline void PrintTo(const ControlState& s, std::ostream* os) {
-    *os << '"' << StageText(s.stage) << '"' << (s.imageLoaded ? " image" : "")
+    *os << '"' << stageText(s.stage) << '"' << (s.imageLoaded ? " image" : "")
         << (s.loadFileEnabled ? " load-file" : "") << (s.passwordEnabled ? " password" : "")
         << (s.deviceTypeEnabled ? " device-type" : "") << (s.deviceIdsEnabled ? " ids" : "");
 }

@@ -97,7 +97,7 @@ TEST(FirmwareFileKind, TakenFromTheFileNameOnly) {
         {"/fw/.hex", FirmwareFileKind::None},
         {"/fw/board.txt", FirmwareFileKind::None},
     };
-    for (const auto& [path, kind] : cases) EXPECT_EQ(HexBinKindOf(path), kind) << path;
+    for (const auto& [path, kind] : cases) EXPECT_EQ(hexBinKindOf(path), kind) << path;
 }
 
 TEST_F(LoadFile, HexLoadsAndSwapsPasswordForCodeSecurity) {

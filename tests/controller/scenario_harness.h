@@ -63,19 +63,19 @@ class ScenarioHarness {
     // The package: the prepared image (its family's limit, or `imageSize`), the chip name,
     // and a settings package holding `uiSettings` as UISettings.ini when given.
     void embed(const std::string& uiSettings, std::optional<std::size_t> imageSize = {}) {
-        const std::size_t limit = EmbeddedImageLimit(chip.record().family).value_or(0);
+        const std::size_t limit = embeddedImageLimit(chip.record().family).value_or(0);
         const std::size_t size = std::min(imageSize.value_or(limit), kFirmwareImageSize);
         std::vector<uint8_t> bytes(chip.image.data.begin(),
                                    chip.image.data.begin() + static_cast<long>(size));
         if (imageSize && *imageSize > size) bytes.resize(*imageSize, 0xFF);
         resources.set(kResourceImage, std::move(bytes));
-        resources.set(kResourceChipName, EncodeResourceText(chip.config.chipName));
+        resources.set(kResourceChipName, encodeResourceText(chip.config.chipName));
         if (!uiSettings.empty()) {
             const std::string ini = "[UISettings]\r\n" + uiSettings;
             tools::StoredZipEntry entry;
             entry.name = "Settings/UISettings.ini";
             entry.data.assign(ini.begin(), ini.end());
-            resources.set(kResourceSettings, tools::WriteStoredZip({entry}));
+            resources.set(kResourceSettings, tools::writeStoredZip({entry}));
         }
         embedded = true;
     }

@@ -69,7 +69,7 @@ TEST(ControllerStart, SeveralDevicesAskFirstAndCancelLeavesOnlyTheGreenBar) {
     ScenarioHarness h;
     h.embed("");
     UpdateController& c = h.startUp();
-    AttachSimulatedDevice(h.chip.backend, h.chip.config, &h.chip.clock, 1);
+    attachSimulatedDevice(h.chip.backend, h.chip.config, &h.chip.clock, 1);
     const ControlState before = c.controls();
     h.window.deviceListAnswers = {false};
     c.startUpdate();
@@ -261,7 +261,7 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
         SCOPED_TRACE(embedded ? "embedded" : "file");
         ScenarioHarness h("KZR3055x");
         constexpr std::size_t at = 0x2000;
-        std::fill_n(h.chip.image.data.begin() + at, 4, BlankFillValue(h.chip.recordIndex));
+        std::fill_n(h.chip.image.data.begin() + at, 4, blankFillValue(h.chip.recordIndex));
         const fs::path bin = h.base / "fw" / "board.bin";
         fs::create_directories(bin.parent_path());
         std::ofstream(bin, std::ios::binary)

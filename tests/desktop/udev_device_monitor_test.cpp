@@ -19,16 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(UdevDeviceMonitorActions, MapsAddAndRemoveOnly) {
-    EXPECT_EQ(DeviceEventForAction("add"), kDeviceArrival);
-    EXPECT_EQ(DeviceEventForAction("remove"), kDeviceRemoval);
+    EXPECT_EQ(deviceEventForAction("add"), kDeviceArrival);
+    EXPECT_EQ(deviceEventForAction("remove"), kDeviceRemoval);
     for (const char* other : {"bind", "unbind", "change", "move", "online", "", "Add", "add "})
-        EXPECT_FALSE(DeviceEventForAction(other).has_value()) << '"' << other << '"';
+        EXPECT_FALSE(deviceEventForAction(other).has_value()) << '"' << other << '"';
 }
 
 // Whether this machine lets us listen to udev's netlink group, found out without the
 // monitor so that a monitor which fails to start where it could is a failure, not a skip.
 // Returns why not, or nothing when it can.
-std::optional<std::string> WhyNoUdevNetlink() {
+std::optional<std::string> whyNoUdevNetlink() {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
     if (fd < 0) return std::string("no uevent netlink socket: ") + std::strerror(errno);
     sockaddr_nl address{};
@@ -65,7 +65,7 @@ class UdevDeviceMonitorTest : public ::testing::Test {
 class UdevDeviceMonitorOnNetlinkTest : public UdevDeviceMonitorTest {
   protected:
     void SetUp() override {
-        if (const auto why = WhyNoUdevNetlink()) GTEST_SKIP() << *why;
+        if (const auto why = whyNoUdevNetlink()) GTEST_SKIP() << *why;
         UdevDeviceMonitorTest::SetUp();
     }
 };
@@ -123,7 +123,7 @@ TEST(UdevDeviceMonitorSystem, StartsWhereTheUdevDaemonRuns) {
     std::error_code ec;
     if (!fs::exists("/run/udev/control", ec))
         GTEST_SKIP() << "the udev daemon does not run here (no /run/udev/control)";
-    if (const auto why = WhyNoUdevNetlink()) GTEST_SKIP() << *why;
+    if (const auto why = whyNoUdevNetlink()) GTEST_SKIP() << *why;
     UdevDeviceMonitor monitor;
     ASSERT_TRUE(monitor.start([](uint32_t) {}));
     EXPECT_TRUE(monitor.running());

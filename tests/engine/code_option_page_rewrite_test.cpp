@@ -23,27 +23,27 @@ const char kProtectedTail[] = "10111213141516172021A50F2425F027";
 // The image's 8 code option bytes.
 const Bytes kImageOption{0x30, 0x31, 0x32, 0xF0, 0x34, 0x35, 0x0D, 0x37};
 
-Bytes FlashRange(const EngineHarness& h, uint32_t offset, uint32_t length) {
+Bytes flashRange(const EngineHarness& h, uint32_t offset, uint32_t length) {
     const Bytes flash = h.device->flash();
     return {flash.begin() + offset, flash.begin() + offset + length};
 }
 
-Bytes ImageRange(const EngineHarness& h, uint32_t offset, uint32_t length) {
+Bytes imageRange(const EngineHarness& h, uint32_t offset, uint32_t length) {
     return {h.image.data.begin() + offset, h.image.data.begin() + offset + length};
 }
 
-void PutImage(EngineHarness& h, uint32_t offset, const Bytes& bytes) {
+void putImage(EngineHarness& h, uint32_t offset, const Bytes& bytes) {
     std::copy(bytes.begin(), bytes.end(), h.image.data.begin() + offset);
 }
 
-std::string FailedStep(const EngineHarness& h) {
+std::string failedStep(const EngineHarness& h) {
     const auto failures = h.host.failures();
     return failures.empty() ? "" : failures.front().step;
 }
 
 // Progress of the template page rewrite: erase steps (KZM30880D only), then the data phase at
 // (95·i)/n + 1, then 100 once the code option is settled.
-std::vector<int> ProgressE(bool chipErase, uint32_t n) {
+std::vector<int> progressE(bool chipErase, uint32_t n) {
     std::vector<int> progress{0};
     for (int p = 1; chipErase && p <= 100; ++p) progress.push_back(p);
     progress.push_back(0);
@@ -65,19 +65,19 @@ class TemplatePageRewriteRun : public ::testing::TestWithParam<TemplateCase> {};
 TEST_P(TemplatePageRewriteRun, ProgramsVerifiesAndSettlesTheCodeOption) {
     const TemplateCase& c = GetParam();
     EngineHarness h(c.spec);
-    PutImage(h, 0x1FF8, kImageOption);
+    putImage(h, 0x1FF8, kImageOption);
     const bool chipErase = h.record().id == 8;
     const uint32_t n = h.chipMemory().packetCount;
 
-    ASSERT_TRUE(h.run()) << FailedStep(h);
+    ASSERT_TRUE(h.run()) << failedStep(h);
 
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()), c.trace);
-    EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
-    EXPECT_EQ(h.host.progress(), ProgressE(chipErase, n));
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()), c.trace);
+    EXPECT_EQ(waitSummary(h.clock.waits()), c.waits);
+    EXPECT_EQ(h.host.progress(), progressE(chipErase, n));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
-    EXPECT_EQ(FlashRange(h, 0x1FF0, 16), c.tailAfter);
-    EXPECT_EQ(ImageRange(h, 0x1FF8, 8),
+    EXPECT_EQ(flashRange(h, 0x1FF0, 16), c.tailAfter);
+    EXPECT_EQ(imageRange(h, 0x1FF8, 8),
               kImageOption);  // the template rewrite leaves the image alone
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
@@ -112,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TemplatePageRewrite, KZM30880DWritesTheWholePageFromTheTemplate) {
     EngineHarness h(std::string("KZM30880D:rev=1,codeoption=") + kOpenTail);
-    PutImage(h, 0x1FF8, kImageOption);
-    ASSERT_TRUE(h.run()) << FailedStep(h);
+    putImage(h, 0x1FF8, kImageOption);
+    ASSERT_TRUE(h.run()) << failedStep(h);
 
-    const auto& fixed = CodeOptionPageTemplate();
-    EXPECT_EQ(FlashRange(h, 0x1E00, 0x1F0), Bytes(fixed.begin(), fixed.begin() + 0x1F0));
+    const auto& fixed = codeOptionPageTemplate();
+    EXPECT_EQ(flashRange(h, 0x1E00, 0x1F0), Bytes(fixed.begin(), fixed.begin() + 0x1F0));
     // The engine's copy keeps this run's tail; the constant template stays erased there.
     const auto& kept = h.engine.state().pageTemplate;
-    EXPECT_EQ(Bytes(kept.begin() + 0x1F0, kept.end()), FlashRange(h, 0x1FF0, 16));
+    EXPECT_EQ(Bytes(kept.begin() + 0x1F0, kept.end()), flashRange(h, 0x1FF0, 16));
     EXPECT_TRUE(
         std::all_of(fixed.begin() + 0x1F0, fixed.end(), [](uint8_t b) { return b == 0xFF; }));
 }
@@ -129,17 +129,17 @@ TEST(TemplatePageRewrite, KZM30880DWritesTheWholePageFromTheTemplate) {
 TEST(TemplatePageRewrite, LostCodeOptionPacketFailsWithTheCodeOptionStillErased) {
     EngineHarness probe("KZM30880D:rev=1");
     ASSERT_TRUE(probe.run());
-    const auto report = PacketReport(probe.device->exchangeLog(), 0x0FFC, 0);
+    const auto report = packetReport(probe.device->exchangeLog(), 0x0FFC, 0);
     ASSERT_TRUE(report);
 
     EngineHarness h("KZM30880D:rev=1,fault=sendfail@report=" + std::to_string(*report));
     EXPECT_FALSE(h.run());
-    EXPECT_EQ(FailedStep(h), "SendData");
+    EXPECT_EQ(failedStep(h), "SendData");
     // The lost packet is the last report: nothing followed it.
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*830 06 09 09 09 09 04 06 05 data*1");
     EXPECT_FALSE(h.device->exchangeLog().back().ok);
-    EXPECT_EQ(FlashRange(h, 0x1E00, 512), Bytes(512, 0xFF));
+    EXPECT_EQ(flashRange(h, 0x1E00, 512), Bytes(512, 0xFF));
     EXPECT_TRUE(h.device->inBootLoader());
     EXPECT_EQ(h.protocolErrors(), "");
 }
@@ -163,7 +163,7 @@ TEST_P(PageTailMerge, CombinesChipAndImageBits) {
     chip[14] = c.chip14;
     std::array<uint8_t, 8> image{0x90, 0x91, 0x92, c.image11, 0x94, 0x95, c.image14, 0x97};
     CodeOptionTail tail{};
-    ASSERT_TRUE(MergePageTail(ChipRecordDefaults().at(c.record), chip, image, tail));
+    ASSERT_TRUE(mergePageTail(chipRecordDefaults().at(c.record), chip, image, tail));
     const CodeOptionTail expected{0x40, 0x41, 0x42, 0x43,     0x44, 0x45, 0x46,     0x47,
                                   0x90, 0x91, 0x4A, c.tail11, 0x94, 0x95, c.tail14, 0x97};
     EXPECT_EQ(tail, expected);
@@ -181,13 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageTailMerge, RefusesRecordsWithoutAPageRewrite) {
     CodeOptionTail tail{};
     tail.fill(0x5A);
-    EXPECT_FALSE(MergePageTail(ChipRecordDefaults().at(LookupChipIndex("KZM323100B")),
+    EXPECT_FALSE(mergePageTail(chipRecordDefaults().at(lookupChipIndex("KZM323100B")),
                                CodeOptionTail{}, std::array<uint8_t, 8>{}, tail));
     EXPECT_EQ(tail[0], 0x5A);
 }
 
 // The image page rewrite (KZM323100B): erase fills the bar to 50, data from 51 to at most 98.
-std::vector<int> ProgressF(uint32_t n) {
+std::vector<int> progressF(uint32_t n) {
     std::vector<int> progress{0};  // the device check starts the bar at 0
     for (int p = 1; p <= 100; ++p) progress.push_back(p / 2);
     for (uint32_t i = 0; i < n; ++i) progress.push_back(static_cast<int>(95 * i / n / 2 + 51));
@@ -200,22 +200,22 @@ const Bytes kImageTail{0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
 
 TEST(ImagePageRewrite, OpenChipGetsThePageFromTheMergedImage) {
     EngineHarness h(std::string("KZM323100B:codeoption=") + kOpenTail);
-    PutImage(h, 0x7FF0, kImageTail);
+    putImage(h, 0x7FF0, kImageTail);
     const uint32_t n = h.chipMemory().packetCount;
-    ASSERT_TRUE(h.run()) << FailedStep(h);
+    ASSERT_TRUE(h.run()) << failedStep(h);
 
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 04 06 05 data*8 06 07");
-    EXPECT_EQ(WaitSummary(h.clock.waits()),
+    EXPECT_EQ(waitSummary(h.clock.waits()),
               "D10 I5x2 D17x100 I150 I5 D2x472 I150 D17x10 I150 I5 D1x8 I150");
     const std::vector<int> progress = h.host.progress();
-    EXPECT_EQ(progress, ProgressF(n));
+    EXPECT_EQ(progress, progressF(n));
     EXPECT_EQ(progress[101], 51);
     EXPECT_EQ(progress[100 + n], 98);
     // The chip's bytes 0..13, but bits 2..7 of byte 11 and the last two bytes the image's.
     const Bytes merged{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                        0x20, 0x21, 0xA5, 0xF3, 0x24, 0x25, 0x0E, 0x57};
-    EXPECT_EQ(ImageRange(h, 0x7FF0, 16), merged);
+    EXPECT_EQ(imageRange(h, 0x7FF0, 16), merged);
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_TRUE(h.flashHolds(0x7E00, 512));
     EXPECT_EQ(h.protocolErrors(), "");
@@ -224,16 +224,16 @@ TEST(ImagePageRewrite, OpenChipGetsThePageFromTheMergedImage) {
 
 TEST(ImagePageRewrite, ProtectedChipKeepsPageAndImage) {
     EngineHarness h(std::string("KZM323100B:codeoption=") + kProtectedTail);
-    PutImage(h, 0x7FF0, kImageTail);
-    const Bytes pageBefore = FlashRange(h, 0x7E00, 512);
-    ASSERT_TRUE(h.run()) << FailedStep(h);
+    putImage(h, 0x7FF0, kImageTail);
+    const Bytes pageBefore = flashRange(h, 0x7E00, 512);
+    ASSERT_TRUE(h.run()) << failedStep(h);
 
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 07");
-    EXPECT_EQ(WaitSummary(h.clock.waits()), "D10 I5x2 D17x100 I150 I5 D2x472 I150");
-    EXPECT_EQ(h.host.progress(), ProgressF(h.chipMemory().packetCount));
-    EXPECT_EQ(ImageRange(h, 0x7FF0, 16), kImageTail);
-    EXPECT_EQ(FlashRange(h, 0x7E00, 512), pageBefore);
+    EXPECT_EQ(waitSummary(h.clock.waits()), "D10 I5x2 D17x100 I150 I5 D2x472 I150");
+    EXPECT_EQ(h.host.progress(), progressF(h.chipMemory().packetCount));
+    EXPECT_EQ(imageRange(h, 0x7FF0, 16), kImageTail);
+    EXPECT_EQ(flashRange(h, 0x7E00, 512), pageBefore);
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
     EXPECT_EQ(h.protocolErrors(), "");
 }
@@ -243,16 +243,16 @@ TEST(ImagePageRewrite, ProtectedChipKeepsPageAndImage) {
 TEST(ImagePageRewrite, LostLastPagePacketFailsWithTheCodeOptionStillErased) {
     EngineHarness probe("KZM323100B");
     ASSERT_TRUE(probe.run());
-    const auto report = PacketReport(probe.device->exchangeLog(), 0x3F00, 7);
+    const auto report = packetReport(probe.device->exchangeLog(), 0x3F00, 7);
     ASSERT_TRUE(report);
 
     EngineHarness h("KZM323100B:fault=sendfail@report=" + std::to_string(*report));
     EXPECT_FALSE(h.run());
-    EXPECT_EQ(FailedStep(h), "SendData");
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
+    EXPECT_EQ(failedStep(h), "SendData");
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 04 06 05 data*8");
     EXPECT_FALSE(h.device->exchangeLog().back().ok);
-    EXPECT_EQ(FlashRange(h, 0x7FC0, 64), Bytes(64, 0xFF));
+    EXPECT_EQ(flashRange(h, 0x7FC0, 64), Bytes(64, 0xFF));
     EXPECT_TRUE(h.device->inBootLoader());
     EXPECT_EQ(h.protocolErrors(), "");
 }
@@ -260,8 +260,8 @@ TEST(ImagePageRewrite, LostLastPagePacketFailsWithTheCodeOptionStillErased) {
 TEST(ImagePageRewrite, WrongPageEraseSumFailsBeforeWriting) {
     EngineHarness h("KZM323100B:fault=checksum@cmd=06#3");
     EXPECT_FALSE(h.run());
-    EXPECT_EQ(FailedStep(h), "code option page erase");
-    EXPECT_EQ(CommandTrace(h.device->exchangeLog()),
+    EXPECT_EQ(failedStep(h), "code option page erase");
+    EXPECT_EQ(commandTrace(h.device->exchangeLog()),
               "boot 01 02 04 06 05 data*472 06 09 09 09 09 04 06");
 }
 

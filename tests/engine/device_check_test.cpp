@@ -42,11 +42,11 @@ TEST(BootRequestBytes, DefaultOrSixteenHexDigits) {
     };
     for (const BootRequestCase& c : cases) {
         SCOPED_TRACE(std::string("record ") + std::to_string(c.record) + " \"" + c.command + "\"");
-        EXPECT_EQ(BootRequestBytes(ChipRecordDefaults().at(c.record), c.command), c.expected);
+        EXPECT_EQ(bootRequestBytes(chipRecordDefaults().at(c.record), c.command), c.expected);
     }
 }
 
-std::vector<uint8_t> FirstReport(const EngineHarness& h) {
+std::vector<uint8_t> firstReport(const EngineHarness& h) {
     const auto log = h.device->exchangeLog();
     return log.empty() ? std::vector<uint8_t>{} : log.front().bytes;
 }
@@ -65,7 +65,7 @@ TEST(BootRequest, CheckDeviceCmdReplacesTheRequestOnlyWhenWellFormed) {
         const Bytes8 sent = c.entersBootLoader ? kCounting : kDefault;
         std::vector<uint8_t> expected{0x00};
         expected.insert(expected.end(), sent.begin(), sent.end());
-        EXPECT_EQ(FirstReport(h), expected);
+        EXPECT_EQ(firstReport(h), expected);
         if (!c.entersBootLoader) {
             // The application firmware ignored the request, so its reply echoes nothing.
             EXPECT_EQ(h.host.failures().at(0).step, "GetFirmwareVersion_01");
@@ -94,7 +94,7 @@ struct CheckCase {
     const char* failedStep;
 };
 
-void Apply(EngineHarness& h, Tweak tweak) {
+void apply(EngineHarness& h, Tweak tweak) {
     const uint32_t at = 2 * h.chipMemory().versionAddress;
     switch (tweak) {
         case Tweak::None:
@@ -116,12 +116,12 @@ class DeviceCheckRefuses : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(DeviceCheckRefuses, BeforeAnythingIsErased) {
     const CheckCase& c = GetParam();
     EngineHarness h(c.spec);
-    Apply(h, c.tweak);
+    apply(h, c.tweak);
 
     EXPECT_FALSE(h.run());
     ASSERT_EQ(h.host.failures().size(), 1u);
     EXPECT_EQ(h.host.failures()[0].step, c.failedStep);
-    EXPECT_EQ(CommandTrace(*h.device, 0), "boot 01");
+    EXPECT_EQ(commandTrace(*h.device, 0), "boot 01");
     EXPECT_TRUE(h.host.boxes().empty());
     EXPECT_TRUE(h.host.progress().empty());
     EXPECT_TRUE(h.device->inBootLoader());  // left there: only sequences return it
@@ -207,7 +207,7 @@ TEST(DeviceCheck, UnknownDeviceCheckFailsWithoutTraffic) {
         EngineHarness direct("KZM30220");
         ASSERT_TRUE(direct.prepareJob());
         JobRun run(direct.job, direct.engine.state());
-        EXPECT_FALSE(RunDeviceCheck(unknown, run));
+        EXPECT_FALSE(runDeviceCheck(unknown, run));
         EXPECT_TRUE(direct.device->exchangeLog().empty());
         EXPECT_EQ(direct.host.failures().size(), 1u);
     }
@@ -216,7 +216,7 @@ TEST(DeviceCheck, UnknownDeviceCheckFailsWithoutTraffic) {
 // A chip already in its boot loader answers only to its boot-loader IDs: Start must find it
 // by the catalogue's VID/PID and program it, for every chip.
 TEST(DeviceCheck, EveryChipWaitingInItsBootLoaderIsFoundByItsOwnIdsAndProgrammed) {
-    for (const SimChipFacts& chip : SimChips()) {
+    for (const SimChipFacts& chip : simChips()) {
         SCOPED_TRACE(chip.names.front());
         EngineHarness h(std::string(chip.names.front()) + ":boot");
         ASSERT_TRUE(h.run());

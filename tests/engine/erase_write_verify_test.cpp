@@ -14,7 +14,7 @@ namespace kzisp::test {
 namespace {
 
 // What each variant sends, with the data packets folded into "data".
-const char* ExpectedTrace(char sequence) {
+const char* expectedTrace(char sequence) {
     switch (sequence) {
         case 'A':
             return "boot 01 02 09 09 03 04 06 05 data 09 09 08 08 09 09 06 07";
@@ -29,7 +29,7 @@ const char* ExpectedTrace(char sequence) {
 
 // Boot request settle; version, password and (A, B) encryption; erase steps; blank sum;
 // Enable Program; packets; (not D) Set Code Option part 1; verify sum.
-std::string ExpectedWaits(char sequence, const ChipTiming& timing, uint32_t packets) {
+std::string expectedWaits(char sequence, const ChipTiming& timing, uint32_t packets) {
     std::string waits = sequence == 'A' || sequence == 'B' ? "D10 I5x3" : "D10 I5x2";
     waits += " D" + std::to_string(timing.eraseStepDelay) + "x100 I150 I5 D" +
              std::to_string(timing.packetDelay) + "x" + std::to_string(packets);
@@ -37,7 +37,7 @@ std::string ExpectedWaits(char sequence, const ChipTiming& timing, uint32_t pack
     return waits + " I150";
 }
 
-std::vector<int> ExpectedProgress(uint32_t packets) {
+std::vector<int> expectedProgress(uint32_t packets) {
     std::vector<int> progress{0};
     for (int p = 1; p <= 100; ++p) progress.push_back(p);
     progress.push_back(0);
@@ -48,7 +48,7 @@ std::vector<int> ExpectedProgress(uint32_t packets) {
 }
 
 // An image without a version: bytes 0..2 of the version word zero.
-void BlankVersion(EngineHarness& h) {
+void blankVersion(EngineHarness& h) {
     const uint32_t at = 2 * h.chipMemory().versionAddress;
     for (uint32_t k = 0; k < 3; ++k) h.image.data[at + k] = 0;
 }
@@ -68,15 +68,15 @@ class FirstSetRun : public ::testing::TestWithParam<SuccessCase> {};
 TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     const SuccessCase& c = GetParam();
     EngineHarness h(c.spec);
-    if (c.blankVersion) BlankVersion(h);
+    if (c.blankVersion) blankVersion(h);
     const SimMemoryFacts& layout = h.chipMemory();
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(h.record().timingIndex));
 
     ASSERT_TRUE(h.run()) << (h.host.failures().empty() ? "" : h.host.failures()[0].reason);
 
-    EXPECT_EQ(CommandTrace(*h.device, layout.packetCount), ExpectedTrace(c.sequence));
-    EXPECT_EQ(WaitSummary(h.clock.waits()), ExpectedWaits(c.sequence, timing, layout.packetCount));
-    EXPECT_EQ(h.host.progress(), ExpectedProgress(layout.packetCount));
+    EXPECT_EQ(commandTrace(*h.device, layout.packetCount), expectedTrace(c.sequence));
+    EXPECT_EQ(waitSummary(h.clock.waits()), expectedWaits(c.sequence, timing, layout.packetCount));
+    EXPECT_EQ(h.host.progress(), expectedProgress(layout.packetCount));
     EXPECT_EQ(h.host.stages(), (std::vector<int>{0, 1}));
     EXPECT_TRUE(h.flashHolds(0, layout.checksumLength));
     EXPECT_TRUE(h.host.boxes().empty());
@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SuccessCase{"KZM30880D", false, 'D'}));
 
 // The image asks for another oscillator than the chip has.
-void MismatchXtal(EngineHarness& h) {
+void mismatchXtal(EngineHarness& h) {
     const uint32_t at = 2 * h.chipMemory().codeOptionAddress + 6;
     h.image.data[at] = static_cast<uint8_t>(h.image.data[at] ^ h.chipMemory().xtalMask);
 }
 
 TEST(XtalCheck, NoLeavesTheChipUntouched) {
     EngineHarness h("KZM30220");
-    MismatchXtal(h);
+    mismatchXtal(h);
     h.host.answerYesNo({MessageBoxAnswer::No});
 
     EXPECT_FALSE(h.run());
@@ -116,7 +116,7 @@ TEST(XtalCheck, NoLeavesTheChipUntouched) {
               "X'tal setting in code option does not match!! Do you want to continue?");
     EXPECT_EQ(h.host.boxes()[0].caption, "Error");
     EXPECT_EQ(h.host.boxes()[0].buttons, MessageBoxButtons::YesNo);
-    EXPECT_EQ(CommandTrace(*h.device, 0), "boot 01 02 09 09");
+    EXPECT_EQ(commandTrace(*h.device, 0), "boot 01 02 09 09");
     EXPECT_EQ(h.host.failures().at(0).step, "X'tal check");
     EXPECT_TRUE(h.host.progress().empty());
     EXPECT_TRUE(h.device->inBootLoader());
@@ -124,7 +124,7 @@ TEST(XtalCheck, NoLeavesTheChipUntouched) {
 
 TEST(XtalCheck, YesGoesOnAndWritesTheImagesCodeOption) {
     EngineHarness h("KZM30220");
-    MismatchXtal(h);
+    mismatchXtal(h);
     h.host.answerYesNo({MessageBoxAnswer::Yes});
 
     EXPECT_TRUE(h.run());
@@ -139,7 +139,7 @@ TEST(XtalCheck, SequencesWithoutTheCheckNeverAsk) {
     for (const char* spec : {"KZM31100", "KZM31100:rev=1", "KZM30880D"}) {
         SCOPED_TRACE(spec);
         EngineHarness h(spec);
-        MismatchXtal(h);
+        mismatchXtal(h);
         EXPECT_TRUE(h.run());
         EXPECT_TRUE(h.host.boxes().empty());
     }
@@ -158,7 +158,7 @@ TEST(CodeOptionUpdate, ProtectedChipKeepsItsCodeOption) {
     // Byte 6 = 0xBD: the security bits 0x42 read 0, the chip is protected.
     EngineHarness h("KZM30220:codeoption=FFFFFFFFFFFFBDFF");
     ASSERT_TRUE(h.run());
-    EXPECT_EQ(CommandTrace(*h.device, h.chipMemory().packetCount),
+    EXPECT_EQ(commandTrace(*h.device, h.chipMemory().packetCount),
               "boot 01 02 09 09 03 04 06 05 data 09 09 06 07");
     EXPECT_EQ(h.device->codeOption(),
               (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xBD, 0xFF}));
@@ -168,7 +168,7 @@ TEST(CodeOptionUpdate, ProtectedChipKeepsItsCodeOption) {
 TEST(FirstSetFailures, WrongBlankChecksumStopsBeforeData) {
     EngineHarness h("KZM30220:fault=checksum@cmd=06#1");
     EXPECT_FALSE(h.run());
-    EXPECT_EQ(CommandTrace(*h.device, 0), "boot 01 02 09 09 03 04 06");
+    EXPECT_EQ(commandTrace(*h.device, 0), "boot 01 02 09 09 03 04 06");
     ASSERT_EQ(h.host.failures().size(), 1u);
     EXPECT_EQ(h.host.failures()[0].step, "blank check");
     EXPECT_EQ(h.host.failures()[0].expected, h.chipMemory().blankChecksum);
@@ -179,7 +179,7 @@ TEST(FirstSetFailures, WrongVerifyChecksumFailsWithoutReturnUserMode) {
     EngineHarness h("KZM31100:rev=1,fault=checksum@cmd=06#2");
     EXPECT_FALSE(h.run());
     EXPECT_EQ(h.host.failures().at(0).step, "verify");
-    const std::string trace = CommandTrace(*h.device, h.chipMemory().packetCount);
+    const std::string trace = commandTrace(*h.device, h.chipMemory().packetCount);
     EXPECT_EQ(trace.substr(trace.size() - 5), "09 06");
     EXPECT_TRUE(h.device->inBootLoader());
 }
@@ -207,7 +207,7 @@ class PacketCount : public ::testing::Test {
         if (!h.prepareJob()) return false;
         JobRun run(h.job, h.engine.state());
         run.record().layout = &layout;
-        return EraseWriteVerifyWithoutEncryption(run);
+        return eraseWriteVerifyWithoutEncryption(run);
     }
 
     EngineHarness h{"KZM30220:boot"};
@@ -220,7 +220,7 @@ TEST_F(PacketCount, ZeroPacketsJumpsToHundredAndStillVerifies) {
     for (int p = 1; p <= 100; ++p) expected.push_back(p);
     expected.insert(expected.end(), {0, 100});
     EXPECT_EQ(h.host.progress(), expected);
-    EXPECT_EQ(CommandTrace(*h.device, 0), "02 04 06 05 09 09 08 08 09 09 06 07");
+    EXPECT_EQ(commandTrace(*h.device, 0), "02 04 06 05 09 09 08 08 09 09 06 07");
     EXPECT_EQ(h.protocolErrors(), "");
 }
 

@@ -63,7 +63,7 @@ struct Settings {
 };
 
 // Decimal, or hexadecimal after "0x"; nothing else.
-std::optional<uint64_t> ParseNumber(const std::string& text) {
+std::optional<uint64_t> parseNumber(const std::string& text) {
     const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
     const std::string digits = hex ? text.substr(2) : text;
     if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
@@ -76,10 +76,10 @@ std::optional<uint64_t> ParseNumber(const std::string& text) {
 }
 
 template <typename T>
-void ReadSetting(const char* name, T& value) {
+void readSetting(const char* name, T& value) {
     const char* text = std::getenv(name);
     if (text == nullptr) return;
-    const std::optional<uint64_t> number = ParseNumber(text);
+    const std::optional<uint64_t> number = parseNumber(text);
     if (!number || *number > static_cast<uint64_t>(static_cast<T>(-1))) {
         ADD_FAILURE() << name << "=" << text << " is not a number this campaign can use";
         return;
@@ -87,11 +87,11 @@ void ReadSetting(const char* name, T& value) {
     value = static_cast<T>(*number);
 }
 
-Settings SettingsFromEnvironment() {
+Settings settingsFromEnvironment() {
     Settings s;
-    ReadSetting("KZISP_FAULT_CAMPAIGN_SEED", s.seed);
-    ReadSetting("KZISP_FAULT_CAMPAIGN_RUNS", s.runs);
-    ReadSetting("KZISP_FAULT_CAMPAIGN_FIRST", s.first);
+    readSetting("KZISP_FAULT_CAMPAIGN_SEED", s.seed);
+    readSetting("KZISP_FAULT_CAMPAIGN_RUNS", s.runs);
+    readSetting("KZISP_FAULT_CAMPAIGN_FIRST", s.first);
     return s;
 }
 
@@ -103,10 +103,10 @@ struct CleanRun {
     std::vector<std::size_t> commandsSent;      // the sent reports the chip takes as commands
 };
 
-CleanRun MakeCleanRun(const MatrixCase& c) {
+CleanRun makeCleanRun(const MatrixCase& c) {
     CleanRun clean;
-    clean.result = RunCase(c, std::vector<std::string>{});
-    clean.slots = Classify(clean.result.log, c.course == Course::Family64);
+    clean.result = runCase(c, std::vector<std::string>{});
+    clean.slots = classify(clean.result.log, c.course == Course::Family64);
     for (std::size_t i = 0; i < clean.slots.size(); ++i) {
         const Slot& s = clean.slots[i];
         if (s.command == "data") continue;
@@ -126,7 +126,7 @@ constexpr std::pair<uint32_t, uint32_t> kStorms[] = {{1, 3}, {4, 49}, {50, 120}}
 
 // A report anywhere (a few past the clean run's end, where it finds nothing), an exchange
 // of a command rather than a data packet, or the k-th arrival of a command code.
-void AimAt(FaultRule& rule, const CleanRun& clean, SplitMix64& rng) {
+void aimAt(FaultRule& rule, const CleanRun& clean, SplitMix64& rng) {
     const std::vector<ExchangeRecord>& log = clean.result.log;
     const uint32_t pick = rng.below(10);
     if (pick < 4 || clean.commandsSent.empty()) {
@@ -148,7 +148,7 @@ void AimAt(FaultRule& rule, const CleanRun& clean, SplitMix64& rng) {
 // Busy replies only for the second set, as in the matrix: a first-set chip has no busy
 // state, so there the busy word is merely a wrong reply word, which in a data read (the
 // version, the code option) looks exactly like data the chip could hold.
-std::vector<FaultRule> PickFaults(const MatrixCase& c, const CleanRun& clean, SplitMix64& rng) {
+std::vector<FaultRule> pickFaults(const MatrixCase& c, const CleanRun& clean, SplitMix64& rng) {
     std::vector<FaultRule> faults(rng.between(1, 3));
     for (FaultRule& rule : faults) {
         do {
@@ -158,7 +158,7 @@ std::vector<FaultRule> PickFaults(const MatrixCase& c, const CleanRun& clean, Sp
             const auto [low, high] = kStorms[rng.below(std::size(kStorms))];
             rule.count = rng.between(low, high);
         }
-        AimAt(rule, clean, rng);
+        aimAt(rule, clean, rng);
     }
     return faults;
 }
@@ -180,7 +180,7 @@ constexpr uint64_t kEnterIspRetryWaitUs = 2 * 5 * 1000 + kPollReadWaitUs;
 constexpr std::size_t kEnterIspRetryReports = 3;
 constexpr std::size_t kAckRereadsPerFault = 2;
 
-Allowance AllowanceFor(const MatrixCase& c, const std::vector<FaultRule>& faults) {
+Allowance allowanceFor(const MatrixCase& c, const std::vector<FaultRule>& faults) {
     Allowance extra;
     if (c.course == Course::SecondSet) {
         uint64_t busy = 0;
@@ -197,7 +197,7 @@ Allowance AllowanceFor(const MatrixCase& c, const std::vector<FaultRule>& faults
 }
 
 // The findings of one run, empty when every rule held.
-std::vector<std::string> Judge(const MatrixCase& c, const CleanRun& cleanRun,
+std::vector<std::string> judge(const MatrixCase& c, const CleanRun& cleanRun,
                                const std::vector<FaultRule>& faults, const RunResult& r) {
     const RunResult& clean = cleanRun.result;
     std::vector<std::string> problems;
@@ -207,7 +207,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const CleanRun& cleanRun,
     if (r.finished.size() != 1 || r.lastEvent != (r.ok ? "finished ok" : "finished fail"))
         problem("jobFinished is not the one last call");
     if (!r.protocolErrors.empty()) problem("chip saw: " + r.protocolErrors);
-    const Allowance extra = AllowanceFor(c, faults);
+    const Allowance extra = allowanceFor(c, faults);
     if (r.waitedUs > clean.waitedUs + extra.waitUs)
         problem("waited " + std::to_string(r.waitedUs) + " us, more than the clean run's " +
                 std::to_string(clean.waitedUs) + " us + " + std::to_string(extra.waitUs));
@@ -233,7 +233,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const CleanRun& cleanRun,
     const std::size_t after = r.log.size() - std::min(at, r.log.size());
     const bool returnsToUser = step == "security level" && after == 1 &&
                                r.log.back().direction == ExchangeDirection::HostToDevice &&
-                               HasCommandHeader(r.log.back()) && r.log.back().bytes[1] == 0x07;
+                               hasCommandHeader(r.log.back()) && r.log.back().bytes[1] == 0x07;
     if (!r.reportsAtFailure || (after > 0 && !returnsToUser))
         problem(std::to_string(after) + " report(s) after failing in " + step);
     const bool silent = !family64 || (c.earlySecurity && step == "SetEncryptionAlgorithm64_03");
@@ -244,7 +244,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const CleanRun& cleanRun,
 }
 
 TEST(FaultCampaign, NoRandomFaultEndsInFalseSuccessOrAnUnboundedRun) {
-    const Settings settings = SettingsFromEnvironment();
+    const Settings settings = settingsFromEnvironment();
     std::map<std::pair<std::size_t, int32_t>, CleanRun> cleanRuns;
     constexpr int kShown = 20;  // runs with findings printed; the rest are counted
     int failedRuns = 0;
@@ -256,23 +256,23 @@ TEST(FaultCampaign, NoRandomFaultEndsInFalseSuccessOrAnUnboundedRun) {
         if (c.course == Course::Family64) c.codeSecurity = static_cast<int32_t>(rng.below(4));
         auto [it, fresh] = cleanRuns.try_emplace({index, c.codeSecurity});
         if (fresh) {
-            it->second = MakeCleanRun(c);
+            it->second = makeCleanRun(c);
             ASSERT_TRUE(it->second.result.ok) << c.name << ": the clean run fails";
             ASSERT_EQ(it->second.result.protocolErrors, "") << c.name;
         }
         const CleanRun& clean = it->second;
-        const std::vector<FaultRule> faults = PickFaults(c, clean, rng);
+        const std::vector<FaultRule> faults = pickFaults(c, clean, rng);
         std::vector<std::string> texts;
-        for (const FaultRule& f : faults) texts.push_back(FormatFaultRule(f));
-        const RunResult r = RunCase(c, texts);
+        for (const FaultRule& f : faults) texts.push_back(formatFaultRule(f));
+        const RunResult r = runCase(c, texts);
         successes += r.ok ? 1 : 0;
-        const std::vector<std::string> problems = Judge(c, clean, faults, r);
+        const std::vector<std::string> problems = judge(c, clean, faults, r);
         if (problems.empty() || ++failedRuns > kShown) continue;
         std::string joined;
         for (const std::string& p : problems) joined += "\n  " + p;
         ADD_FAILURE() << "seed " << settings.seed << " run " << run << ": " << c.name
                       << ", codeSecurity " << c.codeSecurity << ", --simulate '"
-                      << FaultedSpec(c, texts) << "'" << joined
+                      << faultedSpec(c, texts) << "'" << joined
                       << "\n  again: KZISP_FAULT_CAMPAIGN_SEED=" << settings.seed
                       << " KZISP_FAULT_CAMPAIGN_FIRST=" << run << " KZISP_FAULT_CAMPAIGN_RUNS=1";
     }

@@ -30,9 +30,9 @@ namespace {
 // the protocol does not look (the unchecked final Return User Mode, raw reads whose echo
 // or status nobody reads, an acknowledgement read that is retried, the one retry of Enter
 // ISP Mode, a busy reply the poll waits out); in failure everywhere else.
-bool ExpectSuccess(const Injection& fault, const Slot& slot, const MatrixCase& c) {
+bool successExpected(const Injection& fault, const Slot& slot, const MatrixCase& c) {
     const bool ackRead = c.course == Course::SecondSet && slot.command == "data";
-    const bool rawSumRead = c.course == Course::Family64 && OneOf(slot.command, {"04", "data"});
+    const bool rawSumRead = c.course == Course::Family64 && oneOf(slot.command, {"04", "data"});
     switch (fault.kind) {
         case FaultKind::SendFail:
         case FaultKind::Unplug:
@@ -43,7 +43,7 @@ bool ExpectSuccess(const Injection& fault, const Slot& slot, const MatrixCase& c
             return ackRead || rawSumRead || slot.command == "20";
         case FaultKind::Nak:
             if (c.course == Course::Family64) return slot.command != "05";
-            return !OneOf(slot.command,
+            return !oneOf(slot.command,
                           {"02", "03", "04", "05", "06", "08", "22", "23", "24", "25", "26", "28"});
         case FaultKind::Busy:
             // Fifty exhaust the poll: only Enter ISP Mode, which checks the echo alone, goes on.
@@ -56,7 +56,7 @@ bool ExpectSuccess(const Injection& fault, const Slot& slot, const MatrixCase& c
 
 // The status code the 64-byte family posts when a fault first hits `slot`; none for the
 // early security write of the KZR3055xB.
-std::optional<int> ExpectedStatus(const Slot& slot, const MatrixCase& c) {
+std::optional<int> expectedStatus(const Slot& slot, const MatrixCase& c) {
     const std::string& cmd = slot.command;
     if (cmd == "boot") return 4;
     if (cmd == "01") return 5;
@@ -69,27 +69,27 @@ std::optional<int> ExpectedStatus(const Slot& slot, const MatrixCase& c) {
 }
 
 // The index of the first exchange in which the faulted run departs from the clean one.
-std::optional<std::size_t> Landing(const std::vector<ExchangeRecord>& clean,
-                                   const std::vector<ExchangeRecord>& faulted) {
+std::optional<std::size_t> landingOf(const std::vector<ExchangeRecord>& clean,
+                                     const std::vector<ExchangeRecord>& faulted) {
     const std::size_t common = std::min(clean.size(), faulted.size());
     for (std::size_t i = 0; i < common; ++i) {
-        if (!SameExchange(clean[i], faulted[i])) return i;
+        if (!sameExchange(clean[i], faulted[i])) return i;
     }
     if (clean.size() == faulted.size()) return std::nullopt;
     return common;
 }
 
-bool EveryPosition() {
+bool everyPosition() {
     const char* full = std::getenv("KZISP_FAULT_MATRIX_FULL");
     return full != nullptr && std::string(full) == "1";
 }
 
 // The findings of one faulted run against the clean run, empty when it ended as it must.
-std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, const RunResult& clean,
+std::vector<std::string> judge(const MatrixCase& c, const Injection& fault, const RunResult& clean,
                                const std::vector<Slot>& slots, const RunResult& r) {
     std::vector<std::string> problems;
     auto problem = [&problems](const std::string& text) { problems.push_back(text); };
-    const std::optional<std::size_t> landing = Landing(clean.log, r.log);
+    const std::optional<std::size_t> landing = landingOf(clean.log, r.log);
     std::string where = "no effect";
     if (landing) {
         const Slot& s = slots.at(std::min(*landing, slots.size() - 1));
@@ -97,7 +97,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, cons
                 (s.sent ? " sent)" : " read)");
     }
     const bool expectSuccess =
-        !landing || *landing >= slots.size() || ExpectSuccess(fault, slots[*landing], c);
+        !landing || *landing >= slots.size() || successExpected(fault, slots[*landing], c);
 
     if (r.finished.size() != 1 || r.lastEvent != (r.ok ? "finished ok" : "finished fail"))
         problem("jobFinished is not the one last call");
@@ -118,7 +118,7 @@ std::vector<std::string> Judge(const MatrixCase& c, const Injection& fault, cons
         problem("sent " + std::to_string(r.log.size() - r.reportsAtFailure.value_or(r.log.size())) +
                 " report(s) after failing");
     if (c.course == Course::Family64 && landing && *landing < slots.size()) {
-        const std::optional<int> status = ExpectedStatus(slots[*landing], c);
+        const std::optional<int> status = expectedStatus(slots[*landing], c);
         const std::vector<int> expected = status ? std::vector<int>{*status} : std::vector<int>{};
         if (r.broadcasts != expected) {
             std::ostringstream text;
@@ -138,23 +138,23 @@ class FaultMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(FaultMatrix, EveryFaultAtEveryExchangeEndsAsPrescribed) {
     const MatrixCase& c = GetParam();
-    const RunResult clean = RunCase(c, "");
+    const RunResult clean = runCase(c, "");
     ASSERT_TRUE(clean.ok) << c.name << ": the clean run fails";
     ASSERT_EQ(clean.protocolErrors, "") << c.name;
     ASSERT_FALSE(clean.log.empty());
-    const std::vector<Slot> slots = Classify(clean.log, c.course == Course::Family64);
-    const std::vector<uint32_t> positions = Positions(slots, EveryPosition());
+    const std::vector<Slot> slots = classify(clean.log, c.course == Course::Family64);
+    const std::vector<uint32_t> positions = positionsOf(slots, everyPosition());
 
     constexpr int kShown = 25;  // findings printed per case; the rest are counted
     int findings = 0;
     int runs = 0;
     for (const Injection& fault : kInjections) {
-        if (!Applies(fault, c)) continue;
+        if (!applies(fault, c)) continue;
         for (const uint32_t position : positions) {
-            const std::string rule = Describe(fault, position);
-            const RunResult r = RunCase(c, rule);
+            const std::string rule = describe(fault, position);
+            const RunResult r = runCase(c, rule);
             ++runs;
-            for (const std::string& p : Judge(c, fault, clean, slots, r)) {
+            for (const std::string& p : judge(c, fault, clean, slots, r)) {
                 if (++findings <= kShown) ADD_FAILURE() << c.name << " fault=" << rule << ": " << p;
             }
         }

@@ -60,24 +60,24 @@ struct Slot {
     bool sent = false;
 };
 
-inline std::string CodeText(uint8_t code) {
+inline std::string codeText(uint8_t code) {
     char text[4];
     std::snprintf(text, sizeof text, "%02X", code);
     return text;
 }
 
 // Whether a sent report carries a command header (code, AA, 55) after its report ID.
-inline bool HasCommandHeader(const ExchangeRecord& r) {
+inline bool hasCommandHeader(const ExchangeRecord& r) {
     return r.bytes.size() >= 9 && r.bytes[2] == 0xAA && r.bytes[3] == 0x55;
 }
 
 // Enable Program's packet count: payload bytes 6..7, or 8..9 in the 64-byte form.
-inline uint32_t AnnouncedPackets(const ExchangeRecord& r, bool forms64) {
+inline uint32_t announcedPackets(const ExchangeRecord& r, bool forms64) {
     const std::size_t at = forms64 ? 9 : 7;
     return r.bytes.size() > at + 1 ? r.bytes[at] | uint32_t{r.bytes[at + 1]} << 8 : 0;
 }
 
-inline std::vector<Slot> Classify(const std::vector<ExchangeRecord>& log, bool forms64) {
+inline std::vector<Slot> classify(const std::vector<ExchangeRecord>& log, bool forms64) {
     std::vector<Slot> slots;
     uint32_t announced = 0;
     uint32_t dataLeft = 0;
@@ -90,18 +90,18 @@ inline std::vector<Slot> Classify(const std::vector<ExchangeRecord>& log, bool f
         } else if (dataLeft > 0) {
             --dataLeft;
             current = "data";
-        } else if (!HasCommandHeader(r)) {
+        } else if (!hasCommandHeader(r)) {
             current = "boot";
         } else if (r.bytes[1] != 0x2A) {
-            current = CodeText(r.bytes[1]);
-            if (r.bytes[1] == 0x05 || r.bytes[1] == 0x25) announced = AnnouncedPackets(r, forms64);
+            current = codeText(r.bytes[1]);
+            if (r.bytes[1] == 0x05 || r.bytes[1] == 0x25) announced = announcedPackets(r, forms64);
         }
         slots.push_back({current, sent});
     }
     return slots;
 }
 
-inline bool OneOf(const std::string& command, std::initializer_list<const char*> codes) {
+inline bool oneOf(const std::string& command, std::initializer_list<const char*> codes) {
     return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return command == c; });
 }
 
@@ -148,7 +148,7 @@ struct RunResult {
 };
 
 // The simulator spec of a case with the given fault rules ("nak@cmd=02", ...).
-inline std::string FaultedSpec(const MatrixCase& c, const std::vector<std::string>& faults) {
+inline std::string faultedSpec(const MatrixCase& c, const std::vector<std::string>& faults) {
     std::string spec = c.spec;
     for (const std::string& fault : faults) {
         spec += spec.find(':') == std::string::npos ? ":" : ",";
@@ -157,8 +157,8 @@ inline std::string FaultedSpec(const MatrixCase& c, const std::vector<std::strin
     return spec;
 }
 
-inline RunResult RunCase(const MatrixCase& c, const std::vector<std::string>& faults) {
-    EngineHarness h(FaultedSpec(c, faults));
+inline RunResult runCase(const MatrixCase& c, const std::vector<std::string>& faults) {
+    EngineHarness h(faultedSpec(c, faults));
     // The image's code option differs from the chip's outside the X'tal and security bits,
     // so a skipped or lost code option write shows in the chip afterwards.
     if (h.record().family == 0) h.image.data[2ull * h.chipMemory().codeOptionAddress] ^= 0x01;
@@ -183,11 +183,11 @@ inline RunResult RunCase(const MatrixCase& c, const std::vector<std::string>& fa
     return r;
 }
 
-inline RunResult RunCase(const MatrixCase& c, const std::string& fault) {
-    return RunCase(c, fault.empty() ? std::vector<std::string>{} : std::vector{fault});
+inline RunResult runCase(const MatrixCase& c, const std::string& fault) {
+    return runCase(c, fault.empty() ? std::vector<std::string>{} : std::vector{fault});
 }
 
-inline bool SameExchange(const ExchangeRecord& a, const ExchangeRecord& b) {
+inline bool sameExchange(const ExchangeRecord& a, const ExchangeRecord& b) {
     return a.direction == b.direction && a.ok == b.ok && a.bytes == b.bytes;
 }
 
@@ -207,14 +207,14 @@ inline constexpr Injection kInjections[] = {
     {FaultKind::Busy, 1, "busy1"},         {FaultKind::Busy, 50, "busy50"},
 };
 
-inline bool Applies(const Injection& fault, const MatrixCase& c) {
+inline bool applies(const Injection& fault, const MatrixCase& c) {
     return fault.kind != FaultKind::Busy || c.course == Course::SecondSet;
 }
 
 // Where the matrix aims its faults, as report triggers (1-based): every exchange outside
 // the data phases; of a long data phase both ends and short windows through its middle
 // (three reports wide, so every report kind of a packet shows). `every`: all of them.
-inline std::vector<uint32_t> Positions(const std::vector<Slot>& slots, bool every) {
+inline std::vector<uint32_t> positionsOf(const std::vector<Slot>& slots, bool every) {
     constexpr std::size_t kEdge = 24;
     constexpr std::size_t kWindows = 8;
     constexpr std::size_t kWindow = 3;
@@ -238,12 +238,12 @@ inline std::vector<uint32_t> Positions(const std::vector<Slot>& slots, bool ever
 }
 
 // The simulator's text of `fault` aimed at report `position`.
-inline std::string Describe(const Injection& fault, uint32_t position) {
+inline std::string describe(const Injection& fault, uint32_t position) {
     FaultRule rule;
     rule.kind = fault.kind;
     rule.count = fault.count;
     rule.report = position;
-    return FormatFaultRule(rule);
+    return formatFaultRule(rule);
 }
 
 }  // namespace kzisp::test

@@ -69,8 +69,8 @@ TEST(Family64Sequence, ProgramsEveryRecordOfTheFamily) {
         EXPECT_EQ(layout.index, h.device->memoryIndex());
         EXPECT_TRUE(h.flashHolds(0, layout.imageLength));
         EXPECT_EQ(h.protocolErrors(), "");
-        EXPECT_EQ(CommandTrace(*h.device, layout.packetCount), c.trace);
-        EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
+        EXPECT_EQ(commandTrace(*h.device, layout.packetCount), c.trace);
+        EXPECT_EQ(waitSummary(h.clock.waits()), c.waits);
         EXPECT_EQ(h.host.progress(), progressOfFamily64(c.erases, layout.packetCount));
         const std::vector<int> stages = c.erases ? std::vector<int>{0, 1} : std::vector<int>{1};
         EXPECT_EQ(h.host.stages(), stages);
@@ -122,8 +122,8 @@ TEST(CodeOptionBlockSequence, WritesTheCodeBlockThenTheDataAndVerifies) {
         EXPECT_TRUE(h.flashHolds(0, kProgrammed));
         EXPECT_TRUE(h.flashHolds(kBlockAt, 32));
         EXPECT_EQ(h.protocolErrors(), "");
-        EXPECT_EQ(CommandTrace(*h.device, kPackets), "boot 01 02 09 03 09 05 data 06 07");
-        EXPECT_EQ(WaitSummary(h.clock.waits()), c.waits);
+        EXPECT_EQ(commandTrace(*h.device, kPackets), "boot 01 02 09 03 09 05 data 06 07");
+        EXPECT_EQ(waitSummary(h.clock.waits()), c.waits);
         std::vector<int> progress{0};
         for (uint32_t i = 0; i < kPackets; ++i)
             progress.push_back(static_cast<int>(95 * i / kPackets + 1));
@@ -161,8 +161,8 @@ TEST(CodeOptionBlockSequence, StopsAtTheFirstFailingStep) {
         EXPECT_FALSE(h.run());
         ASSERT_EQ(h.host.failures().size(), 1u);
         EXPECT_EQ(h.host.failures()[0].step, c.step);
-        EXPECT_EQ(CommandTrace(*h.device, kPackets), c.trace);
-        EXPECT_EQ(ReportsSent(*h.device), c.sent);
+        EXPECT_EQ(commandTrace(*h.device, kPackets), c.trace);
+        EXPECT_EQ(reportsSent(*h.device), c.sent);
         const auto boxes = h.host.boxes();
         if (c.programBox) {
             ASSERT_EQ(boxes.size(), 1u);

@@ -8,7 +8,7 @@
 
 namespace kzisp::test {
 
-inline std::size_t ReportsSent(const SimBootLoader& device) {
+inline std::size_t reportsSent(const SimBootLoader& device) {
     std::size_t sent = 0;
     for (const ExchangeRecord& r : device.exchangeLog()) {
         if (r.direction == ExchangeDirection::HostToDevice) ++sent;

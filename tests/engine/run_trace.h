@@ -16,7 +16,7 @@ namespace kzisp::test {
 // boot request), the command code in hex ("01", "09" ...), and "data" once for each run of
 // data packets that follows the reply to Enable Program (0x05 or 0x25). The number of data
 // packets is checked through the flash instead.
-inline std::string CommandTrace(const SimBootLoader& device, uint32_t packets) {
+inline std::string commandTrace(const SimBootLoader& device, uint32_t packets) {
     std::string trace;
     auto add = [&trace](const std::string& token) {
         if (!trace.empty()) trace += ' ';

@@ -51,7 +51,7 @@ TEST(SecurityGroupCheck, SecurityLevels) {
         h.job.codeSecurity = c.level;
         EXPECT_EQ(h.run(), c.ok);
         const SimMemoryFacts& memory = h.chipMemory();
-        EXPECT_EQ(CommandTrace(*h.device, memory.packetCount), c.trace);
+        EXPECT_EQ(commandTrace(*h.device, memory.packetCount), c.trace);
         EXPECT_EQ(h.host.broadcasts(), std::vector<int>{c.status});
         const auto s = h.device->securityGroup();
         EXPECT_EQ(s[2], c.security[0]);
@@ -109,8 +109,8 @@ TEST(SecurityGroupCheck, EachFailurePostsItsOneStatusCode) {
         EXPECT_EQ(h.host.broadcasts(), c.status ? std::vector<int>{*c.status} : std::vector<int>{});
         ASSERT_EQ(h.host.failures().size(), 1u);
         EXPECT_EQ(h.host.failures()[0].step, c.step);
-        EXPECT_EQ(CommandTrace(*h.device, h.chipMemory().packetCount), c.trace);
-        EXPECT_EQ(ReportsSent(*h.device), c.sent);
+        EXPECT_EQ(commandTrace(*h.device, h.chipMemory().packetCount), c.trace);
+        EXPECT_EQ(reportsSent(*h.device), c.sent);
         EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
         const auto boxes = h.host.boxes();
         if (c.status == 4) {

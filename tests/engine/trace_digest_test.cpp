@@ -47,29 +47,29 @@ const char kHeader[] =
     "# NAME reports=N lines=N fnv1a64=HEX every=K checkpoints=(hash of lines 1..i*K, low 32 "
     "bits)\n";
 
-std::string CleanName(const char* spec) {
+std::string cleanName(const char* spec) {
     return std::string("clean/") + spec;
 }
 
-std::string MatrixName(const MatrixCase& c, const char* what) {
+std::string matrixName(const MatrixCase& c, const char* what) {
     std::string name = std::string("matrix/") + c.spec;
     if (c.codeSecurity != 0) name += "+security=" + std::to_string(c.codeSecurity);
     return name + "/" + what;
 }
 
-std::vector<std::string> AllScenarioNames() {
+std::vector<std::string> allScenarioNames() {
     std::vector<std::string> names;
-    for (const char* spec : kCleanRuns) names.push_back(CleanName(spec));
+    for (const char* spec : kCleanRuns) names.push_back(cleanName(spec));
     for (const MatrixCase& c : kFaultCases) {
-        names.push_back(MatrixName(c, "clean"));
+        names.push_back(matrixName(c, "clean"));
         for (const Injection& fault : kInjections) {
-            if (Applies(fault, c)) names.push_back(MatrixName(c, fault.label));
+            if (applies(fault, c)) names.push_back(matrixName(c, fault.label));
         }
     }
     return names;
 }
 
-bool Regenerating() {
+bool regenerating() {
     const char* value = std::getenv("KZISP_UPDATE_TRACE_DIGESTS");
     return value != nullptr && std::string(value) == "1";
 }
@@ -81,13 +81,13 @@ struct Scenario {
 };
 
 // Compares each scenario with its committed digest, or, when regenerating, writes them.
-void CheckAgainstFile(const std::vector<Scenario>& scenarios) {
+void checkAgainstFile(const std::vector<Scenario>& scenarios) {
     const DigestFile file(KZISP_TRACE_DIGEST_FILE);
-    if (Regenerating()) {
+    if (regenerating()) {
         std::vector<TraceDigest> digests;
-        for (const Scenario& s : scenarios) digests.push_back(DigestOf(s.name, s.reports, s.lines));
+        for (const Scenario& s : scenarios) digests.push_back(digestOf(s.name, s.reports, s.lines));
         std::string error;
-        ASSERT_TRUE(file.update(kHeader, AllScenarioNames(), digests, error)) << error;
+        ASSERT_TRUE(file.update(kHeader, allScenarioNames(), digests, error)) << error;
         FAIL() << "KZISP_UPDATE_TRACE_DIGESTS=1: wrote " << digests.size() << " digest(s) to "
                << KZISP_TRACE_DIGEST_FILE << "; review the diff, commit it, and run the test "
                << "again without the variable";
@@ -102,7 +102,7 @@ void CheckAgainstFile(const std::vector<Scenario>& scenarios) {
                           << "writes it)";
             continue;
         }
-        const std::string difference = CompareTrace(it->second, s.reports, s.lines);
+        const std::string difference = compareTrace(it->second, s.reports, s.lines);
         if (!difference.empty()) ADD_FAILURE() << difference;
     }
 }
@@ -114,9 +114,9 @@ TEST(TraceDigest, CleanUpdateOfEveryChipRecordKeepsItsTrace) {
         ASSERT_TRUE(h.run()) << spec << ": the clean update fails";
         ASSERT_EQ(h.protocolErrors(), "") << spec;
         const WireRun run{h.device->exchangeLog(), h.clock.nowUs()};
-        scenarios.push_back({CleanName(spec), run.log.size(), WireLines(run)});
+        scenarios.push_back({cleanName(spec), run.log.size(), wireLines(run)});
     }
-    CheckAgainstFile(scenarios);
+    checkAgainstFile(scenarios);
 }
 
 class FaultTraceDigest : public ::testing::TestWithParam<MatrixCase> {};
@@ -125,24 +125,24 @@ class FaultTraceDigest : public ::testing::TestWithParam<MatrixCase> {};
 // per fault kind every run the matrix makes, each told against that clean run.
 TEST_P(FaultTraceDigest, EveryFaultedRunOfTheMatrixKeepsItsTrace) {
     const MatrixCase& c = GetParam();
-    const RunResult cleanResult = RunCase(c, "");
+    const RunResult cleanResult = runCase(c, "");
     ASSERT_TRUE(cleanResult.ok) << c.name << ": the clean run fails";
     const WireRun clean{cleanResult.log, cleanResult.waitedUs};
-    std::vector<Scenario> scenarios{{MatrixName(c, "clean"), clean.log.size(), WireLines(clean)}};
+    std::vector<Scenario> scenarios{{matrixName(c, "clean"), clean.log.size(), wireLines(clean)}};
     const std::vector<uint32_t> positions =
-        Positions(Classify(clean.log, c.course == Course::Family64), false);
+        positionsOf(classify(clean.log, c.course == Course::Family64), false);
     for (const Injection& fault : kInjections) {
-        if (!Applies(fault, c)) continue;
-        Scenario s{MatrixName(c, fault.label), 0, {}};
+        if (!applies(fault, c)) continue;
+        Scenario s{matrixName(c, fault.label), 0, {}};
         for (const uint32_t position : positions) {
-            const RunResult r = RunCase(c, Describe(fault, position));
+            const RunResult r = runCase(c, describe(fault, position));
             s.reports += r.log.size();
-            AppendAgainstClean(s.lines, "fault at report " + std::to_string(position), clean,
+            appendAgainstClean(s.lines, "fault at report " + std::to_string(position), clean,
                                {r.log, r.waitedUs});
         }
         scenarios.push_back(std::move(s));
     }
-    CheckAgainstFile(scenarios);
+    checkAgainstFile(scenarios);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, FaultTraceDigest, ::testing::ValuesIn(kFaultCases),
@@ -165,7 +165,7 @@ TEST(TraceDigest, FileHoldsOneDigestPerScenarioAndNothingElse) {
     const std::map<std::string, TraceDigest> committed =
         DigestFile(KZISP_TRACE_DIGEST_FILE).read(problems);
     for (const std::string& p : problems) ADD_FAILURE() << p;
-    const std::vector<std::string> names = AllScenarioNames();
+    const std::vector<std::string> names = allScenarioNames();
     const std::set<std::string> known(names.begin(), names.end());
     for (const std::string& name : names) EXPECT_EQ(committed.count(name), 1u) << name;
     for (const auto& [name, digest] : committed) {
@@ -177,7 +177,7 @@ TEST(TraceDigest, FileHoldsOneDigestPerScenarioAndNothingElse) {
 TEST(TraceDigest, MismatchNamesTheWindowOfTheFirstChange) {
     std::vector<std::string> base;
     for (int i = 1; i <= 1000; ++i) base.push_back("line " + std::to_string(i));
-    const TraceDigest digest = DigestOf("t", 1000, base);
+    const TraceDigest digest = digestOf("t", 1000, base);
     ASSERT_EQ(digest.every, 64u);
 
     struct Case {
@@ -208,15 +208,15 @@ TEST(TraceDigest, MismatchNamesTheWindowOfTheFirstChange) {
         {"cut short", shorter, "between line 65 and line 128", "the trace now ends here"},
     };
     for (const Case& c : cases) {
-        const std::string message = CompareTrace(digest, 1000, c.lines);
+        const std::string message = compareTrace(digest, 1000, c.lines);
         EXPECT_NE(message.find(c.window), std::string::npos) << c.what << ":\n" << message;
         EXPECT_NE(message.find(c.shows), std::string::npos) << c.what << ":\n" << message;
     }
-    EXPECT_EQ(CompareTrace(digest, 1000, base), "");
-    EXPECT_NE(CompareTrace(digest, 999, base), "") << "a changed report count must show";
-    const std::optional<TraceDigest> again = ParseDigestLine(FormatDigestLine(digest));
+    EXPECT_EQ(compareTrace(digest, 1000, base), "");
+    EXPECT_NE(compareTrace(digest, 999, base), "") << "a changed report count must show";
+    const std::optional<TraceDigest> again = parseDigestLine(formatDigestLine(digest));
     ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(CompareTrace(*again, 1000, base), "");
+    EXPECT_EQ(compareTrace(*again, 1000, base), "");
 }
 
 }  // namespace

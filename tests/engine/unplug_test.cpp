@@ -36,7 +36,7 @@ class TransferCounter final : public HidBackend {
     HidBackend& inner_;
 };
 
-const MatrixCase& CaseNamed(std::string_view name) {
+const MatrixCase& caseNamed(std::string_view name) {
     for (const MatrixCase& c : kFaultCases) {
         if (c.name == name) return c;
     }
@@ -50,16 +50,16 @@ struct CleanOutcome {
     std::size_t reports = 0;
 };
 
-CleanOutcome CleanUpdate(const MatrixCase& c) {
+CleanOutcome cleanUpdate(const MatrixCase& c) {
     EngineHarness h(c.spec);
     h.job.codeSecurity = c.codeSecurity;
     EXPECT_TRUE(h.run()) << c.name;
     return {h.device->flash(), h.device->exchangeLog().size()};
 }
 
-bool RunOnWorker(EngineHarness& h) {
+bool runOnWorker(EngineHarness& h) {
     if (!h.prepareJob()) return false;
-    std::thread worker = StartUpdateThread(h.engine, h.job);
+    std::thread worker = startUpdateThread(h.engine, h.job);
     worker.join();
     return true;
 }
@@ -68,19 +68,19 @@ TEST(WorkerUnplug, GivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
     for (const char* name :
          {"KZM30110_Rev0_WithXtalCheck", "KZM324200_SecondSet", "KZR30770_Family64",
           "KZM323100B_ImagePage", "KZM32640_CodeOptionBlock"}) {
-        const MatrixCase& c = CaseNamed(name);
-        const CleanOutcome clean = CleanUpdate(c);
+        const MatrixCase& c = caseNamed(name);
+        const CleanOutcome clean = cleanUpdate(c);
         // Early among the commands, and in the middle of the data phase.
         for (const std::size_t unplugAfter : {std::size_t{3}, clean.reports / 2}) {
             SCOPED_TRACE(std::string(name) + " unplugged after report " +
                          std::to_string(unplugAfter));
-            EngineHarness h(FaultedSpec(c, {"unplug@report=" + std::to_string(unplugAfter)}));
+            EngineHarness h(faultedSpec(c, {"unplug@report=" + std::to_string(unplugAfter)}));
             h.job.codeSecurity = c.codeSecurity;
             TransferCounter counter(h.backend);
             h.table.setBackend(&counter);
             ASSERT_TRUE(h.prepareJob());
             counter.attempts = 0;
-            std::thread worker = StartUpdateThread(h.engine, h.job);
+            std::thread worker = startUpdateThread(h.engine, h.job);
             worker.join();
 
             EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
@@ -89,7 +89,7 @@ TEST(WorkerUnplug, GivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
             EXPECT_FALSE(h.findDevice()) << "an unplugged device was found";
 
             h.device->replug();
-            ASSERT_TRUE(RunOnWorker(h));
+            ASSERT_TRUE(runOnWorker(h));
             EXPECT_EQ(h.host.finished(), (std::vector<bool>{false, true}));
             EXPECT_EQ(h.host.failures().size(), 1u) << "the second update failed";
             EXPECT_TRUE(h.device->flash() == clean.flash) << "the chip does not hold the image";

@@ -9,7 +9,7 @@
 namespace kzisp::test {
 
 // The recorded waits, kind and length, with repeats folded: "D10 I5 D17x100 I150".
-inline std::string WaitSummary(const std::vector<VirtualClock::Wait>& waits) {
+inline std::string waitSummary(const std::vector<VirtualClock::Wait>& waits) {
     std::string summary;
     for (std::size_t i = 0; i < waits.size();) {
         std::size_t j = i;

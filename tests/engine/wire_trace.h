@@ -23,7 +23,7 @@ struct WireRun {
 };
 
 // "+20ms", or "+0.500ms" for a time that is no whole millisecond.
-inline std::string Elapsed(uint64_t us) {
+inline std::string elapsed(uint64_t us) {
     char text[40];
     if (us % 1000 == 0) {
         std::snprintf(text, sizeof text, "+%" PRIu64 "ms", us / 1000);
@@ -34,18 +34,18 @@ inline std::string Elapsed(uint64_t us) {
 }
 
 // Entries 0 .. log.size()-1 are the reports; entry log.size() is the end of the run.
-inline std::size_t EntryCount(const WireRun& run) {
+inline std::size_t entryCount(const WireRun& run) {
     return run.log.size() + 1;
 }
 
-inline uint64_t GapBefore(const WireRun& run, std::size_t entry) {
+inline uint64_t gapBefore(const WireRun& run, std::size_t entry) {
     const uint64_t at = entry < run.log.size() ? run.log[entry].timeUs : run.endUs;
     const uint64_t before = entry == 0 ? 0 : run.log[entry - 1].timeUs;
     return at - before;
 }
 
-inline bool SameEntry(const WireRun& a, std::size_t i, const WireRun& b, std::size_t j) {
-    if (GapBefore(a, i) != GapBefore(b, j)) return false;
+inline bool sameEntry(const WireRun& a, std::size_t i, const WireRun& b, std::size_t j) {
+    if (gapBefore(a, i) != gapBefore(b, j)) return false;
     const bool endA = i == a.log.size();
     if (endA || j == b.log.size()) return endA && j == b.log.size();
     const ExchangeRecord& x = a.log[i];
@@ -53,19 +53,19 @@ inline bool SameEntry(const WireRun& a, std::size_t i, const WireRun& b, std::si
     return x.direction == y.direction && x.ok == y.ok && x.bytes == y.bytes;
 }
 
-inline std::string EntryLine(const WireRun& run, std::size_t entry) {
-    std::string line = Elapsed(GapBefore(run, entry));
+inline std::string entryLine(const WireRun& run, std::size_t entry) {
+    std::string line = elapsed(gapBefore(run, entry));
     if (entry == run.log.size()) return line + " end";
     const ExchangeRecord& r = run.log[entry];
     line += r.direction == ExchangeDirection::HostToDevice ? " >" : " <";
     if (!r.ok) line += " FAILED";
-    return line + " " + HexBytes(r.bytes);
+    return line + " " + hexBytes(r.bytes);
 }
 
-inline std::vector<std::string> WireLines(const WireRun& run) {
+inline std::vector<std::string> wireLines(const WireRun& run) {
     std::vector<std::string> lines;
-    lines.reserve(EntryCount(run));
-    for (std::size_t i = 0; i < EntryCount(run); ++i) lines.push_back(EntryLine(run, i));
+    lines.reserve(entryCount(run));
+    for (std::size_t i = 0; i < entryCount(run); ++i) lines.push_back(entryLine(run, i));
     return lines;
 }
 
@@ -73,19 +73,19 @@ inline std::vector<std::string> WireLines(const WireRun& run) {
 // at its start and at its end read as the clean run's, then the lines in between. With the
 // clean run's own trace kept as well, this is the faulted run's whole trace, in a few lines
 // instead of thousands.
-inline void AppendAgainstClean(std::vector<std::string>& out, const std::string& heading,
+inline void appendAgainstClean(std::vector<std::string>& out, const std::string& heading,
                                const WireRun& clean, const WireRun& run) {
-    const std::size_t common = std::min(EntryCount(clean), EntryCount(run));
+    const std::size_t common = std::min(entryCount(clean), entryCount(run));
     std::size_t prefix = 0;
-    while (prefix < common && SameEntry(clean, prefix, run, prefix)) ++prefix;
+    while (prefix < common && sameEntry(clean, prefix, run, prefix)) ++prefix;
     std::size_t suffix = 0;
     while (prefix + suffix < common &&
-           SameEntry(clean, EntryCount(clean) - 1 - suffix, run, EntryCount(run) - 1 - suffix))
+           sameEntry(clean, entryCount(clean) - 1 - suffix, run, entryCount(run) - 1 - suffix))
         ++suffix;
     out.push_back(heading + ": the clean run's first " + std::to_string(prefix) + " and last " +
                   std::to_string(suffix) + " lines, between them:");
-    for (std::size_t i = prefix; i + suffix < EntryCount(run); ++i)
-        out.push_back(EntryLine(run, i));
+    for (std::size_t i = prefix; i + suffix < entryCount(run); ++i)
+        out.push_back(entryLine(run, i));
 }
 
 }  // namespace kzisp::test

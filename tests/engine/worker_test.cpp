@@ -15,7 +15,7 @@ TEST(UpdateWorker, ThreadRunsTheJobAndFinishesLast) {
         SCOPED_TRACE(spec);
         EngineHarness h(spec);
         ASSERT_TRUE(h.prepareJob());
-        std::thread worker = StartUpdateThread(h.engine, h.job);
+        std::thread worker = startUpdateThread(h.engine, h.job);
         worker.join();
 
         const bool expected = std::string(spec) == "KZM30220";

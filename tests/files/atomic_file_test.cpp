@@ -57,15 +57,15 @@ class AtomicFileTest : public testing::Test {
 
 TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNothingElse) {
     const fs::path file = dir_ / "a.ini";
-    ASSERT_TRUE(WriteFileAtomically(file, asBytes("first"), error_)) << error_;
+    ASSERT_TRUE(writeFileAtomically(file, asBytes("first"), error_)) << error_;
     EXPECT_EQ(readAll(file), "first");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
 
     fs::permissions(file, fs::perms(0600));
-    ASSERT_TRUE(WriteFileAtomically(file, asBytes("second, longer"), error_)) << error_;
+    ASSERT_TRUE(writeFileAtomically(file, asBytes("second, longer"), error_)) << error_;
     EXPECT_EQ(readAll(file), "second, longer");
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));  // kept, not reset
-    ASSERT_TRUE(WriteFileAtomically(file, asBytes(""), error_)) << error_;
+    ASSERT_TRUE(writeFileAtomically(file, asBytes(""), error_)) << error_;
     EXPECT_EQ(readAll(file), "");
     EXPECT_EQ(entries(), std::vector<std::string>{"a.ini"});
 }
@@ -74,14 +74,14 @@ TEST_F(AtomicFileTest, WritesThroughASymbolicLink) {
     fs::create_directories(dir_ / "real");
     std::ofstream(dir_ / "real" / "target.ini") << "old";
     fs::create_symlink("real/target.ini", dir_ / "link.ini");
-    ASSERT_TRUE(WriteFileAtomically(dir_ / "link.ini", asBytes("new"), error_)) << error_;
+    ASSERT_TRUE(writeFileAtomically(dir_ / "link.ini", asBytes("new"), error_)) << error_;
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.ini"));
     EXPECT_EQ(readAll(dir_ / "real" / "target.ini"), "new");
 }
 
 TEST_F(AtomicFileTest, AFolderThatCannotBeWrittenFailsWithAReason) {
     std::ofstream(dir_ / "plain") << "a file, not a folder";
-    EXPECT_FALSE(WriteFileAtomically(dir_ / "plain" / "x.ini", asBytes("v"), error_));
+    EXPECT_FALSE(writeFileAtomically(dir_ / "plain" / "x.ini", asBytes("v"), error_));
     EXPECT_NE(error_.find("plain"), std::string::npos) << error_;
     EXPECT_EQ(readAll(dir_ / "plain"), "a file, not a folder");
     EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
@@ -89,7 +89,7 @@ TEST_F(AtomicFileTest, AFolderThatCannotBeWrittenFailsWithAReason) {
 
 TEST_F(AtomicFileTest, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
     fs::create_directories(dir_ / "busy.ini" / "inside");
-    EXPECT_FALSE(WriteFileAtomically(dir_ / "busy.ini", asBytes("v"), error_));
+    EXPECT_FALSE(writeFileAtomically(dir_ / "busy.ini", asBytes("v"), error_));
     EXPECT_FALSE(error_.empty());
     EXPECT_TRUE(fs::is_directory(dir_ / "busy.ini" / "inside"));
     EXPECT_EQ(entries(), std::vector<std::string>{"busy.ini"});
@@ -99,7 +99,7 @@ TEST_F(AtomicFileTest, AReadOnlyFileIsKept) {
     const fs::path file = dir_ / "locked.ini";
     std::ofstream(file) << "old";
     fs::permissions(file, fs::perms(0444));
-    EXPECT_FALSE(WriteFileAtomically(file, asBytes("new"), error_));
+    EXPECT_FALSE(writeFileAtomically(file, asBytes("new"), error_));
     EXPECT_NE(error_.find("read-only"), std::string::npos) << error_;
     EXPECT_EQ(readAll(file), "old");
     EXPECT_EQ(entries(), std::vector<std::string>{"locked.ini"});
@@ -115,7 +115,7 @@ TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteFileAtomically(file, asBytes(std::string(4096, 'n')), error_);
+    const bool written = writeFileAtomically(file, asBytes(std::string(4096, 'n')), error_);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 

@@ -128,7 +128,7 @@ TEST_F(PrivateTempFolderTest, DefaultBasePrefersAUsableRuntimeFolder) {
     for (const auto& c : cases) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
         ScopedEnv tmpdir("TMPDIR", c.tmpdir);
-        EXPECT_EQ(PrivateTempFolder::DefaultBase(), fs::path(c.expected))
+        EXPECT_EQ(PrivateTempFolder::defaultBase(), fs::path(c.expected))
             << c.runtime.value_or("(unset)");
     }
 }

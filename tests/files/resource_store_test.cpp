@@ -32,7 +32,7 @@ ResourceStore sampleStore() {
 
 Bytes programWithTrailer(const ResourceStore& store) {
     Bytes file = kProgram;
-    const Bytes trailer = BuildResourceTrailer(store);
+    const Bytes trailer = buildResourceTrailer(store);
     file.insert(file.end(), trailer.begin(), trailer.end());
     return file;
 }
@@ -70,7 +70,7 @@ TEST(ResourceTrailer, WhatIsAppendedComesBackFromMemoryAndFromAFile) {
     const ResourceStore store = sampleStore();
     const Bytes file = programWithTrailer(store);
 
-    const ResourceTrailerRead inMemory = ReadResourceTrailer(std::span<const uint8_t>(file));
+    const ResourceTrailerRead inMemory = readResourceTrailer(std::span<const uint8_t>(file));
     ASSERT_EQ(inMemory.status, ResourceTrailerStatus::Found) << inMemory.reason;
     EXPECT_EQ(inMemory.programSize, kProgram.size());
     expectSameStore(inMemory.store, store);
@@ -80,7 +80,7 @@ TEST(ResourceTrailer, WhatIsAppendedComesBackFromMemoryAndFromAFile) {
 
     TempFile temp("roundtrip");
     temp.write(file);
-    const ResourceTrailerRead onDisk = ReadResourceTrailer(temp.path());
+    const ResourceTrailerRead onDisk = readResourceTrailer(temp.path());
     ASSERT_EQ(onDisk.status, ResourceTrailerStatus::Found) << onDisk.reason;
     EXPECT_EQ(onDisk.programSize, kProgram.size());
     expectSameStore(onDisk.store, store);
@@ -88,13 +88,13 @@ TEST(ResourceTrailer, WhatIsAppendedComesBackFromMemoryAndFromAFile) {
 
 TEST(ResourceTrailer, AProgramWithoutATrailerCarriesNothing) {
     for (const Bytes& file : {Bytes{}, Bytes(5, 0), kProgram, Bytes(100, 0)}) {
-        const ResourceTrailerRead r = ReadResourceTrailer(std::span<const uint8_t>(file));
+        const ResourceTrailerRead r = readResourceTrailer(std::span<const uint8_t>(file));
         EXPECT_EQ(r.status, ResourceTrailerStatus::Absent);
         EXPECT_EQ(r.programSize, file.size());
         EXPECT_EQ(r.store.count(), 0u);
     }
     // The test program itself, read the way an updater reads its own file.
-    EXPECT_EQ(ReadResourceTrailer().status, ResourceTrailerStatus::Absent);
+    EXPECT_EQ(readResourceTrailer().status, ResourceTrailerStatus::Absent);
 }
 
 // Offsets of the footer fields, counted from the end of the file.
@@ -110,7 +110,7 @@ uint32_t getFooter(const Bytes& f, std::size_t fromEnd) {
 void fixCrc(Bytes& f) {
     const uint32_t size = getFooter(f, kSizeAt);
     const std::span<const uint8_t> trailer(f.data() + f.size() - size, size - 4);
-    putFooter(f, 4, Crc32(trailer));
+    putFooter(f, 4, crc32Of(trailer));
 }
 // Directory entry `i` (sorted by ID as built), field `field` (0 id, 1 offset, 2 size).
 void putEntry(Bytes& f, std::size_t i, std::size_t field, uint32_t value) {
@@ -173,7 +173,7 @@ TEST(ResourceTrailer, DamagedTrailersAreRefusedWhole) {
     for (const auto& c : cases) {
         Bytes file = programWithTrailer(sampleStore());
         c.damage(file);
-        const ResourceTrailerRead r = ReadResourceTrailer(std::span<const uint8_t>(file));
+        const ResourceTrailerRead r = readResourceTrailer(std::span<const uint8_t>(file));
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.store.count(), 0u) << c.what;
         EXPECT_FALSE(r.reason.empty()) << c.what;
@@ -183,12 +183,12 @@ TEST(ResourceTrailer, DamagedTrailersAreRefusedWhole) {
 TEST(ResourceTrailer, OnlyRegularFilesAreRead) {
     TempFile fifo("fifo");
     ASSERT_EQ(::mkfifo(fifo.path().c_str(), 0600), 0);
-    EXPECT_EQ(ReadResourceTrailer(fifo.path()).status, ResourceTrailerStatus::Unreadable);
+    EXPECT_EQ(readResourceTrailer(fifo.path()).status, ResourceTrailerStatus::Unreadable);
     TempFile folder("folder");
     std::filesystem::create_directory(folder.path());
-    EXPECT_EQ(ReadResourceTrailer(folder.path()).status, ResourceTrailerStatus::Unreadable);
+    EXPECT_EQ(readResourceTrailer(folder.path()).status, ResourceTrailerStatus::Unreadable);
     TempFile missing("missing");
-    const ResourceTrailerRead r = ReadResourceTrailer(missing.path());
+    const ResourceTrailerRead r = readResourceTrailer(missing.path());
     EXPECT_EQ(r.status, ResourceTrailerStatus::Unreadable);
     EXPECT_NE(r.reason.find(missing.path().string()), std::string::npos);
 }
@@ -196,16 +196,16 @@ TEST(ResourceTrailer, OnlyRegularFilesAreRead) {
 TEST(ResourceTrailer, BuildingRefusesMoreThanTheCap) {
     ResourceStore store;
     for (uint32_t id = 0; id < kMaxResourceCount; ++id) store.set(id, {1});
-    EXPECT_FALSE(BuildResourceTrailer(store).empty());
+    EXPECT_FALSE(buildResourceTrailer(store).empty());
     store.set(9999, {1});
-    EXPECT_TRUE(BuildResourceTrailer(store).empty());
+    EXPECT_TRUE(buildResourceTrailer(store).empty());
 }
 
 TEST(Crc32, MatchesTheZipChecksum) {
     const std::string text = "123456789";
-    EXPECT_EQ(Crc32(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+    EXPECT_EQ(crc32Of(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
               0xCBF43926u);
-    EXPECT_EQ(Crc32({}), 0u);
+    EXPECT_EQ(crc32Of({}), 0u);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class ProbeDevice final : public VirtualHidDevice {
         HidDeviceInfo info;
         info.vendorId = kVid;
         info.productId = kPid;
-        info.reportDescriptor = VendorFeatureDescriptor(64);
+        info.reportDescriptor = vendorFeatureDescriptor(64);
         return info;
     }
     bool onSetFeature(std::span<const uint8_t>) override { return true; }

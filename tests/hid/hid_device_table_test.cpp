@@ -151,7 +151,7 @@ void expectTable(const HidDeviceTable& table, const std::vector<std::string>& st
         EXPECT_EQ(&table.devices()[i], &e);
         EXPECT_EQ(e.ordinal, i);
         EXPECT_EQ(e.device.path, stored[i]);
-        EXPECT_EQ(e.serial, DisplaySerial(e.device));
+        EXPECT_EQ(e.serial, displaySerial(e.device));
         EXPECT_EQ(e.featureReportLength, table.expectedReportLength());
     }
 }
@@ -236,7 +236,7 @@ TEST(DeviceSerial, IsTheSerialStringElseThePort) {
         EXPECT_EQ(e.serial, cases[i].shown);
     }
     EXPECT_TRUE(slotIsEmpty(table.entry(std::size(cases))));
-    EXPECT_EQ(DisplaySerial(HidDeviceInfo{}), "");
+    EXPECT_EQ(displaySerial(HidDeviceInfo{}), "");
 }
 
 }  // namespace

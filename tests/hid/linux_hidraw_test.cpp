@@ -242,7 +242,7 @@ TEST_F(LinuxHidrawTest, TheReportDescriptorComesFromSysfs) {
         const HidDeviceInfo* d = findNode(devices, node(c.node));
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->reportDescriptor, c.descriptor);
-        const ReportDescriptorResult parsed = ParseReportDescriptor(d->reportDescriptor);
+        const ReportDescriptorResult parsed = parseReportDescriptor(d->reportDescriptor);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.summary->featureReportLength(), c.featureLength);
         EXPECT_THAT(parsed.summary->featureValueReportIds, ElementsAreArray(c.reportIds));
@@ -337,7 +337,7 @@ TEST_F(LinuxHidrawTest, OpenErrorsAreMapped) {
         {EBUSY, HidOpenError::Busy},
         {EIO, HidOpenError::Other},
     };
-    for (const auto& [error, mapped] : table) EXPECT_EQ(HidOpenErrorFromErrno(error), mapped);
+    for (const auto& [error, mapped] : table) EXPECT_EQ(hidOpenErrorFromErrno(error), mapped);
 }
 
 TEST_F(LinuxHidrawTest, OpenWithoutPermissionIsPermissionDenied) {

@@ -49,7 +49,7 @@ const std::vector<HidIds> kWanted = {
 TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseForWantOfPermission) {
     SimHidBackend sim;
     attachAll(sim, kMixed);
-    const std::vector<LockedInterface> locked = FindLockedInterfaces(sim, kWanted);
+    const std::vector<LockedInterface> locked = findLockedInterfaces(sim, kWanted);
     std::vector<std::string> paths;
     for (const LockedInterface& l : locked) paths.push_back(l.path);
     EXPECT_EQ(paths,
@@ -58,7 +58,7 @@ TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseForWantOfPermission) {
     EXPECT_EQ(locked[1].ids.vid, 0x1234);
     EXPECT_EQ(locked[1].ids.pid, 0x5678);
 
-    EXPECT_TRUE(FindLockedInterfaces(sim, {}).empty());
+    EXPECT_TRUE(findLockedInterfaces(sim, {}).empty());
 }
 
 // Busy or gone is not a matter of the udev rule: no hint for those.
@@ -67,17 +67,17 @@ TEST(LockedInterfaces, NothingForInterfacesThatRefuseForAnotherReason) {
     attachAll(sim, {{"busy", {0x5E1B, 0x0001}, HidOpenError::Busy},
                     {"other", {0x5E1B, 0x0001}, HidOpenError::Other},
                     {"gone", {0x5E1B, 0x0001}, HidOpenError::NotFound}});
-    EXPECT_TRUE(FindLockedInterfaces(sim, kWanted).empty());
+    EXPECT_TRUE(findLockedInterfaces(sim, kWanted).empty());
 }
 
 TEST(LockedInterfaces, HintNamesTheDeviceAndTheRuleOrTheLineToAdd) {
     const LockedInterface ours{"/dev/hidraw3", {0x5E1B, 0x7300}};
-    EXPECT_THAT(LockedInterfaceHint(ours),
+    EXPECT_THAT(lockedInterfaceHint(ours),
                 AllOf(HasSubstr("/dev/hidraw3 (5E1B:7300)"), HasSubstr("permission denied"),
                       HasSubstr("udev rule 60-kzisp.rules"), HasSubstr("/usr/lib/udev/rules.d"),
                       HasSubstr("run as root"), Not(HasSubstr("add a line"))));
     const LockedInterface customer{"/dev/hidraw4", {0x1234, 0x00AB}};
-    EXPECT_THAT(LockedInterfaceHint(customer),
+    EXPECT_THAT(lockedInterfaceHint(customer),
                 AllOf(HasSubstr("/dev/hidraw4 (1234:00AB)"), HasSubstr("covers vendor 5E1B only"),
                       HasSubstr("add a line for 1234:00AB"), HasSubstr("/etc/udev/rules.d")));
 }

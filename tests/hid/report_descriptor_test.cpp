@@ -47,7 +47,7 @@ TEST(ReportDescriptorTest, RealDescriptorsGiveTheCapsOfTheirDevice) {
     };
     for (const KnownDevice& device : devices) {
         SCOPED_TRACE(device.name);
-        const ReportDescriptorResult result = ParseReportDescriptor(device.descriptor);
+        const ReportDescriptorResult result = parseReportDescriptor(device.descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
         const ReportDescriptorSummary& summary = *result.summary;
         EXPECT_EQ(summary.usagePage, device.usagePage);
@@ -63,12 +63,12 @@ TEST(ReportDescriptorTest, RealDescriptorsGiveTheCapsOfTheirDevice) {
 }
 
 TEST(ReportDescriptorTest, ButtonsAndValuesAreToldApartAsThePlatformParserDoes) {
-    const auto mouse = ParseReportDescriptor(testdata::kBootMouse);
+    const auto mouse = parseReportDescriptor(testdata::kBootMouse);
     ASSERT_TRUE(mouse.ok());
     EXPECT_EQ(mouse.summary->buttonCaps[kIn], 1);  // one range of three buttons
     EXPECT_EQ(mouse.summary->valueCaps[kIn], 2);   // X and Y, one each
 
-    const auto keyboard = ParseReportDescriptor(testdata::kBootKeyboard);
+    const auto keyboard = parseReportDescriptor(testdata::kBootKeyboard);
     ASSERT_TRUE(keyboard.ok());
     EXPECT_EQ(keyboard.summary->buttonCaps[kIn], 1);   // modifier bits
     EXPECT_EQ(keyboard.summary->valueCaps[kIn], 1);    // key array
@@ -76,7 +76,7 @@ TEST(ReportDescriptorTest, ButtonsAndValuesAreToldApartAsThePlatformParserDoes) 
     EXPECT_EQ(keyboard.summary->valueCaps[kOut], 0);
     EXPECT_FALSE(keyboard.summary->usesReportIds);
 
-    const auto composite = ParseReportDescriptor(testdata::kKeyboardWithConsumer);
+    const auto composite = parseReportDescriptor(testdata::kKeyboardWithConsumer);
     ASSERT_TRUE(composite.ok());
     EXPECT_TRUE(composite.summary->usesReportIds);
     EXPECT_EQ(composite.summary->topLevelCollections, 2u);
@@ -97,7 +97,7 @@ TEST(ReportDescriptorTest, FeatureButtonsStayOutOfTheValueReportIds) {
         0xC0,
     };
     // clang-format on
-    const auto result = ParseReportDescriptor(descriptor);
+    const auto result = parseReportDescriptor(descriptor);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_EQ(result.summary->buttonCaps[kFeature], 1);
     EXPECT_EQ(result.summary->valueCaps[kFeature], 2);
@@ -142,7 +142,7 @@ TEST(ReportDescriptorTest, FeatureLengthRoundsPartialBytesUp) {
                                                  0x09, 0x02, 0xB1, 0x02});
         }
         descriptor.push_back(0xC0);
-        const auto result = ParseReportDescriptor(descriptor);
+        const auto result = parseReportDescriptor(descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
         EXPECT_EQ(result.summary->featureReportLength(), c.featureLength);
         EXPECT_EQ(result.summary->reportLength[kIn], 0);
@@ -171,7 +171,7 @@ TEST(ReportDescriptorTest, VariableItemsGetOneCapPerUsedUsage) {
                             0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, c.reportCount};
         descriptor.insert(descriptor.end(), c.usages.begin(), c.usages.end());
         descriptor.insert(descriptor.end(), {0xB1, 0x02, 0xC0});
-        const auto result = ParseReportDescriptor(descriptor);
+        const auto result = parseReportDescriptor(descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
         EXPECT_EQ(result.summary->valueCaps[kFeature], c.caps);
         EXPECT_EQ(result.summary->featureValueReportIds.size(), c.caps);
@@ -220,7 +220,7 @@ TEST(ReportDescriptorTest, AcceptsWhatTolerantHostsAccept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = ParseReportDescriptor(c.descriptor);
+        const auto result = parseReportDescriptor(c.descriptor);
         ASSERT_TRUE(result.ok()) << result.error;
         EXPECT_EQ(result.summary->usagePage, c.usagePage);
         EXPECT_EQ(result.summary->usage, c.usage);
@@ -266,7 +266,7 @@ TEST(ReportDescriptorTest, RefusesMalformedDescriptorsWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = ParseReportDescriptor(c.descriptor);
+        const auto result = parseReportDescriptor(c.descriptor);
         EXPECT_FALSE(result.ok());
         EXPECT_THAT(result.error, HasSubstr(c.error));
     }
@@ -279,7 +279,7 @@ TEST(ReportDescriptorTest, SurvivesCutAndRandomInput) {
                               &testdata::kVendorPushPop, &testdata::kVendorReportIds};
     for (const Bytes* sample : samples) {
         for (std::size_t n = 0; n < sample->size(); ++n) {
-            const auto result = ParseReportDescriptor(std::span(sample->data(), n));
+            const auto result = parseReportDescriptor(std::span(sample->data(), n));
             EXPECT_NE(result.ok(), !result.error.empty()) << "prefix " << n;
         }
     }
@@ -289,7 +289,7 @@ TEST(ReportDescriptorTest, SurvivesCutAndRandomInput) {
     for (int round = 0; round < 3000; ++round) {
         Bytes bytes(length(random));
         for (uint8_t& b : bytes) b = static_cast<uint8_t>(byte(random));
-        const auto result = ParseReportDescriptor(bytes);
+        const auto result = parseReportDescriptor(bytes);
         EXPECT_NE(result.ok(), !result.error.empty());
     }
 }

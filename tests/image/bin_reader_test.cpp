@@ -33,7 +33,7 @@ TEST_F(BinReader, CopiesToOffsetZeroOverTheChipsBlankValue) {
     for (const Case& c : {Case{"KZR3088x", 0x00}, Case{"KZR3011x", 0xFF}}) {
         SCOPED_TRACE(c.chip);
         image->fill(0x5A);
-        const ImageLoadResult result = ReadBinFile(file, LookupChipIndex(c.chip), *image);
+        const ImageLoadResult result = readBinFile(file, lookupChipIndex(c.chip), *image);
         ASSERT_TRUE(result.loaded()) << result.reason;
         EXPECT_EQ(result.bytesCopied, file.size());
         EXPECT_TRUE(std::equal(file.begin(), file.end(), image->data.begin()));
@@ -43,18 +43,18 @@ TEST_F(BinReader, CopiesToOffsetZeroOverTheChipsBlankValue) {
 
 TEST_F(BinReader, ExactlyTheImageSizeLoadsOneByteMoreIsRefused) {
     const std::vector<uint8_t> full = pattern(kFirmwareImageSize);
-    ASSERT_TRUE(ReadBinFile(full, LookupChipIndex("KZR31210"), *image).loaded());
+    ASSERT_TRUE(readBinFile(full, lookupChipIndex("KZR31210"), *image).loaded());
     EXPECT_TRUE(std::equal(full.begin(), full.end(), image->data.begin()));
 
     const ImageLoadResult tooLarge =
-        ReadBinFile(pattern(kFirmwareImageSize + 1), LookupChipIndex("KZR31210"), *image);
+        readBinFile(pattern(kFirmwareImageSize + 1), lookupChipIndex("KZR31210"), *image);
     EXPECT_EQ(tooLarge.status, ImageLoadStatus::Refused);
     EXPECT_NE(tooLarge.reason.find("larger than"), std::string::npos);
     EXPECT_TRUE(allEqual(0xFF)) << "nothing of an oversized file is kept";
 }
 
 TEST_F(BinReader, EmptyFileIsRefusedAndLeavesTheImageBlank) {
-    const ImageLoadResult result = ReadBinFile(std::vector<uint8_t>{}, 13, *image);
+    const ImageLoadResult result = readBinFile(std::vector<uint8_t>{}, 13, *image);
     EXPECT_EQ(result.status, ImageLoadStatus::Refused);
     EXPECT_TRUE(allEqual(0x00));
 }
@@ -62,22 +62,22 @@ TEST_F(BinReader, EmptyFileIsRefusedAndLeavesTheImageBlank) {
 TEST_F(BinReader, PathForm) {
     const std::vector<uint8_t> file = pattern(0x300);
     const ImageLoadResult result =
-        ReadBinFile(writeScratch("fw.bin", file), LookupChipIndex("KZR3011x"), *image);
+        readBinFile(writeScratch("fw.bin", file), lookupChipIndex("KZR3011x"), *image);
     ASSERT_TRUE(result.loaded()) << result.reason;
     EXPECT_TRUE(std::equal(file.begin(), file.end(), image->data.begin()));
 
     const ImageLoadResult tooLarge =
-        ReadBinFile(writeScratch("big.bin", pattern(kFirmwareImageSize + 1)),
-                    LookupChipIndex("KZR3011x"), *image);
+        readBinFile(writeScratch("big.bin", pattern(kFirmwareImageSize + 1)),
+                    lookupChipIndex("KZR3011x"), *image);
     EXPECT_EQ(tooLarge.status, ImageLoadStatus::Refused);
     EXPECT_TRUE(allEqual(0xFF));
 
     image->fill(0x5A);
-    const ImageLoadResult missing = ReadBinFile(missingFile(), LookupChipIndex("KZR3088x"), *image);
+    const ImageLoadResult missing = readBinFile(missingFile(), lookupChipIndex("KZR3088x"), *image);
     EXPECT_EQ(missing.status, ImageLoadStatus::OpenFailed);
     EXPECT_TRUE(allEqual(0x00)) << "the fill comes before the file is opened";
 
-    const ImageLoadResult folderRead = ReadBinFile(folder(), LookupChipIndex("KZR3011x"), *image);
+    const ImageLoadResult folderRead = readBinFile(folder(), lookupChipIndex("KZR3011x"), *image);
     EXPECT_EQ(folderRead.status, ImageLoadStatus::OpenFailed);
     EXPECT_FALSE(folderRead.reason.empty());
 }

@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes text(std::string_view t) {
-    return EncodeResourceText(t);
+    return encodeResourceText(t);
 }
 
 // A fixture image whose bytes show what a load wrote and what it left alone.
@@ -24,7 +24,7 @@ struct Loaded {
     EmbeddedPackage package;
     explicit Loaded(const ResourceStore& store) {
         image.fill(0x5A);
-        package = LoadEmbeddedPackage(store, image);
+        package = loadEmbeddedPackage(store, image);
     }
     bool untouched() const {
         for (uint8_t b : image.data)
@@ -52,7 +52,7 @@ TEST(EmbeddedPackage, AFullPackageFillsEveryValueAndTheImageFromOffsetZero) {
     EXPECT_EQ(p.refusal, EmbeddedRefusal::None);
     EXPECT_EQ(p.chipName, "KZR3011x");
     ASSERT_TRUE(p.chipIndex);
-    EXPECT_EQ(*p.chipIndex, LookupChipIndex("KZR3011x"));
+    EXPECT_EQ(*p.chipIndex, lookupChipIndex("KZR3011x"));
     EXPECT_EQ(p.imageSize, 0x100u);
     EXPECT_EQ(p.password, "12345678");
     EXPECT_EQ(p.vid, "1234");
@@ -71,8 +71,8 @@ TEST(EmbeddedPackage, EachFamilyTakesItsLimitAndRefusesOneByteMore) {
         std::size_t limit;
     } cases[] = {{"KZM30220", 0, 0x8400}, {"KZR3011x", 1, 0x40000}, {"KZM32640", 2, 0x3000}};
     for (const auto& c : cases) {
-        ASSERT_EQ(ChipRecordDefaults().at(LookupChipIndex(c.chip)).family, c.family) << c.chip;
-        ASSERT_EQ(EmbeddedImageLimit(c.family), c.limit);
+        ASSERT_EQ(chipRecordDefaults().at(lookupChipIndex(c.chip)).family, c.family) << c.chip;
+        ASSERT_EQ(embeddedImageLimit(c.family), c.limit);
 
         const Loaded atLimit(fullPackage(c.chip, c.limit));
         EXPECT_TRUE(atLimit.package.embeddedMode) << c.chip;
@@ -90,7 +90,7 @@ TEST(EmbeddedPackage, EachFamilyTakesItsLimitAndRefusesOneByteMore) {
         EXPECT_EQ(past.package.codeSecurityLevel, 0);
         EXPECT_FALSE(past.package.settingsZip);
     }
-    EXPECT_FALSE(EmbeddedImageLimit(3));
+    EXPECT_FALSE(embeddedImageLimit(3));
 }
 
 TEST(EmbeddedPackage, AnImageForAnUnknownChipIsRefusedButNoImageIsNoProblem) {
@@ -157,8 +157,8 @@ TEST(ResourceText, DecodesAsAZeroTerminated259CharacterBuffer) {
          "A"},
         {"empty", {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(DecodeResourceText(c.bytes), c.want) << c.what;
-    EXPECT_EQ(EncodeResourceText("\xFF"
+    for (const auto& c : cases) EXPECT_EQ(decodeResourceText(c.bytes), c.want) << c.what;
+    EXPECT_EQ(encodeResourceText("\xFF"
                                  "A"),
               (Bytes{0xFD, 0xFF, 'A', 0}));
 }

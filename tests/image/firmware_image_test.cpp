@@ -34,10 +34,10 @@ TEST(ImageChecksums, TableOfEdgeCases) {
     };
     for (const SumCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ImageByteSum(c.bytes), c.byteSum);
-        EXPECT_EQ(ImageWordSum(c.bytes), c.wordSum);
+        EXPECT_EQ(imageByteSum(c.bytes), c.byteSum);
+        EXPECT_EQ(imageWordSum(c.bytes), c.wordSum);
     }
-    EXPECT_EQ(ImageByteSum(std::vector<uint8_t>(65536, 0xFF)) & 0xFFFF, 0u);
+    EXPECT_EQ(imageByteSum(std::vector<uint8_t>(65536, 0xFF)) & 0xFFFF, 0u);
 }
 
 TEST(ImageChecksums, OddCountStopsAtTheEndOfTheRange) {
@@ -45,18 +45,18 @@ TEST(ImageChecksums, OddCountStopsAtTheEndOfTheRange) {
     // would turn 0x0204 into 0xAC04.
     const std::vector<uint8_t> buffer{0x01, 0x02, 0x03, 0xAA};
     const std::span<const uint8_t> range(buffer.data(), 3);
-    EXPECT_EQ(ImageWordSum(range), 0x0204);
-    EXPECT_EQ(ImageByteSum(range), 0x06u);
+    EXPECT_EQ(imageWordSum(range), 0x0204);
+    EXPECT_EQ(imageByteSum(range), 0x06u);
 }
 
 TEST(ImageChecksums, WholeImageSums) {
     auto image = std::make_unique<FirmwareImage>();
     image->fill(0xFF);
-    EXPECT_EQ(ImageByteSum(image->data), 0xFFu * kFirmwareImageSize);
+    EXPECT_EQ(imageByteSum(image->data), 0xFFu * kFirmwareImageSize);
     // 131,072 words of 0xFFFF: 131,072 × (−1) ≡ 0 modulo 65,536.
-    EXPECT_EQ(ImageWordSum(image->data), 0);
+    EXPECT_EQ(imageWordSum(image->data), 0);
     image->data[kFirmwareImageSize - 1] = 0xFE;
-    EXPECT_EQ(ImageWordSum(image->data), 0xFF00);
+    EXPECT_EQ(imageWordSum(image->data), 0xFF00);
 }
 
 TEST(ImageOffsets, FamilyZeroCountsWordsTheOthersBytes) {
@@ -74,23 +74,23 @@ TEST(ImageOffsets, FamilyZeroCountsWordsTheOthersBytes) {
         {2, 0x3004, 0x3004},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ImageOffsetOf(c.family, c.address), c.offset)
+        EXPECT_EQ(imageOffsetOf(c.family, c.address), c.offset)
             << "family " << c.family << " address " << c.address;
     }
 }
 
 TEST(ImageBlankFill, OnlyRecordsThirteenAndFourteenEraseToZero) {
     for (uint32_t i = 0; i < kChipRecordCount; ++i) {
-        EXPECT_EQ(BlankFillValue(i), (i == 13 || i == 14) ? 0x00 : 0xFF) << "record " << i;
+        EXPECT_EQ(blankFillValue(i), (i == 13 || i == 14) ? 0x00 : 0xFF) << "record " << i;
     }
-    EXPECT_EQ(BlankFillValue(LookupChipIndex("KZR3088x")), 0x00);
-    EXPECT_EQ(BlankFillValue(LookupChipIndex("KZR3055xB")), 0x00);
-    EXPECT_EQ(BlankFillValue(LookupChipIndex("KZR3011x")), 0xFF);
-    EXPECT_EQ(BlankFillValue(kChipRecordCount), 0xFF);
+    EXPECT_EQ(blankFillValue(lookupChipIndex("KZR3088x")), 0x00);
+    EXPECT_EQ(blankFillValue(lookupChipIndex("KZR3055xB")), 0x00);
+    EXPECT_EQ(blankFillValue(lookupChipIndex("KZR3011x")), 0xFF);
+    EXPECT_EQ(blankFillValue(kChipRecordCount), 0xFF);
 
     auto image = std::make_unique<FirmwareImage>();
     image->fill(0xFF);
-    image->fill(BlankFillValue(LookupChipIndex("KZR3088x")));
+    image->fill(blankFillValue(lookupChipIndex("KZR3088x")));
     EXPECT_TRUE(
         std::all_of(image->data.begin(), image->data.end(), [](uint8_t b) { return b == 0; }));
 }
@@ -102,8 +102,8 @@ TEST(ImageLayouts, EveryLayoutReadsInsideTheBuffer) {
         SCOPED_TRACE(layout.index);
         EXPECT_LE(layout.imageLength, kFirmwareImageSize);
         EXPECT_LE(layout.checksumLength, kFirmwareImageSize);
-        EXPECT_LE(ImageOffsetOf(0, layout.versionAddress) + 4, kFirmwareImageSize);
-        EXPECT_LE(ImageOffsetOf(0, layout.codeOptionAddress) + 8, kFirmwareImageSize);
+        EXPECT_LE(imageOffsetOf(0, layout.versionAddress) + 4, kFirmwareImageSize);
+        EXPECT_LE(imageOffsetOf(0, layout.codeOptionAddress) + 8, kFirmwareImageSize);
         EXPECT_LE(64ull * layout.packetCount, kFirmwareImageSize);
     }
 }

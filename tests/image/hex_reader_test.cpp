@@ -16,10 +16,10 @@ using ::testing::HasSubstr;
 class HexReader : public ImageReaderTest {
   protected:
     ImageLoadResult readGolden(const std::string& name, const char* chip = "KZR31210") {
-        return ReadHexFile(golden(name), LookupChipIndex(chip), *image);
+        return readHexFile(golden(name), lookupChipIndex(chip), *image);
     }
     ImageLoadResult readText(std::string_view text, const char* chip = "KZR31210") {
-        return ReadHexFile(bytesOf(text), LookupChipIndex(chip), *image);
+        return readHexFile(bytesOf(text), lookupChipIndex(chip), *image);
     }
     uint8_t at(std::size_t offset) const { return image->data[offset]; }
 };
@@ -200,7 +200,7 @@ TEST_F(HexReader, FillValueDependsOnTheChip) {
 
 TEST_F(HexReader, UnreadableFileStillLeavesTheImageBlank) {
     image->fill(0x5A);
-    const ImageLoadResult result = ReadHexFile(missingFile(), LookupChipIndex("KZR3088x"), *image);
+    const ImageLoadResult result = readHexFile(missingFile(), lookupChipIndex("KZR3088x"), *image);
     EXPECT_EQ(result.status, ImageLoadStatus::OpenFailed);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_TRUE(allEqual(0x00));

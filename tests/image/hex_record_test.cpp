@@ -11,7 +11,7 @@ namespace {
 TEST(HexRecord, DecodesFieldsInEitherCase) {
     HexRecord record;
     std::string error;
-    ASSERT_TRUE(ParseHexRecord(":03A1b2000aBcDe06", record, error)) << error;
+    ASSERT_TRUE(parseHexRecord(":03A1b2000aBcDe06", record, error)) << error;
     EXPECT_EQ(record.count, 3);
     EXPECT_EQ(record.address, 0xA1B2);
     EXPECT_TRUE(record.isType(HexRecordType::Data));
@@ -26,12 +26,12 @@ TEST(HexRecord, DecodesFieldsInEitherCase) {
 TEST(HexRecord, StartCharacterAndTrailingTextAreNotRead) {
     HexRecord record;
     std::string error;
-    ASSERT_TRUE(ParseHexRecord("X0100000041 trailing words", record, error)) << error;
+    ASSERT_TRUE(parseHexRecord("X0100000041 trailing words", record, error)) << error;
     EXPECT_EQ(record.count, 1);
     EXPECT_EQ(record.data[0], 0x41);
     EXPECT_FALSE(record.hasChecksum);  // " t" is no digit pair
 
-    ASSERT_TRUE(ParseHexRecord(":00000001FF", record, error));
+    ASSERT_TRUE(parseHexRecord(":00000001FF", record, error));
     EXPECT_TRUE(record.isType(HexRecordType::EndOfFile));
     EXPECT_EQ(record.expectedChecksum(), 0xFF);
 }
@@ -55,7 +55,7 @@ TEST(HexRecord, RefusesLinesThatAreNotWholeRecords) {
         SCOPED_TRACE(c.line);
         HexRecord record;
         std::string error;
-        EXPECT_FALSE(ParseHexRecord(c.line, record, error));
+        EXPECT_FALSE(parseHexRecord(c.line, record, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
@@ -67,10 +67,10 @@ TEST(HexRecord, NeverReadsPastTheLine) {
     const std::string_view line(buffer.data(), 11);  // ":0200000041"
     HexRecord record;
     std::string error;
-    EXPECT_FALSE(ParseHexRecord(line, record, error));
+    EXPECT_FALSE(parseHexRecord(line, record, error));
 
     // Exactly long enough for the data, one digit short of a checksum.
-    ASSERT_TRUE(ParseHexRecord(std::string_view(buffer.data(), 14), record, error));
+    ASSERT_TRUE(parseHexRecord(std::string_view(buffer.data(), 14), record, error));
     EXPECT_EQ(record.data[1], 0x42);
     EXPECT_FALSE(record.hasChecksum);
 }
@@ -80,7 +80,7 @@ TEST(HexRecord, LargestRecord) {
     for (int k = 0; k < 255; ++k) line += "5A";
     HexRecord record;
     std::string error;
-    ASSERT_TRUE(ParseHexRecord(line, record, error)) << error;
+    ASSERT_TRUE(parseHexRecord(line, record, error)) << error;
     EXPECT_EQ(record.count, 255);
     EXPECT_EQ(record.data[254], 0x5A);
 }

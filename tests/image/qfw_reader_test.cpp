@@ -56,7 +56,7 @@ TEST_F(QfwReader, HeaderMustNameTheChipBeforeItsFirstZeroByte) {
         SCOPED_TRACE(c.header);
         image->fill(0xEE);
         const std::vector<uint8_t> file = qfwFile(c.header, 0x1000);
-        const ImageLoadResult result = ReadQfwFile(file, "KZM30220", *image);
+        const ImageLoadResult result = readQfwFile(file, "KZM30220", *image);
         EXPECT_EQ(result.status, c.status) << result.reason;
         if (c.status == ImageLoadStatus::Loaded) {
             EXPECT_TRUE(holdsImageBytes(file, 0x1000 - kQfwHeaderSize));
@@ -70,13 +70,13 @@ TEST_F(QfwReader, FilesWithoutImageBytesAreRefusedUntouched) {
     for (const std::size_t size :
          {std::size_t{0}, std::size_t{10}, std::size_t{255}, kQfwHeaderSize}) {
         SCOPED_TRACE(size);
-        const ImageLoadResult result = ReadQfwFile(qfwFile("KZM30220", size), "KZM30220", *image);
+        const ImageLoadResult result = readQfwFile(qfwFile("KZM30220", size), "KZM30220", *image);
         EXPECT_EQ(result.status, ImageLoadStatus::Refused);
         EXPECT_NE(result.reason.find("too short"), std::string::npos) << result.reason;
         EXPECT_TRUE(allEqual(0xEE));
     }
     const ImageLoadResult oneByte =
-        ReadQfwFile(qfwFile("KZM30220", kQfwHeaderSize + 1), "KZM30220", *image);
+        readQfwFile(qfwFile("KZM30220", kQfwHeaderSize + 1), "KZM30220", *image);
     EXPECT_TRUE(oneByte.loaded());
     EXPECT_EQ(oneByte.bytesCopied, 1u);
     EXPECT_EQ(image->data[0], 0x01);
@@ -85,7 +85,7 @@ TEST_F(QfwReader, FilesWithoutImageBytesAreRefusedUntouched) {
 
 TEST_F(QfwReader, OnlyTheFirst0x8400BytesOfALongFileAreUsed) {
     const std::vector<uint8_t> file = qfwFile("KZM30220", 0x9000);
-    const ImageLoadResult result = ReadQfwFile(file, "KZM30220", *image);
+    const ImageLoadResult result = readQfwFile(file, "KZM30220", *image);
     ASSERT_TRUE(result.loaded()) << result.reason;
     EXPECT_EQ(result.bytesCopied, 0x8300u);
     EXPECT_TRUE(holdsImageBytes(file, 0x8300));
@@ -93,15 +93,15 @@ TEST_F(QfwReader, OnlyTheFirst0x8400BytesOfALongFileAreUsed) {
     ASSERT_EQ(result.warnings.size(), 1u);
 
     // A file of exactly the used size has nothing to warn about.
-    EXPECT_TRUE(ReadQfwFile(qfwFile("KZM30220", 0x8400), "KZM30220", *image).warnings.empty());
+    EXPECT_TRUE(readQfwFile(qfwFile("KZM30220", 0x8400), "KZM30220", *image).warnings.empty());
 }
 
 TEST_F(QfwReader, AShorterFileAfterALongerOneLeavesTheTail) {
     const std::vector<uint8_t> longer = qfwFile("KZM30220", 0x2000);
-    ASSERT_TRUE(ReadQfwFile(longer, "KZM30220", *image).loaded());
+    ASSERT_TRUE(readQfwFile(longer, "KZM30220", *image).loaded());
     std::vector<uint8_t> shorter = qfwFile("KZM30220", 0x0900);
     std::fill(shorter.begin() + kQfwHeaderSize, shorter.end(), 0x77);
-    ASSERT_TRUE(ReadQfwFile(shorter, "KZM30220", *image).loaded());
+    ASSERT_TRUE(readQfwFile(shorter, "KZM30220", *image).loaded());
 
     EXPECT_TRUE(allEqual(0, 0x0800, 0x77));
     EXPECT_TRUE(std::equal(longer.begin() + kQfwHeaderSize + 0x0800, longer.end(),
@@ -110,19 +110,19 @@ TEST_F(QfwReader, AShorterFileAfterALongerOneLeavesTheTail) {
 }
 
 TEST_F(QfwReader, EmptyChipNameIsRefused) {
-    EXPECT_EQ(ReadQfwFile(qfwFile("KZM30220", 0x400), "", *image).status, ImageLoadStatus::Refused);
+    EXPECT_EQ(readQfwFile(qfwFile("KZM30220", 0x400), "", *image).status, ImageLoadStatus::Refused);
     EXPECT_TRUE(allEqual(0xEE));
 }
 
 TEST_F(QfwReader, PathFormReadsTheUsedPartOnly) {
     const std::vector<uint8_t> file = qfwFile("KZM31100 image", 0x9000);
-    const ImageLoadResult result = ReadQfwFile(writeScratch("board.QFW", file), "KZM31100", *image);
+    const ImageLoadResult result = readQfwFile(writeScratch("board.QFW", file), "KZM31100", *image);
     ASSERT_TRUE(result.loaded()) << result.reason;
     EXPECT_EQ(result.bytesCopied, 0x8300u);
     EXPECT_TRUE(holdsImageBytes(file, 0x8300));
     EXPECT_EQ(result.warnings.size(), 1u);
 
-    const ImageLoadResult missing = ReadQfwFile(missingFile(), "KZM31100", *image);
+    const ImageLoadResult missing = readQfwFile(missingFile(), "KZM31100", *image);
     EXPECT_EQ(missing.status, ImageLoadStatus::OpenFailed);
     EXPECT_NE(missing.reason.find("No such file"), std::string::npos) << missing.reason;
 }

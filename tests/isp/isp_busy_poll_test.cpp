@@ -9,8 +9,8 @@ namespace {
 constexpr std::array<uint8_t, 4> kPassword{9, 8, 7, 6};
 
 std::vector<Wait> commandThenPolls(int commandWait, int polls) {
-    std::vector<Wait> waits{Isp(commandWait)};
-    waits.insert(waits.end(), static_cast<std::size_t>(polls), Isp(10));
+    std::vector<Wait> waits{ispWait(commandWait)};
+    waits.insert(waits.end(), static_cast<std::size_t>(polls), ispWait(10));
     return waits;
 }
 
@@ -74,7 +74,7 @@ TEST_F(IspBusyPollTest, EnterIspModeRetriesOnceAfterAWrongEcho) {
     const Bytes poll{0x2A, 0xAA, 0x55, 0x00, 0, 0, 0, 0};
     EXPECT_EQ(sentPayloads(), (std::vector<Bytes>{command, poll, command, poll}));
     EXPECT_EQ(device->readCount(), 2);
-    EXPECT_EQ(clock.waits(), (std::vector<Wait>{Isp(5), Isp(10), Isp(5), Isp(10)}));
+    EXPECT_EQ(clock.waits(), (std::vector<Wait>{ispWait(5), ispWait(10), ispWait(5), ispWait(10)}));
 }
 
 }  // namespace

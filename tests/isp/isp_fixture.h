@@ -28,7 +28,7 @@ inline constexpr uint16_t kPid = 0x7300;
 // For the 64-byte Compare ISP Password, which carries no password.
 inline constexpr std::array<uint8_t, 4> kNoPassword{};
 
-inline Wait Isp(int ms) {
+inline Wait ispWait(int ms) {
     return {VirtualClock::WaitKind::Isp, ms};
 }
 

@@ -381,7 +381,7 @@ TEST_P(IspReplyCheckTest, ReturnsTheFirstFailingCheck) {
     device->failNextSends(c.failSends);
     device->failNextReads(c.failReads);
 
-    EXPECT_EQ(c.run(isp), c.expected) << IspResultName(c.expected);
+    EXPECT_EQ(c.run(isp), c.expected) << ispResultName(c.expected);
     EXPECT_EQ(static_cast<int>(device->sent().size()), c.sends);
     EXPECT_EQ(device->readCount(), c.reads);
 }
@@ -435,7 +435,7 @@ TEST_F(IspTest, SetCodeOptionStopsAfterAFailedFirstPart) {
     queue({answer(0x28, 1, kAckStatus)});
     EXPECT_EQ(isp.setCodeOption(kSecondCommandSet, 1, 2), IspResult::EchoMismatch);
     EXPECT_EQ(device->sent().size(), 2u);  // part 0 and its poll
-    EXPECT_EQ(clock.waits(), (std::vector<Wait>{Isp(5), Isp(10)}));
+    EXPECT_EQ(clock.waits(), (std::vector<Wait>{ispWait(5), ispWait(10)}));
 }
 
 TEST_F(IspTest, SecondPartFailureOfSetCodeOptionIsReported) {
@@ -455,7 +455,7 @@ TEST(IspResultName, NamesEveryCodeAndNothingElse) {
         {4, "RETURN_ACK_FAILED"}, {5, "RETURN_OK"},        {3, "unknown result"},
         {-1, "unknown result"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(IspResultName(static_cast<IspResult>(c.value)), c.name) << c.value;
+        EXPECT_EQ(ispResultName(static_cast<IspResult>(c.value)), c.name) << c.value;
     }
     EXPECT_EQ(static_cast<int>(IspResult::SendFailed), 0);
     EXPECT_EQ(static_cast<int>(IspResult::ReadFailed), 1);

@@ -142,7 +142,7 @@ TEST(IniRead, NumberTextTakesHexOnlyAfterThePrefix) {
         {"9223372036854775808", std::nullopt},
         {"0x10000000000000000", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseNumberText(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parseNumberText(c.text), c.value) << c.text;
 }
 
 TEST(IniRead, LongValuesAreCutAt259Characters) {
@@ -227,7 +227,7 @@ class ProfileWriteTest : public testing::Test {
 
     void put(std::string_view bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
     bool write(std::string_view section, std::string_view key, std::string_view value) {
-        return WriteProfileString(file_, section, key, value, error_);
+        return writeProfileString(file_, section, key, value, error_);
     }
 
     const std::filesystem::path dir_ = testFolder();
@@ -334,10 +334,10 @@ TEST_F(ProfileWriteTest, LeavesFilesItCannotSafelyChange) {
     EXPECT_FALSE(write("S", "k", "2"));
     EXPECT_EQ(readFile(file_), "[S]\r\nk=1\r\n");
 
-    EXPECT_FALSE(WriteProfileString(dir_, "S", "k", "v", error_));  // a folder
+    EXPECT_FALSE(writeProfileString(dir_, "S", "k", "v", error_));  // a folder
     EXPECT_TRUE(std::filesystem::is_directory(dir_));
     std::ofstream(dir_ / "plain") << "x";
-    EXPECT_FALSE(WriteProfileString(dir_ / "plain" / "a.ini", "S", "k", "v", error_));
+    EXPECT_FALSE(writeProfileString(dir_ / "plain" / "a.ini", "S", "k", "v", error_));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 

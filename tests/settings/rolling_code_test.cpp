@@ -36,7 +36,7 @@ TEST(RollingCodeFilePath, SitsBesideTheFirmwareWithItsName) {
         {"/fw/noext", "/fw/noext.INI"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RollingCodeFilePath(c.firmware), std::filesystem::path(c.expected));
+        EXPECT_EQ(rollingCodeFilePath(c.firmware), std::filesystem::path(c.expected));
     }
 }
 
@@ -56,16 +56,16 @@ TEST(ParseRollingValue, HexDigitsUpTo64Bits) {
         {"-1", std::nullopt},
         {" 1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseRollingValue(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parseRollingValue(c.text), c.value) << c.text;
 }
 
 TEST(RollingCodeActiveAtStart, NeedsFileModeTheMarkAndAPassedCheck) {
-    EXPECT_TRUE(RollingCodeActiveAtStart(false, kFamily0, true, true));
-    EXPECT_FALSE(RollingCodeActiveAtStart(true, kFamily0, true, true));
-    EXPECT_FALSE(RollingCodeActiveAtStart(false, kFamily0, false, true));
+    EXPECT_TRUE(rollingCodeActiveAtStart(false, kFamily0, true, true));
+    EXPECT_FALSE(rollingCodeActiveAtStart(true, kFamily0, true, true));
+    EXPECT_FALSE(rollingCodeActiveAtStart(false, kFamily0, false, true));
     // A mark left from an earlier firmware whose file failed the check.
-    EXPECT_FALSE(RollingCodeActiveAtStart(false, kFamily1, true, false));
-    EXPECT_FALSE(RollingCodeActiveAtStart(false, 99, true, true));
+    EXPECT_FALSE(rollingCodeActiveAtStart(false, kFamily1, true, false));
+    EXPECT_FALSE(rollingCodeActiveAtStart(false, 99, true, true));
 }
 
 class RollingCodeFileTest : public ::testing::Test {
@@ -78,11 +78,11 @@ class RollingCodeFileTest : public ::testing::Test {
     std::string count() const {
         return IniFile::load(file).readString(kRollingCodeSection, "Count");
     }
-    bool check(uint32_t record) { return CheckRollingCodeFile(file, record, image, sink, kTitle); }
-    bool apply(uint32_t record) { return ApplyRollingCode(file, record, image, sink, kTitle); }
+    bool check(uint32_t record) { return checkRollingCodeFile(file, record, image, sink, kTitle); }
+    bool apply(uint32_t record) { return applyRollingCode(file, record, image, sink, kTitle); }
     bool advance(uint32_t record) {
         std::string error;
-        const bool ok = AdvanceRollingCode(file, record, error);
+        const bool ok = advanceRollingCode(file, record, error);
         EXPECT_EQ(ok, error.empty()) << error;
         return ok;
     }
@@ -98,7 +98,7 @@ class RollingCodeFileTest : public ::testing::Test {
 
 TEST_F(RollingCodeFileTest, ReadsEveryKey) {
     writeIni("Address=0x1F0\r\nWord_Length=3\r\nByte_Length=2\r\nCount=00AB\r\nStep=1\r\n");
-    const RollingCodeSettings s = ReadRollingCodeFile(file);
+    const RollingCodeSettings s = readRollingCodeFile(file);
     EXPECT_EQ(s.address, 0x1F0);
     EXPECT_EQ(s.addressText, "0x1F0");
     EXPECT_TRUE(s.addressIsNumber);
@@ -107,7 +107,7 @@ TEST_F(RollingCodeFileTest, ReadsEveryKey) {
     EXPECT_EQ(s.count, "00AB");
     EXPECT_EQ(s.step, "1");
     EXPECT_FALSE(
-        ReadRollingCodeFile(IniFile::parse("[Rolling Code]\nAddress=zz\n")).addressIsNumber);
+        readRollingCodeFile(IniFile::parse("[Rolling Code]\nAddress=zz\n")).addressIsNumber);
 }
 
 TEST_F(RollingCodeFileTest, ApplyWritesTheLowBytesLittleEndianAtTheFamilysOffset) {
@@ -172,7 +172,7 @@ TEST_F(RollingCodeFileTest, AdvanceKeepsAnUnusableCount) {
         writeIni(keys);
         const std::string before = count();
         std::string error;
-        EXPECT_FALSE(AdvanceRollingCode(file, kFamily0, error)) << keys;
+        EXPECT_FALSE(advanceRollingCode(file, kFamily0, error)) << keys;
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(count(), before);
     }

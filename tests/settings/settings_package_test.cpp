@@ -9,13 +9,13 @@ namespace kzisp::test {
 namespace {
 
 using tools::StoredZipEntry;
-using tools::WriteStoredZip;
+using tools::writeStoredZip;
 
 std::vector<uint8_t> packageOf(const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<StoredZipEntry> entries;
     for (const auto& [name, text] : files)
         entries.push_back({name, {text.begin(), text.end()}, 0x50220000, {}, {}});
-    return WriteStoredZip(entries);
+    return writeStoredZip(entries);
 }
 
 class SettingsPackageTest : public PackageTestFolder {};
@@ -23,7 +23,7 @@ class SettingsPackageTest : public PackageTestFolder {};
 TEST_F(SettingsPackageTest, TheExamplePackageExtractsToItsFolderTree) {
     const fs::path examples = fs::path(KZISP_SOURCE_DIR) / "examples";
     const SettingsPackageResult result =
-        ExtractSettingsPackage(readBytes(examples / "settings.zip"), base());
+        extractSettingsPackage(readBytes(examples / "settings.zip"), base());
     ASSERT_TRUE(result.extracted) << result.reason;
     EXPECT_EQ(result.paths.zipFile, base() / "SettingFiles.zip");
     EXPECT_TRUE(fs::exists(result.paths.zipFile));  // the zip stays behind
@@ -38,12 +38,12 @@ TEST_F(SettingsPackageTest, TheExamplePackageExtractsToItsFolderTree) {
 }
 
 TEST_F(SettingsPackageTest, ASecondCopyDeletesAndRewritesTheSharedTree) {
-    ASSERT_TRUE(ExtractSettingsPackage(packageOf({{"Settings/UISettings.ini", "first"},
+    ASSERT_TRUE(extractSettingsPackage(packageOf({{"Settings/UISettings.ini", "first"},
                                                   {"Settings/Image/Start.bmp", "s"}}),
                                        base())
                     .extracted);
     const SettingsPackageResult second =
-        ExtractSettingsPackage(packageOf({{"Settings/UISettings.ini", "second"}}), base());
+        extractSettingsPackage(packageOf({{"Settings/UISettings.ini", "second"}}), base());
     ASSERT_TRUE(second.extracted) << second.reason;
     EXPECT_EQ(readText(second.paths.settingsFile), "second");
     EXPECT_FALSE(fs::exists(second.paths.settingsFolder / "Image"));
@@ -51,7 +51,7 @@ TEST_F(SettingsPackageTest, ASecondCopyDeletesAndRewritesTheSharedTree) {
 
 TEST_F(SettingsPackageTest, NamesInAnotherCaseAreFound) {
     const SettingsPackageResult result =
-        ExtractSettingsPackage(packageOf({{"settings\\uisettings.INI", "x"}}), base());
+        extractSettingsPackage(packageOf({{"settings\\uisettings.INI", "x"}}), base());
     ASSERT_TRUE(result.extracted) << result.reason;
     EXPECT_EQ(result.paths.settingsFolder, base() / "SettingFiles" / "settings");
     EXPECT_EQ(result.paths.settingsFile, result.paths.settingsFolder / "uisettings.INI");
@@ -60,47 +60,47 @@ TEST_F(SettingsPackageTest, NamesInAnotherCaseAreFound) {
 TEST_F(SettingsPackageTest, AnUnreadablePackageIsNotExtracted) {
     const std::string junk = "PK but not really";
     const SettingsPackageResult result =
-        ExtractSettingsPackage(std::vector<uint8_t>(junk.begin(), junk.end()), base());
+        extractSettingsPackage(std::vector<uint8_t>(junk.begin(), junk.end()), base());
     EXPECT_FALSE(result.extracted);
     EXPECT_FALSE(result.reason.empty());
-    EXPECT_FALSE(ExtractSettingsPackage(packageOf({}), base()).extracted);
-    EXPECT_FALSE(ExtractSettingsPackage(packageOf({{"x.txt", "x"}}), base() / "missing").extracted);
+    EXPECT_FALSE(extractSettingsPackage(packageOf({}), base()).extracted);
+    EXPECT_FALSE(extractSettingsPackage(packageOf({{"x.txt", "x"}}), base() / "missing").extracted);
 }
 
 TEST_F(SettingsPackageTest, TheZipFileIsNotWrittenThroughAPlantedSymlink) {
     writeText(base() / "victim.txt", "keep");
     fs::create_symlink(base() / "victim.txt", base() / "SettingFiles.zip");
-    EXPECT_FALSE(ExtractSettingsPackage(packageOf({{"x.txt", "x"}}), base()).extracted);
+    EXPECT_FALSE(extractSettingsPackage(packageOf({{"x.txt", "x"}}), base()).extracted);
     EXPECT_EQ(readText(base() / "victim.txt"), "keep");
 }
 
 TEST_F(SettingsPackageTest, EnsureFolderCreatesRealFoldersOnly) {
-    EXPECT_FALSE(EnsureFolder(""));
-    EXPECT_TRUE(EnsureFolder(base() / "a" / "b" / "c/"));
+    EXPECT_FALSE(ensureFolder(""));
+    EXPECT_TRUE(ensureFolder(base() / "a" / "b" / "c/"));
     EXPECT_TRUE(fs::is_directory(base() / "a" / "b" / "c"));
-    EXPECT_TRUE(EnsureFolder(base() / "a"));
+    EXPECT_TRUE(ensureFolder(base() / "a"));
     writeText(base() / "file", "f");
-    EXPECT_FALSE(EnsureFolder(base() / "file"));
-    EXPECT_FALSE(EnsureFolder(base() / "file" / "below"));
+    EXPECT_FALSE(ensureFolder(base() / "file"));
+    EXPECT_FALSE(ensureFolder(base() / "file" / "below"));
     fs::create_directory_symlink(base() / "a", base() / "link");
-    EXPECT_FALSE(EnsureFolder(base() / "link"));
-    EXPECT_FALSE(EnsureFolder(base() / "link" / "new"));
+    EXPECT_FALSE(ensureFolder(base() / "link"));
+    EXPECT_FALSE(ensureFolder(base() / "link" / "new"));
     EXPECT_FALSE(fs::exists(base() / "a" / "new"));
 
-    EXPECT_TRUE(EnsureParentFolder(base() / "p" / "q" / "file.txt"));
+    EXPECT_TRUE(ensureParentFolder(base() / "p" / "q" / "file.txt"));
     EXPECT_TRUE(fs::is_directory(base() / "p" / "q"));
-    EXPECT_FALSE(EnsureParentFolder("file.txt"));
+    EXPECT_FALSE(ensureParentFolder("file.txt"));
 }
 
 TEST_F(SettingsPackageTest, DeleteFolderRemovesTheTreeButNotWhatALinkPointsTo) {
     writeText(base() / "outside" / "keep.txt", "keep");
     writeText(base() / "tree" / "sub" / "x.txt", "x");
     fs::create_directory_symlink(base() / "outside", base() / "tree" / "link");
-    EXPECT_TRUE(DeleteFolder(base() / "tree", true));
+    EXPECT_TRUE(deleteFolder(base() / "tree", true));
     EXPECT_FALSE(fs::exists(base() / "tree"));
     EXPECT_EQ(readText(base() / "outside" / "keep.txt"), "keep");
-    EXPECT_TRUE(DeleteFolder(base() / "tree", false));  // nothing left is success too
-    EXPECT_FALSE(DeleteFolder("", true));
+    EXPECT_TRUE(deleteFolder(base() / "tree", false));  // nothing left is success too
+    EXPECT_FALSE(deleteFolder("", true));
 }
 
 }  // namespace

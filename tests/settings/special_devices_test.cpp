@@ -17,7 +17,7 @@ using test::ShownMessage;
 constexpr std::string_view kTitle = "Updater";
 
 SpecialDeviceList readList(std::string_view ini, RecordingMessageSink& sink) {
-    return ReadSpecialDevices("/pkg/Settings", IniFile::parse(ini), sink, kTitle);
+    return readSpecialDevices("/pkg/Settings", IniFile::parse(ini), sink, kTitle);
 }
 
 TEST(ReadSpecialDevices, WrongCodeSecurityNamesItsDeviceAndIsLeftOut) {
@@ -84,7 +84,7 @@ TEST(ReadSpecialDevices, ReadsTheSettingsFileFromDisk) {
                                    "[SpecialPID]\r\nCount=1\r\n[SpecialPID0]\r\nFWName=a.QFW\r\n"
                                    "FWType=QFW\r\n");
     RecordingMessageSink sink;
-    const SpecialDeviceList list = ReadSpecialDevices(folder.path(), file, sink, kTitle);
+    const SpecialDeviceList list = readSpecialDevices(folder.path(), file, sink, kTitle);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].firmwarePath, folder.path() / "FWFiles" / "a.QFW");
 }
@@ -104,7 +104,7 @@ TEST(SpecialFirmwarePath, StaysInsideTheFirmwareFolder) {
         {"C:\\fw\\fw.hex", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SpecialFirmwarePath("/pkg", c.name), std::filesystem::path(c.expected)) << c.name;
+        EXPECT_EQ(specialFirmwarePath("/pkg", c.name), std::filesystem::path(c.expected)) << c.name;
     }
 }
 
@@ -142,7 +142,7 @@ class LoadSpecialDeviceFirmwareTest : public ::testing::Test {
 
 TEST_F(LoadSpecialDeviceFirmwareTest, QfwDataAfterTheHeaderGoesToOffsetZero) {
     const SpecialFirmwareLoad load =
-        LoadSpecialDeviceFirmware(entry("QFW", qfwOfSize(256 + 10)), image, sink, kTitle);
+        loadSpecialDeviceFirmware(entry("QFW", qfwOfSize(256 + 10)), image, sink, kTitle);
     EXPECT_TRUE(load.ok);
     EXPECT_TRUE(load.imageLoaded);
     EXPECT_EQ(load.chipName, "KZM30220");
@@ -168,7 +168,7 @@ TEST_F(LoadSpecialDeviceFirmwareTest, QfwSizesAtTheLimits) {
         image.fill(0x5A);
         sink.shown.clear();
         const SpecialFirmwareLoad load =
-            LoadSpecialDeviceFirmware(entry("QFW", qfwOfSize(c.size)), image, sink, kTitle);
+            loadSpecialDeviceFirmware(entry("QFW", qfwOfSize(c.size)), image, sink, kTitle);
         EXPECT_EQ(load.ok, c.loads) << c.size;
         EXPECT_EQ(load.imageLoaded, c.loads) << c.size;
         EXPECT_EQ(imageUntouched(), !c.loads) << c.size;
@@ -185,7 +185,7 @@ TEST_F(LoadSpecialDeviceFirmwareTest, UnreadableQfwFailsButStillNamesTheChip) {
          {folder.path() / "missing.QFW", folder.path(), std::filesystem::path()}) {
         sink.shown.clear();
         const SpecialFirmwareLoad load =
-            LoadSpecialDeviceFirmware(entry("QFW", file), image, sink, kTitle);
+            loadSpecialDeviceFirmware(entry("QFW", file), image, sink, kTitle);
         EXPECT_FALSE(load.ok) << file;
         EXPECT_EQ(load.chipName, "KZM30220");
         EXPECT_EQ(sink.shown, (std::vector<ShownMessage>{{"Load QFW File Failed!!", "Error"}}));
@@ -196,7 +196,7 @@ TEST_F(LoadSpecialDeviceFirmwareTest, UnreadableQfwFailsButStillNamesTheChip) {
 TEST_F(LoadSpecialDeviceFirmwareTest, HexLoadsOverTheChipsBlankValueAndSetsTheLevel) {
     const auto file = folder.write("fw.hex", ":03001000010203E7\n:00000001FF\n");
     const SpecialFirmwareLoad load =
-        LoadSpecialDeviceFirmware(entry("HEX", file, "KZR3088x"), image, sink, kTitle);
+        loadSpecialDeviceFirmware(entry("HEX", file, "KZR3088x"), image, sink, kTitle);
     EXPECT_TRUE(load.ok);
     EXPECT_TRUE(load.imageLoaded);
     EXPECT_EQ(load.codeSecurityLevel, 2);
@@ -213,7 +213,7 @@ TEST_F(LoadSpecialDeviceFirmwareTest, HexWithoutDataIsWrongAndLeavesTheImageBlan
         image.fill(0x5A);
         sink.shown.clear();
         const SpecialFirmwareLoad load =
-            LoadSpecialDeviceFirmware(entry("HEX", file, "KZR3011x"), image, sink, kTitle);
+            loadSpecialDeviceFirmware(entry("HEX", file, "KZR3011x"), image, sink, kTitle);
         EXPECT_FALSE(load.ok) << file;
         EXPECT_FALSE(load.imageLoaded);
         EXPECT_EQ(load.codeSecurityLevel, 2);  // set before the file is read
@@ -230,7 +230,7 @@ TEST_F(LoadSpecialDeviceFirmwareTest, OtherTypesSucceedWithoutLoading) {
     const auto file = qfwOfSize(300);
     for (const char* type : {"qfw", "Hex", "BIN", ""}) {
         const SpecialFirmwareLoad load =
-            LoadSpecialDeviceFirmware(entry(type, file), image, sink, kTitle);
+            loadSpecialDeviceFirmware(entry(type, file), image, sink, kTitle);
         EXPECT_TRUE(load.ok) << type;
         EXPECT_FALSE(load.imageLoaded) << type;
         EXPECT_EQ(load.chipName, "KZM30220");

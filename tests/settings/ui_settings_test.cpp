@@ -11,7 +11,7 @@ class UiSettingsTest : public PackageTestFolder {
   protected:
     UiSettings load(const std::string& body) {
         writeBytes(base() / "UISettings.ini", utf16Ini("[UISettings]\n" + body));
-        return LoadUiSettings(base(), base() / "UISettings.ini");
+        return loadUiSettings(base(), base() / "UISettings.ini");
     }
 };
 
@@ -35,12 +35,12 @@ TEST_F(UiSettingsTest, ATypicalPackageReadsAsWritten) {
     // Keys left out read as empty or 0, replacing the start-up values.
     EXPECT_FALSE(s.isPresent(UiKey::ISPStartMSG));
     EXPECT_EQ(s.textOf(UiKey::ISPStartMSG), "");
-    EXPECT_EQ(StartupUiSettings().textOf(UiKey::ISPStartMSG), "Start program");
+    EXPECT_EQ(startupUiSettings().textOf(UiKey::ISPStartMSG), "Start program");
 }
 
 TEST_F(UiSettingsTest, AMissingFileReadsAsEveryKeyAbsent) {
-    const UiSettings s = LoadUiSettings(base(), base() / "UISettings.ini");
-    for (const UiKeyInfo& info : UiKeyTable()) {
+    const UiSettings s = loadUiSettings(base(), base() / "UISettings.ini");
+    for (const UiKeyInfo& info : uiKeyTable()) {
         EXPECT_FALSE(s.isPresent(info.key)) << info.name;
         EXPECT_EQ(s.textOf(info.key), "") << info.name;
         EXPECT_EQ(s.numberOf(info.key), 0) << info.name;

@@ -14,26 +14,26 @@ namespace kzisp::test {
 namespace {
 
 using ::testing::ElementsAre;
-using tools::DosDateTime;
+using tools::dosDateTime;
 using tools::StoredZipEntry;
-using tools::WriteStoredZip;
+using tools::writeStoredZip;
 
 std::vector<uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
 StoredZipEntry file(std::string name, const std::string& text) {
-    return {std::move(name), bytesOf(text), DosDateTime(2021, 5, 6, 7, 8, 10), {}, {}};
+    return {std::move(name), bytesOf(text), dosDateTime(2021, 5, 6, 7, 8, 10), {}, {}};
 }
 StoredZipEntry folder(std::string name) {
-    return {std::move(name), {}, DosDateTime(2021, 5, 6, 7, 8, 10), {}, {}};
+    return {std::move(name), {}, dosDateTime(2021, 5, 6, 7, 8, 10), {}, {}};
 }
 
 class ZipReaderTest : public PackageTestFolder {
   protected:
     fs::path zipOf(const std::vector<StoredZipEntry>& entries) {
         const fs::path zip = base() / "package.zip";
-        writeBytes(zip, WriteStoredZip(entries));
+        writeBytes(zip, writeStoredZip(entries));
         return zip;
     }
     fs::path out() const { return base() / "out"; }
@@ -100,7 +100,7 @@ TEST_F(ZipReaderTest, EntryInfoConvertsSeparatorsAndReportsTheHeader) {
     EXPECT_EQ(info.uncompressedSize, 5u);
     EXPECT_EQ(info.compressedSize, 5u);
     EXPECT_EQ(info.crc, 0xCBF53A1Cu);  // CRC-32 of "12345"
-    EXPECT_EQ(info.dosDateTime, DosDateTime(2021, 5, 6, 7, 8, 10));
+    EXPECT_EQ(info.dosDateTime, dosDateTime(2021, 5, 6, 7, 8, 10));
     EXPECT_FALSE(zip.nextEntry());
 }
 
@@ -125,7 +125,7 @@ TEST_F(ZipReaderTest, NamedStepsMatchTheFileNameWithoutRegardToCase) {
 
 TEST_F(ZipReaderTest, FileTimeIsTheEntryTimeTakenAsLocalTime) {
     StoredZipEntry dated = file("dated.txt", "x");
-    dated.dosDateTime = DosDateTime(2020, 1, 2, 10, 20, 30);
+    dated.dosDateTime = dosDateTime(2020, 1, 2, 10, 20, 30);
     const std::time_t before = std::time(nullptr);
     ZipReader zip(zipOf({dated}));
     ASSERT_TRUE(zip.extractAll(out(), false)) << zip.lastError();
@@ -249,7 +249,7 @@ TEST_F(ZipReaderTest, UnreadableAndEmptyArchivesFail) {
 
 TEST(UnsafeEntryPath, AcceptsOrdinaryPaths) {
     for (const char* ok : {"Settings/UISettings.ini", "a/./b", "dots..in..name", "..hidden", "x/"})
-        EXPECT_EQ(UnsafeEntryPathReason(ok), "") << ok;
+        EXPECT_EQ(unsafeEntryPathReason(ok), "") << ok;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(BlankChecksum, ReservedBytesSurviveTheEraseAndSumToTheBlankChecksum) {
     EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), before.begin()));
     EXPECT_TRUE(std::equal(reserved.begin(), reserved.end(), device->flash().begin()));
     const uint32_t rest = (device->memory().checksumLength - 16) * 0xFF;
-    EXPECT_EQ(static_cast<uint16_t>(ImageByteSum(reserved) + rest), device->memory().blankChecksum);
+    EXPECT_EQ(static_cast<uint16_t>(imageByteSum(reserved) + rest), device->memory().blankChecksum);
 }
 
 TEST_F(BlankChecksum, BlankReportGivesWayToTheHonestSumOnceWritten) {

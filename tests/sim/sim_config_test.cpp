@@ -11,8 +11,8 @@ namespace {
 TEST(SimulationSpec, DefaultsForABareChipName) {
     SimConfig c;
     std::string error;
-    ASSERT_TRUE(ParseSimulationSpec("KZR3033x", c, error)) << error;
-    EXPECT_STREQ(SimChips()[c.chipIndex].chip, "KZR30440");
+    ASSERT_TRUE(parseSimulationSpec("KZR3033x", c, error)) << error;
+    EXPECT_STREQ(simChips()[c.chipIndex].chip, "KZR30440");
     EXPECT_FALSE(c.startInBootLoader);
     EXPECT_FALSE(c.revision.has_value());
     EXPECT_EQ(c.userVid, 0x5E1B);
@@ -26,7 +26,7 @@ TEST(SimulationSpec, DefaultsForABareChipName) {
 TEST(SimulationSpec, EveryOptionLandsInItsField) {
     SimConfig c;
     std::string error;
-    ASSERT_TRUE(ParseSimulationSpec(
+    ASSERT_TRUE(parseSimulationSpec(
         "KZM30220:boot,blank,rev=1,byte2=0x02,vid=1234,pid=0xabcd,version=0x0108,bootversion=7,"
         "inforev=0x0203,password=12345678,codeoption=0011223344556677,secure=5A5A,"
         "bootcmd=0102030405060708,busy=3,serial=ABC&1,xtal-mismatch,dump=/tmp/chip.bin",
@@ -70,13 +70,13 @@ TEST(SimulationSpec, FaultsInTheirTextForm) {
         SCOPED_TRACE(c.text);
         SimConfig config;
         std::string error;
-        ASSERT_TRUE(ParseSimulationSpec(std::string("KZM30220:fault=") + c.text, config, error))
+        ASSERT_TRUE(parseSimulationSpec(std::string("KZM30220:fault=") + c.text, config, error))
             << error;
         ASSERT_EQ(config.faults.size(), 1u);
         EXPECT_EQ(config.faults[0], c.rule);
         // The text form reads back to the same rule.
         SimConfig again;
-        ASSERT_TRUE(ParseSimulationSpec("KZM30220:fault=" + FormatFaultRule(c.rule), again, error));
+        ASSERT_TRUE(parseSimulationSpec("KZM30220:fault=" + formatFaultRule(c.rule), again, error));
         EXPECT_EQ(again.faults[0], c.rule);
     }
 }
@@ -119,18 +119,18 @@ TEST(SimulationSpec, BadSpecsSayWhatIsWrong) {
         SCOPED_TRACE(c.text);
         SimConfig config;
         std::string error;
-        EXPECT_FALSE(ParseSimulationSpec(c.text, config, error));
+        EXPECT_FALSE(parseSimulationSpec(c.text, config, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
 
 TEST(SimulationSpec, CloseNamesPreferTheNearest) {
-    const std::vector<std::string> close = CloseChipNames("KZM30220C");
+    const std::vector<std::string> close = closeChipNames("KZM30220C");
     ASSERT_FALSE(close.empty());
     EXPECT_EQ(close.front(), "KZM30220");
-    EXPECT_TRUE(CloseChipNames("XYZ").empty());
+    EXPECT_TRUE(closeChipNames("XYZ").empty());
     // A prefix suggests every name it starts.
-    const std::vector<std::string> prefix = CloseChipNames("kzr30");
+    const std::vector<std::string> prefix = closeChipNames("kzr30");
     EXPECT_NE(std::find(prefix.begin(), prefix.end(), "KZR3055x"), prefix.end());
 }
 

@@ -6,7 +6,7 @@ namespace kzisp::test {
 namespace {
 
 TEST(ExchangeLine, ShowsNumberTimeDirectionAndBytes) {
-    EXPECT_EQ(FormatExchangeLine({12,
+    EXPECT_EQ(formatExchangeLine({12,
                                   ExchangeDirection::HostToDevice,
                                   5010,
                                   true,
@@ -15,7 +15,7 @@ TEST(ExchangeLine, ShowsNumberTimeDirectionAndBytes) {
     ExchangeRecord failed{3, ExchangeDirection::DeviceToHost, 0, false, Bytes(65, 0)};
     failed.bytes[1] = 0xFA;
     EXPECT_EQ(
-        FormatExchangeLine(failed),
+        formatExchangeLine(failed),
         "#3         0.000 ms < FAILED 00 FA 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... (49 "
         "zero bytes)");
 }
@@ -31,7 +31,7 @@ TEST_F(SimTest, LogHoldsEveryReportInOrderWithVirtualTime) {
     EXPECT_EQ(log[1].direction, ExchangeDirection::DeviceToHost);
     EXPECT_EQ(log[1].bytes, (Bytes{0, 0x01, 0xAA, 0x55, 0, 0x00, 0x01, 0x00, 0x00}));
     EXPECT_EQ(log[0].timeUs, 0u);
-    EXPECT_EQ(log[1].timeUs, 10000u);  // IspDelay(5): sleep 5 then spin 5, in virtual time
+    EXPECT_EQ(log[1].timeUs, 10000u);  // ispDelay(5): sleep 5 then spin 5, in virtual time
     EXPECT_EQ(device->exchangeLines().size(), 2u);
 }
 

@@ -33,9 +33,9 @@ class SimTest : public ::testing::Test {
     // Builds and plugs in the chip of `spec`, then finds it by its current IDs.
     void plug(const std::string& spec) {
         std::string error;
-        ASSERT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+        ASSERT_TRUE(parseSimulationSpec(spec, config, error)) << error;
         backend.detachAll();
-        SimAttachment a = AttachSimulatedDevice(backend, config, &clock);
+        SimAttachment a = attachSimulatedDevice(backend, config, &clock);
         device = a.device;
         path = a.path;
         table.setReportSize(static_cast<uint32_t>(device->chip().reportSize));
@@ -57,7 +57,7 @@ class SimTest : public ::testing::Test {
     }
 
     void enterBootLoader() {
-        const std::array<uint8_t, 8> boot = SimBootRequest(device->chip());
+        const std::array<uint8_t, 8> boot = simBootRequest(device->chip());
         ASSERT_TRUE(send(Bytes(boot.begin(), boot.end())));
         ASSERT_TRUE(device->inBootLoader());
     }
@@ -87,8 +87,8 @@ class SimTest : public ::testing::Test {
     std::string path;
 };
 
-inline uint16_t Sum16(const FirmwareImage& image, uint32_t length) {
-    return static_cast<uint16_t>(ImageByteSum(std::span(image.data).first(length)));
+inline uint16_t sum16(const FirmwareImage& image, uint32_t length) {
+    return static_cast<uint16_t>(imageByteSum(std::span(image.data).first(length)));
 }
 
 }  // namespace kzisp::test

@@ -98,8 +98,8 @@ TEST_F(SimTest, SerialComesFromTheDeviceAndTheReportLengthFollowsTheChip) {
     EXPECT_EQ(path, "sim/0/kzm30220");
     EXPECT_EQ(table.entry(0).device.serial, "ABC123");
     EXPECT_EQ(table.entry(0).serial, "ABC123");
-    EXPECT_EQ(SimDevicePath(config, 3), "sim/3/kzm30220");
-    EXPECT_EQ(SimPortPath(3), "sim/3");
+    EXPECT_EQ(simDevicePath(config, 3), "sim/3/kzm30220");
+    EXPECT_EQ(simPortPath(3), "sim/3");
 }
 
 TEST_F(SimTest, VersionWordCarriesIdentityRevisionAndSecurityGroup) {

@@ -5,7 +5,7 @@
 namespace kzisp::test {
 namespace {
 
-uint32_t Word(const FirmwareImage& image, uint32_t offset) {
+uint32_t word(const FirmwareImage& image, uint32_t offset) {
     return uint32_t{image.data[offset]} | uint32_t{image.data[offset + 1]} << 8 |
            uint32_t{image.data[offset + 2]} << 16 | uint32_t{image.data[offset + 3]} << 24;
 }
@@ -37,12 +37,12 @@ TEST_F(SimTest, FirstSetRunProgramsVerifiesAndReturnsToUserMode) {
     for (uint32_t i = 0; i < layout.packetCount; ++i) {
         ASSERT_TRUE(isp.sendData(std::span(image.data).subspan(16 + 8 * i, 8)));
     }
-    ASSERT_EQ(isp.setCodeOption(kFirstCommandSet, Word(image, co), Word(image, co + 4)),
+    ASSERT_EQ(isp.setCodeOption(kFirstCommandSet, word(image, co), word(image, co + 4)),
               IspResult::Ok);
     ASSERT_EQ(isp.getCodeOption(kFirstCommandSet, words), IspResult::Ok);
-    EXPECT_EQ(words[1], Word(image, co + 4));
+    EXPECT_EQ(words[1], word(image, co + 4));
     ASSERT_EQ(isp.getCheckSum(kFirstCommandSet, 0, 0, sum), IspResult::Ok);
-    EXPECT_EQ(sum, Sum16(image, layout.checksumLength));
+    EXPECT_EQ(sum, sum16(image, layout.checksumLength));
     ASSERT_EQ(isp.returnUserMode(kFirstCommandSet), IspResult::Ok);
 
     EXPECT_FALSE(device->inBootLoader());
@@ -106,7 +106,7 @@ TEST_F(SimTest, SecondSetRunPollsThroughBusyAndAcknowledgesEachPacket) {
         ASSERT_EQ(ack[0], 0xFA);
     }
     ASSERT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum), IspResult::Ok);
-    EXPECT_EQ(sum, Sum16(image, layout.checksumLength));
+    EXPECT_EQ(sum, sum16(image, layout.checksumLength));
     ASSERT_EQ(isp.returnUserMode(kSecondCommandSet), IspResult::Ok);
     EXPECT_FALSE(device->inBootLoader());
     expectNoProtocolErrors();
@@ -148,7 +148,7 @@ TEST_F(SimTest, SixtyFourByteFamilyRunReportsWordSumsAndTakesTheSecurityGroup) {
         ASSERT_TRUE(isp.sendData(std::span(image.data).subspan(64 * i, 64)));
     }
     ASSERT_TRUE(isp.receiveData(reply));
-    EXPECT_EQ(reply[8] | reply[9] << 8, ImageWordSum(std::span(image.data).first(layout.size)));
+    EXPECT_EQ(reply[8] | reply[9] << 8, imageWordSum(std::span(image.data).first(layout.size)));
     const std::array<uint8_t, 4> secured{0xFF, 0xFF, 0x5A, 0x5A};
     ASSERT_EQ(isp.setEncryptionAlgorithmLong(secured), IspResult::Ok);
     EXPECT_EQ(device->securityGroup(), secured);

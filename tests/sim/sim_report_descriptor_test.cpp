@@ -32,7 +32,7 @@ TEST(VendorFeatureDescriptor, ReadsAsTheFeatureReportsAskedFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.payload << " bytes, " << c.reportIds.size() << " IDs");
         const ReportDescriptorResult parsed =
-            ParseReportDescriptor(VendorFeatureDescriptor(c.payload, c.reportIds));
+            parseReportDescriptor(vendorFeatureDescriptor(c.payload, c.reportIds));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.summary->featureReportLength(), c.payload + 1);
         EXPECT_EQ(parsed.summary->usagePage, 0xFF00);

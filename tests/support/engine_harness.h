@@ -32,9 +32,9 @@ class EngineHarness {
     // `spec` is a simulator spec ("KZM30220:rev=1"); a bad spec fails the test.
     explicit EngineHarness(const std::string& spec) {
         std::string error;
-        EXPECT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
-        EXPECT_TRUE(FindChipName(config.chipName, recordIndex)) << config.chipName;
-        device = AttachSimulatedDevice(backend, config, &clock).device;
+        EXPECT_TRUE(parseSimulationSpec(spec, config, error)) << error;
+        EXPECT_TRUE(findChipName(config.chipName, recordIndex)) << config.chipName;
+        device = attachSimulatedDevice(backend, config, &clock).device;
         prepareImage();
     }
 
@@ -46,7 +46,7 @@ class EngineHarness {
     // the layout's version address, and the chip's own code option, so a correct run
     // passes every check and the verify.
     void prepareImage(uint32_t seed = 1) {
-        image.data = Noise(seed);
+        image.data = noise(seed);
         const std::vector<uint8_t> reserved = device->reservedBytes();
         std::copy(reserved.begin(), reserved.end(), image.data.begin());
         const SimChipFacts& chip = device->chip();
@@ -94,7 +94,7 @@ class EngineHarness {
             return false;
         }
         // Tests set the security level and boot command on `job` before running it.
-        job = MakeUpdateJob(catalogue, recordIndex,
+        job = makeUpdateJob(catalogue, recordIndex,
                             {isp, host, table, clock, foundVid, foundPid, password.data(),
                              job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
@@ -111,7 +111,7 @@ class EngineHarness {
 
     // The pseudo-random content of a seed, made once: the fault tests build thousands of
     // harnesses, and filling a quarter megabyte each time was most of their run time.
-    static const std::array<uint8_t, kFirmwareImageSize>& Noise(uint32_t seed) {
+    static const std::array<uint8_t, kFirmwareImageSize>& noise(uint32_t seed) {
         static std::mutex mutex;
         static std::map<uint32_t, std::array<uint8_t, kFirmwareImageSize>> made;
         std::lock_guard lock(mutex);

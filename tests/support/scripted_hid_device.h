@@ -20,7 +20,7 @@ class ScriptedHidDevice final : public VirtualHidDevice {
         info_.vendorId = vid;
         info_.productId = pid;
         info_.version = version;
-        info_.reportDescriptor = VendorFeatureDescriptor(static_cast<uint16_t>(featureLength - 1));
+        info_.reportDescriptor = vendorFeatureDescriptor(static_cast<uint16_t>(featureLength - 1));
     }
 
     HidDeviceInfo info() const override {
@@ -31,7 +31,7 @@ class ScriptedHidDevice final : public VirtualHidDevice {
     // One feature report per ID, in this order (the search judges by the first).
     void setFeatureReportIds(const std::vector<uint8_t>& ids) {
         setReportDescriptor(
-            VendorFeatureDescriptor(static_cast<uint16_t>(featureLength_ - 1), ids));
+            vendorFeatureDescriptor(static_cast<uint16_t>(featureLength_ - 1), ids));
     }
     void setReportDescriptor(std::vector<uint8_t> descriptor) {
         std::lock_guard lock(mutex_);

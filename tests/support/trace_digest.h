@@ -39,14 +39,14 @@ struct TraceDigest {
 
 // A window of at most 64 lines for short traces; for long ones at most 32 checkpoints, so
 // a digest stays one readable line.
-inline uint64_t CheckpointInterval(uint64_t lines) {
+inline uint64_t checkpointInterval(uint64_t lines) {
     uint64_t every = 64;
     while (lines / every > 32) every *= 2;
     return every;
 }
 
 // The hashes of lines 1 .. k*every for every such prefix shorter than the whole trace.
-inline std::vector<uint32_t> PrefixHashes(const std::vector<std::string>& lines, uint64_t every,
+inline std::vector<uint32_t> prefixHashes(const std::vector<std::string>& lines, uint64_t every,
                                           uint64_t* whole = nullptr) {
     std::vector<uint32_t> checkpoints;
     Fnv1a64 hash;
@@ -60,18 +60,18 @@ inline std::vector<uint32_t> PrefixHashes(const std::vector<std::string>& lines,
     return checkpoints;
 }
 
-inline TraceDigest DigestOf(std::string name, uint64_t reports,
+inline TraceDigest digestOf(std::string name, uint64_t reports,
                             const std::vector<std::string>& lines) {
     TraceDigest d;
     d.name = std::move(name);
     d.reports = reports;
     d.lines = lines.size();
-    d.every = CheckpointInterval(d.lines);
-    d.checkpoints = PrefixHashes(lines, d.every, &d.hash);
+    d.every = checkpointInterval(d.lines);
+    d.checkpoints = prefixHashes(lines, d.every, &d.hash);
     return d;
 }
 
-inline std::string FormatDigestLine(const TraceDigest& d) {
+inline std::string formatDigestLine(const TraceDigest& d) {
     char head[160];
     std::snprintf(head, sizeof head,
                   " reports=%" PRIu64 " lines=%" PRIu64 " fnv1a64=%016" PRIx64 " every=%" PRIu64
@@ -87,7 +87,7 @@ inline std::string FormatDigestLine(const TraceDigest& d) {
     return line;
 }
 
-inline std::optional<TraceDigest> ParseDigestLine(const std::string& line) {
+inline std::optional<TraceDigest> parseDigestLine(const std::string& line) {
     std::istringstream in(line);
     TraceDigest d;
     std::string reports, lines, hash, every, checkpoints, extra;
@@ -119,10 +119,10 @@ inline std::optional<TraceDigest> ParseDigestLine(const std::string& line) {
 // Empty when `lines` (counting `reports`) is the trace `expected` was taken of; else what
 // changed and where: the window between the last checkpoint that still matches and the
 // first that does not, with its lines as they read now (numbered from 1).
-inline std::string CompareTrace(const TraceDigest& expected, uint64_t reports,
+inline std::string compareTrace(const TraceDigest& expected, uint64_t reports,
                                 const std::vector<std::string>& lines) {
     uint64_t hash = 0;
-    const std::vector<uint32_t> now = PrefixHashes(lines, expected.every, &hash);
+    const std::vector<uint32_t> now = prefixHashes(lines, expected.every, &hash);
     if (hash == expected.hash && lines.size() == expected.lines && reports == expected.reports)
         return "";
     std::size_t same = 0;  // leading checkpoints that still match
@@ -199,7 +199,7 @@ class DigestFile {
         std::string out = header;
         for (const std::string& name : order) {
             const auto it = all.find(name);
-            if (it != all.end()) out += FormatDigestLine(it->second) + "\n";
+            if (it != all.end()) out += formatDigestLine(it->second) + "\n";
         }
         ok = ok && ::ftruncate(fd, 0) == 0 && writeAll(fd, out);
         if (!ok) error = "cannot rewrite " + path_ + ": " + std::strerror(errno);
@@ -239,7 +239,7 @@ class DigestFile {
         for (std::string line; std::getline(in, line);) {
             ++number;
             if (line.empty() || line[0] == '#') continue;
-            const std::optional<TraceDigest> d = ParseDigestLine(line);
+            const std::optional<TraceDigest> d = parseDigestLine(line);
             if (!d) {
                 problems.push_back("line " + std::to_string(number) + " is no digest: " + line);
             } else if (!all.emplace(d->name, *d).second) {

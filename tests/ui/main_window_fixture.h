@@ -96,16 +96,16 @@ class MainWindow : public ::testing::Test {
 
     void embed(const std::string& settings) {
         const std::size_t size =
-            std::min(EmbeddedImageLimit(chip_->record().family).value_or(0), kFirmwareImageSize);
+            std::min(embeddedImageLimit(chip_->record().family).value_or(0), kFirmwareImageSize);
         resources_.set(kResourceImage,
                        std::vector<uint8_t>(chip_->image.data.begin(),
                                             chip_->image.data.begin() + static_cast<long>(size)));
-        resources_.set(kResourceChipName, EncodeResourceText(chip_->config.chipName));
+        resources_.set(kResourceChipName, encodeResourceText(chip_->config.chipName));
         const std::string ini = "[UISettings]\r\n" + settings;
         tools::StoredZipEntry entry;
         entry.name = "Settings/UISettings.ini";
         entry.data.assign(ini.begin(), ini.end());
-        resources_.set(kResourceSettings, tools::WriteStoredZip({entry}));
+        resources_.set(kResourceSettings, tools::writeStoredZip({entry}));
     }
 
     // Presses Start and runs the event loop until the worker's result has been handled.

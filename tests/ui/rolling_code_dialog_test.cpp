@@ -85,7 +85,7 @@ TEST(RollingCodeDialog, OkWritesTheEditedBoxes) {
     dialog.valueBox(1)->setText(QStringLiteral("f"));
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const RollingCodeSettings written = ReadRollingCodeFile(file);
+    const RollingCodeSettings written = readRollingCodeFile(file);
     EXPECT_EQ(written.count, "010F");
     EXPECT_EQ(written.step, "0001");
     std::filesystem::remove_all(dir);

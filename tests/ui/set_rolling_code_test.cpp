@@ -66,7 +66,7 @@ TEST_F(SetRollingCode, OpensForTheChosenChipAndOkWritesTheBoxes) {
     });
     ASSERT_TRUE(opened);
     EXPECT_EQ(w.controller().chipName(), "KZR3011x");
-    const RollingCodeSettings stored = ReadRollingCodeFile(base_ / "board.INI");
+    const RollingCodeSettings stored = readRollingCodeFile(base_ / "board.INI");
     EXPECT_EQ(stored.count, "ABCDEF0112345678");
     EXPECT_EQ(stored.step, "0000000000000010");
     EXPECT_EQ(stored.addressText, "0x3000");
@@ -76,7 +76,7 @@ TEST_F(SetRollingCode, OpensForTheChosenChipAndOkWritesTheBoxes) {
         dialog.valueBox(1)->setText("0");
         dialog.reject();
     }));
-    EXPECT_EQ(ReadRollingCodeFile(base_ / "board.INI").count, "ABCDEF0112345678");
+    EXPECT_EQ(readRollingCodeFile(base_ / "board.INI").count, "ABCDEF0112345678");
 }
 
 TEST_F(SetRollingCode, StaysDisabledWithoutASoundRollingCodeFile) {

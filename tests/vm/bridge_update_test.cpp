@@ -18,7 +18,7 @@ std::string example(const char* name) {
 SimConfig configFor(const std::string& spec) {
     SimConfig config;
     std::string error;
-    EXPECT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+    EXPECT_TRUE(parseSimulationSpec(spec, config, error)) << error;
     return config;
 }
 
@@ -33,15 +33,15 @@ TEST(BridgeUpdate, LeavesTheSameMemoryAndWaitsAsTheInProcessChip) {
         SCOPED_TRACE(e.chip);
         const UpdateOptions options{e.chip, example(e.file)};
         SimHidBackend simBackend;
-        const auto simulated = AttachSimulatedDevice(simBackend, configFor(e.chip)).device;
+        const auto simulated = attachSimulatedDevice(simBackend, configFor(e.chip)).device;
         VirtualClock simClock;
         std::string error;
-        ASSERT_TRUE(RunSimulatedUpdate(simBackend, options, simClock, error)) << error;
+        ASSERT_TRUE(runSimulatedUpdate(simBackend, options, simClock, error)) << error;
 
         UhidBridge bridge(configFor(e.chip));
         UhidLoopbackBackend loopback(bridge);
         VirtualClock clock;
-        ASSERT_TRUE(RunSimulatedUpdate(loopback, options, clock, error)) << error;
+        ASSERT_TRUE(runSimulatedUpdate(loopback, options, clock, error)) << error;
         EXPECT_EQ(bridge.device().flash(), simulated->flash());
         EXPECT_EQ(bridge.device().codeOption(), simulated->codeOption());
         EXPECT_EQ(clock.waits(), simClock.waits());
@@ -58,7 +58,7 @@ TEST(BridgeUpdate, AnUnplugFailsTheRunAndANewDeviceUpdates) {
         UhidBridge bridge(configFor("KZM30220"), 120);
         UhidLoopbackBackend loopback(bridge);
         VirtualClock clock;
-        EXPECT_FALSE(RunSimulatedUpdate(loopback, options, clock, error));
+        EXPECT_FALSE(runSimulatedUpdate(loopback, options, clock, error));
         EXPECT_TRUE(bridge.unplugged());
         EXPECT_EQ(bridge.reports(), 120u);
         EXPECT_TRUE(loopback.enumerate().empty());
@@ -66,7 +66,7 @@ TEST(BridgeUpdate, AnUnplugFailsTheRunAndANewDeviceUpdates) {
     UhidBridge bridge(configFor("KZM30220"));
     UhidLoopbackBackend loopback(bridge);
     VirtualClock clock;
-    EXPECT_TRUE(RunSimulatedUpdate(loopback, options, clock, error)) << error;
+    EXPECT_TRUE(runSimulatedUpdate(loopback, options, clock, error)) << error;
 }
 
 TEST(BridgeUpdate, AChipLeftInItsBootLoaderIsFoundByItsIdsAndUpdated) {
@@ -76,7 +76,7 @@ TEST(BridgeUpdate, AChipLeftInItsBootLoaderIsFoundByItsIdsAndUpdated) {
     UpdateOptions options{"KZM30220", example("kzm30220.qfw"), "11111111"};
     VirtualClock clock;
     std::string error;
-    ASSERT_FALSE(RunSimulatedUpdate(loopback, options, clock, error));
+    ASSERT_FALSE(runSimulatedUpdate(loopback, options, clock, error));
     EXPECT_NE(error.find("CompareISPPassword_02"), std::string::npos) << error;
     EXPECT_TRUE(bridge.device().inBootLoader());
     ASSERT_TRUE(bridge.identityPending());
@@ -84,7 +84,7 @@ TEST(BridgeUpdate, AChipLeftInItsBootLoaderIsFoundByItsIdsAndUpdated) {
     loopback.settle();
     EXPECT_EQ(loopback.created().identity.product, bootPid);
     options.password = "53190724";
-    EXPECT_TRUE(RunSimulatedUpdate(loopback, options, clock, error)) << error;
+    EXPECT_TRUE(runSimulatedUpdate(loopback, options, clock, error)) << error;
     EXPECT_FALSE(bridge.device().inBootLoader());
     // Back in user mode once the host lets go.
     loopback.settle();

@@ -36,7 +36,7 @@ int featureLength(int fd) {
     hidraw_report_descriptor raw{};
     raw.size = static_cast<uint32_t>(size);
     if (::ioctl(fd, HIDIOCGRDESC, &raw) < 0) return -1;
-    const auto parsed = kzisp::ParseReportDescriptor({raw.value, raw.size});
+    const auto parsed = kzisp::parseReportDescriptor({raw.value, raw.size});
     return parsed.ok() ? parsed.summary->featureReportLength() : -1;
 }
 

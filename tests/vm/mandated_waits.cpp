@@ -18,18 +18,18 @@ int main(int argc, char** argv) {
     }
     kzisp::SimConfig config;
     std::string specError;
-    if (!kzisp::ParseSimulationSpec(argv[1], config, specError)) {
+    if (!kzisp::parseSimulationSpec(argv[1], config, specError)) {
         std::cerr << "kzisp-mandated-waits: " << specError << '\n';
         return 2;
     }
     kzisp::SimHidBackend backend;
-    kzisp::AttachSimulatedDevice(backend, config);
+    kzisp::attachSimulatedDevice(backend, config);
     kzisp::VirtualClock clock;
     std::string error;
-    if (!kzisp::vm::RunSimulatedUpdate(backend, {argv[1], argv[2]}, clock, error)) {
+    if (!kzisp::vm::runSimulatedUpdate(backend, {argv[1], argv[2]}, clock, error)) {
         std::cerr << "kzisp-mandated-waits: " << error << '\n';
         return 1;
     }
-    std::cout << kzisp::vm::WaitedMs(clock.waits()) << '\n';
+    std::cout << kzisp::vm::waitedMs(clock.waits()) << '\n';
     return 0;
 }

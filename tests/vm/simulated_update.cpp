@@ -20,25 +20,25 @@ constexpr TargetIds kUserIds{0x5E1B, 0x4537};  // kzisp-cli's default --vid/--pi
 
 }  // namespace
 
-bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, VirtualClock& clock,
+bool runSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, VirtualClock& clock,
                         std::string& error) {
     uint32_t recordIndex = 0;
     auto image = std::make_unique<FirmwareImage>();
-    if (!FindChipName(options.chip, recordIndex) ||
-        !cli::LoadFirmwareFile(options.file, options.chip, recordIndex, *image).loaded()) {
+    if (!findChipName(options.chip, recordIndex) ||
+        !cli::loadFirmwareFile(options.file, options.chip, recordIndex, *image).loaded()) {
         error = "cannot load " + options.file + " for " + options.chip;
         return false;
     }
     std::array<uint8_t, 4> bcd{};
-    if (PackPasswordBcd(options.password, bcd) != PasswordError::None) {
+    if (packPasswordBcd(options.password, bcd) != PasswordError::None) {
         error = "not a password: " + options.password;
         return false;
     }
     HidDeviceTable table(&backend);
-    const ChipRecord& defaults = ChipRecordDefaults().at(recordIndex);
+    const ChipRecord& defaults = chipRecordDefaults().at(recordIndex);
     table.setReportSize(static_cast<uint32_t>(defaults.reportSize));
     TargetIds found{};
-    if (!FindTargetDevice(table, kUserIds, &defaults, found)) {
+    if (!findTargetDevice(table, kUserIds, &defaults, found)) {
         error = "no device";
         return false;
     }
@@ -47,18 +47,18 @@ bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     std::istringstream noInput;
     cli::TerminalHost host(progress, noInput, {false, false, true, true});
     IspClient isp(table, clock);
-    const UpdateJob job = MakeUpdateJob(
+    const UpdateJob job = makeUpdateJob(
         catalogue, recordIndex, {isp, host, table, clock, found.vid, found.pid, bcd.data(), 0, {}});
     catalogue.record(recordIndex).image = image->bytes();
     UpdateEngine engine;
-    StartUpdateThread(engine, job).join();
+    startUpdateThread(engine, job).join();
     if (host.result().value_or(false)) return true;
     const auto failure = host.failure();
     error = failure ? failure->step + ": " + failure->reason : "the update failed";
     return false;
 }
 
-int64_t WaitedMs(const std::vector<VirtualClock::Wait>& waits) {
+int64_t waitedMs(const std::vector<VirtualClock::Wait>& waits) {
     int64_t total = 0;
     for (const VirtualClock::Wait& wait : waits) {
         const bool twice = wait.kind == VirtualClock::WaitKind::Isp && wait.ms >= 5;

@@ -17,11 +17,11 @@ struct UpdateOptions {
 };
 
 // True when the update succeeded; otherwise false with a readable `error`.
-bool RunSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, VirtualClock& clock,
+bool runSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, VirtualClock& clock,
                         std::string& error);
 
 // How long the recorded waits last on the real clock: an ISP wait of n >= 5 ms is a sleep
 // of n and then a spin of n; shorter ones and every DelayMs last n.
-int64_t WaitedMs(const std::vector<VirtualClock::Wait>& waits);
+int64_t waitedMs(const std::vector<VirtualClock::Wait>& waits);
 
 }  // namespace kzisp::vm

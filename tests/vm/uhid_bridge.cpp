@@ -17,7 +17,7 @@ bool sameIds(const UhidIdentity& a, const UhidIdentity& b) {
 
 }  // namespace
 
-std::string IdentityText(const UhidIdentity& identity) {
+std::string identityText(const UhidIdentity& identity) {
     char text[32];
     std::snprintf(text, sizeof text, "%04X:%04X v%04X", identity.vendor, identity.product,
                   identity.version);
@@ -43,13 +43,13 @@ UhidEvent UhidBridge::plugIn() {
     created_ = identity();
     present_ = true;
     open_ = false;
-    notes_.push_back("created " + IdentityText(created_));
-    return MakeCreate2(created_, device_.info().reportDescriptor);
+    notes_.push_back("created " + identityText(created_));
+    return makeCreate2(created_, device_.info().reportDescriptor);
 }
 
 std::vector<UhidEvent> UhidBridge::onEvent(std::span<const uint8_t> event) {
     std::vector<UhidEvent> out;
-    const std::optional<UhidIncoming> in = ParseUhidEvent(event);
+    const std::optional<UhidIncoming> in = parseUhidEvent(event);
     if (!in || !present_) return out;
     switch (in->type) {
         case UhidType::Open:
@@ -73,17 +73,17 @@ std::vector<UhidEvent> UhidBridge::onEvent(std::span<const uint8_t> event) {
 }
 
 UhidEvent UhidBridge::answerGet(const UhidIncoming& in) {
-    if (in.reportType != kUhidFeatureReport) return MakeGetReportReply(in.id, kStalled, {});
+    if (in.reportType != kUhidFeatureReport) return makeGetReportReply(in.id, kStalled, {});
     std::vector<uint8_t> report(device_.chip().reportSize + 1u, 0);
     report[0] = in.reportNumber;
-    if (!device_.onGetFeature(report)) return MakeGetReportReply(in.id, kStalled, {});
-    return MakeGetReportReply(in.id, 0, report);
+    if (!device_.onGetFeature(report)) return makeGetReportReply(in.id, kStalled, {});
+    return makeGetReportReply(in.id, 0, report);
 }
 
 UhidEvent UhidBridge::answerSet(const UhidIncoming& in) {
     if (in.reportType != kUhidFeatureReport || in.data.empty())
-        return MakeSetReportReply(in.id, kStalled);
-    return MakeSetReportReply(in.id, device_.onSetFeature(in.data) ? 0 : kStalled);
+        return makeSetReportReply(in.id, kStalled);
+    return makeSetReportReply(in.id, device_.onSetFeature(in.data) ? 0 : kStalled);
 }
 
 void UhidBridge::afterReport(std::vector<UhidEvent>& out) {
@@ -101,11 +101,11 @@ bool UhidBridge::identityPending() const {
 
 std::vector<UhidEvent> UhidBridge::reidentify() {
     if (!identityPending()) return {};
-    return {MakeDestroy(), plugIn()};
+    return {makeDestroy(), plugIn()};
 }
 
 void UhidBridge::unplug(std::vector<UhidEvent>& out, const std::string& why) {
-    out.push_back(MakeDestroy());
+    out.push_back(makeDestroy());
     present_ = false;
     unplugged_ = true;
     notes_.push_back(why);

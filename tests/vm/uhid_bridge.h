@@ -70,6 +70,6 @@ class UhidBridge {
 };
 
 // "5E1B:4537" and the like, for notes and logs.
-std::string IdentityText(const UhidIdentity& identity);
+std::string identityText(const UhidIdentity& identity);
 
 }  // namespace kzisp::vm

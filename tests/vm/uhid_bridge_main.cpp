@@ -79,7 +79,7 @@ int pollTimeout(const UhidBridge& bridge, SteadyTime& due, std::chrono::millisec
 bool serve(int uhid, int signals, UhidBridge& bridge, std::chrono::milliseconds quiet) {
     if (!writeEvent(uhid, bridge.plugIn())) return false;
     printNotes(bridge);
-    UhidEvent buffer(kzisp::vm::UhidEventSize());
+    UhidEvent buffer(kzisp::vm::uhidEventSize());
     SteadyTime due = SteadyTime::max();
     while (!bridge.unplugged()) {
         pollfd fds[2] = {{uhid, POLLIN, 0}, {signals, POLLIN, 0}};
@@ -107,7 +107,7 @@ bool serve(int uhid, int signals, UhidBridge& bridge, std::chrono::milliseconds 
         }
         printNotes(bridge);
     }
-    if (bridge.present()) writeEvent(uhid, kzisp::vm::MakeDestroy());
+    if (bridge.present()) writeEvent(uhid, kzisp::vm::makeDestroy());
     return true;
 }
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
     kzisp::SimConfig config;
     std::string error;
-    if (!kzisp::ParseSimulationSpec(spec, config, error)) {
+    if (!kzisp::parseSimulationSpec(spec, config, error)) {
         std::cerr << "kzisp-uhid-bridge: " << error << '\n';
         return 2;
     }

@@ -20,30 +20,30 @@ class BridgeTest : public ::testing::Test {
     void start(const std::string& spec, std::optional<uint32_t> unplugAfter = {}) {
         SimConfig config;
         std::string error;
-        ASSERT_TRUE(ParseSimulationSpec(spec, config, error)) << error;
+        ASSERT_TRUE(parseSimulationSpec(spec, config, error)) << error;
         bridge.emplace(config, unplugAfter);
-        const auto created = ParseCreate2(bridge->plugIn());
+        const auto created = parseCreate2(bridge->plugIn());
         ASSERT_TRUE(created);
         identity = created->identity;
-        const auto parsed = ParseReportDescriptor(created->descriptor);
+        const auto parsed = parseReportDescriptor(created->descriptor);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         reportLength = parsed.summary->featureReportLength();
-        ASSERT_TRUE(bridge->onEvent(MakeKernelEvent(UhidType::Open)).empty());
+        ASSERT_TRUE(bridge->onEvent(makeKernelEvent(UhidType::Open)).empty());
     }
 
     std::vector<UhidEvent> send(Bytes report, uint32_t id = 1) {
         report.resize(reportLength, 0);
-        return bridge->onEvent(MakeKernelEvent(UhidType::SetReport, id, report[0], report));
+        return bridge->onEvent(makeKernelEvent(UhidType::SetReport, id, report[0], report));
     }
 
     std::vector<UhidEvent> get(uint32_t id = 2) {
-        return bridge->onEvent(MakeKernelEvent(UhidType::GetReport, id));
+        return bridge->onEvent(makeKernelEvent(UhidType::GetReport, id));
     }
 
     static UhidIncoming only(const std::vector<UhidEvent>& events) {
         EXPECT_EQ(events.size(), 1u);
         if (events.empty()) return {};
-        return ParseUhidEvent(events[0]).value_or(UhidIncoming{});
+        return parseUhidEvent(events[0]).value_or(UhidIncoming{});
     }
 
     std::optional<UhidBridge> bridge;
@@ -89,13 +89,13 @@ TEST_F(BridgeTest, ReadRepliesStartWithTheReportNumberAndCarryTheWholeReport) {
 TEST_F(BridgeTest, RefusesWhatIsNotAFeatureReport) {
     start("KZM30220");
     Bytes report = kInfoRequest;
-    UhidEvent output = MakeKernelEvent(UhidType::SetReport, 3, 0, report);
+    UhidEvent output = makeKernelEvent(UhidType::SetReport, 3, 0, report);
     output[9] = 1;  // an output report
     EXPECT_NE(only(bridge->onEvent(output)).error, 0);
-    UhidEvent input = MakeKernelEvent(UhidType::GetReport, 4);
+    UhidEvent input = makeKernelEvent(UhidType::GetReport, 4);
     input[9] = 2;  // an input report
     EXPECT_NE(only(bridge->onEvent(input)).error, 0);
-    EXPECT_NE(only(bridge->onEvent(MakeKernelEvent(UhidType::SetReport, 5, 0, {}))).error, 0);
+    EXPECT_NE(only(bridge->onEvent(makeKernelEvent(UhidType::SetReport, 5, 0, {}))).error, 0);
     // A cut record is not answered at all, rather than answered with made-up data.
     EXPECT_TRUE(bridge->onEvent(Bytes(input.begin(), input.begin() + 6)).empty());
 }
@@ -110,17 +110,17 @@ TEST_F(BridgeTest, KeepsTheDeviceThroughTheSwitchAndReidentifiesOnceLeftAlone) {
     EXPECT_FALSE(bridge->identityPending());
     EXPECT_TRUE(bridge->reidentify().empty());
 
-    EXPECT_TRUE(bridge->onEvent(MakeKernelEvent(UhidType::Close)).empty());
+    EXPECT_TRUE(bridge->onEvent(makeKernelEvent(UhidType::Close)).empty());
     EXPECT_TRUE(bridge->identityPending());
     // The host comes back before the caller's quiet time is over: still nothing to do.
-    EXPECT_TRUE(bridge->onEvent(MakeKernelEvent(UhidType::Open)).empty());
+    EXPECT_TRUE(bridge->onEvent(makeKernelEvent(UhidType::Open)).empty());
     EXPECT_FALSE(bridge->identityPending());
-    bridge->onEvent(MakeKernelEvent(UhidType::Close));
+    bridge->onEvent(makeKernelEvent(UhidType::Close));
 
     const auto events = bridge->reidentify();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(ParseUhidEvent(events[0])->type, UhidType::Destroy);
-    const auto created = ParseCreate2(events[1]);
+    EXPECT_EQ(parseUhidEvent(events[0])->type, UhidType::Destroy);
+    const auto created = parseCreate2(events[1]);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->identity.product, bootPid);
     EXPECT_EQ(created->identity.version, 0x0001);
@@ -139,11 +139,11 @@ TEST_F(BridgeTest, UnplugsAfterTheGivenNumberOfReportsAndThenStaysSilent) {
         EXPECT_FALSE(bridge->unplugged());
         const auto events = send(kInfoRequest);
         ASSERT_EQ(events.size(), 2u);  // the third report is answered, then the device goes
-        EXPECT_EQ(ParseUhidEvent(events[1])->type, UhidType::Destroy);
+        EXPECT_EQ(parseUhidEvent(events[1])->type, UhidType::Destroy);
         EXPECT_TRUE(bridge->unplugged());
         EXPECT_FALSE(bridge->present());
         EXPECT_TRUE(get().empty());
-        EXPECT_TRUE(bridge->onEvent(MakeKernelEvent(UhidType::Close)).empty());
+        EXPECT_TRUE(bridge->onEvent(makeKernelEvent(UhidType::Close)).empty());
     }
 }
 

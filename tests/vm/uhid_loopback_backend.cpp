@@ -17,13 +17,13 @@ class LoopbackHandle final : public HidHandle {
 
     bool setFeature(std::span<const uint8_t> report) override {
         if (report.empty()) return false;
-        const auto reply = answer(MakeKernelEvent(UhidType::SetReport, ++id_, report[0], report));
+        const auto reply = answer(makeKernelEvent(UhidType::SetReport, ++id_, report[0], report));
         return reply && reply->error == 0;
     }
 
     bool getFeature(std::span<uint8_t> report) override {
         if (report.empty()) return false;
-        const auto reply = answer(MakeKernelEvent(UhidType::GetReport, ++id_, report[0]));
+        const auto reply = answer(makeKernelEvent(UhidType::GetReport, ++id_, report[0]));
         if (!reply || reply->error != 0 || reply->data.empty()) return false;
         const std::size_t n = std::min(reply->data.size(), report.size());
         std::copy_n(reply->data.begin(), n, report.begin());
@@ -36,7 +36,7 @@ class LoopbackHandle final : public HidHandle {
     std::optional<UhidIncoming> answer(const UhidEvent& request) {
         if (!backend_.present()) return std::nullopt;
         for (const UhidEvent& event : backend_.exchange(request)) {
-            auto in = ParseUhidEvent(event);
+            auto in = parseUhidEvent(event);
             if (in && in->id == id_ &&
                 (in->type == UhidType::SetReportReply || in->type == UhidType::GetReportReply))
                 return in;
@@ -78,11 +78,11 @@ void UhidLoopbackBackend::settle() {
 }
 
 void UhidLoopbackBackend::hostOpened() {
-    if (opens_++ == 0) deliver(bridge_.onEvent(MakeKernelEvent(UhidType::Open)));
+    if (opens_++ == 0) deliver(bridge_.onEvent(makeKernelEvent(UhidType::Open)));
 }
 
 void UhidLoopbackBackend::hostClosed() {
-    if (--opens_ == 0 && present_) deliver(bridge_.onEvent(MakeKernelEvent(UhidType::Close)));
+    if (--opens_ == 0 && present_) deliver(bridge_.onEvent(makeKernelEvent(UhidType::Close)));
 }
 
 std::vector<UhidEvent> UhidLoopbackBackend::exchange(const UhidEvent& request) {
@@ -93,10 +93,10 @@ std::vector<UhidEvent> UhidLoopbackBackend::exchange(const UhidEvent& request) {
 
 void UhidLoopbackBackend::deliver(const std::vector<UhidEvent>& events) {
     for (const UhidEvent& event : events) {
-        if (const auto created = ParseCreate2(event)) {
+        if (const auto created = parseCreate2(event)) {
             created_ = *created;
             present_ = true;
-        } else if (const auto in = ParseUhidEvent(event); in && in->type == UhidType::Destroy) {
+        } else if (const auto in = parseUhidEvent(event); in && in->type == UhidType::Destroy) {
             present_ = false;
         }
     }

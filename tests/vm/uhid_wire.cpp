@@ -56,7 +56,7 @@ static_assert(UHID_DATA_MAX == kUhidDataMax && HID_MAX_DESCRIPTOR_SIZE == kUhidD
 static_assert(UHID_CREATE2 == 11 && UHID_SET_REPORT_REPLY == 14 && UHID_GET_REPORT == 9);
 
 UhidEvent blank(UhidType type) {
-    UhidEvent event(UhidEventSize(), 0);
+    UhidEvent event(uhidEventSize(), 0);
     storeLe32(event, kType, static_cast<uint32_t>(type));
     return event;
 }
@@ -81,11 +81,11 @@ void storeReport(UhidEvent& event, std::span<const uint8_t> data) {
 
 }  // namespace
 
-std::size_t UhidEventSize() {
+std::size_t uhidEventSize() {
     return sizeof(uhid_event);
 }
 
-UhidEvent MakeCreate2(const UhidIdentity& identity, std::span<const uint8_t> descriptor) {
+UhidEvent makeCreate2(const UhidIdentity& identity, std::span<const uint8_t> descriptor) {
     UhidEvent event = blank(UhidType::Create2);
     storeText(event, kName, kNameSize, identity.name);
     storeText(event, kPhys, kPhysSize, identity.phys);
@@ -100,11 +100,11 @@ UhidEvent MakeCreate2(const UhidIdentity& identity, std::span<const uint8_t> des
     return event;
 }
 
-UhidEvent MakeDestroy() {
+UhidEvent makeDestroy() {
     return blank(UhidType::Destroy);
 }
 
-UhidEvent MakeGetReportReply(uint32_t id, uint16_t error, std::span<const uint8_t> report) {
+UhidEvent makeGetReportReply(uint32_t id, uint16_t error, std::span<const uint8_t> report) {
     UhidEvent event = blank(UhidType::GetReportReply);
     storeLe32(event, kId, id);
     storeLe16(event, kErr, error);
@@ -112,14 +112,14 @@ UhidEvent MakeGetReportReply(uint32_t id, uint16_t error, std::span<const uint8_
     return event;
 }
 
-UhidEvent MakeSetReportReply(uint32_t id, uint16_t error) {
+UhidEvent makeSetReportReply(uint32_t id, uint16_t error) {
     UhidEvent event = blank(UhidType::SetReportReply);
     storeLe32(event, kId, id);
     storeLe16(event, kErr, error);
     return event;
 }
 
-std::optional<UhidIncoming> ParseUhidEvent(std::span<const uint8_t> event) {
+std::optional<UhidIncoming> parseUhidEvent(std::span<const uint8_t> event) {
     if (event.size() < kBody) return std::nullopt;
     UhidIncoming in;
     in.type = static_cast<UhidType>(loadLe32(event, kType));
@@ -144,7 +144,7 @@ std::optional<UhidIncoming> ParseUhidEvent(std::span<const uint8_t> event) {
     return in;
 }
 
-std::optional<UhidCreated> ParseCreate2(std::span<const uint8_t> event) {
+std::optional<UhidCreated> parseCreate2(std::span<const uint8_t> event) {
     if (event.size() < kRdData ||
         loadLe32(event, kType) != static_cast<uint32_t>(UhidType::Create2))
         return std::nullopt;
@@ -163,7 +163,7 @@ std::optional<UhidCreated> ParseCreate2(std::span<const uint8_t> event) {
     return created;
 }
 
-UhidEvent MakeKernelEvent(UhidType type, uint32_t id, uint8_t reportNumber,
+UhidEvent makeKernelEvent(UhidType type, uint32_t id, uint8_t reportNumber,
                           std::span<const uint8_t> data) {
     UhidEvent event = blank(type);
     storeLe32(event, kId, id);

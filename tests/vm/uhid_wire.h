@@ -32,7 +32,7 @@ enum class UhidType : uint32_t {
 };
 
 // Size of one whole event record; reads and writes of /dev/uhid move exactly this many.
-std::size_t UhidEventSize();
+std::size_t uhidEventSize();
 // Largest report body an event carries.
 constexpr std::size_t kUhidDataMax = 4096;
 constexpr uint8_t kUhidFeatureReport = 0;  // UHID_FEATURE_REPORT
@@ -48,10 +48,10 @@ struct UhidIdentity {
     uint16_t version = 0;
 };
 
-UhidEvent MakeCreate2(const UhidIdentity& identity, std::span<const uint8_t> descriptor);
-UhidEvent MakeDestroy();
-UhidEvent MakeGetReportReply(uint32_t id, uint16_t error, std::span<const uint8_t> report);
-UhidEvent MakeSetReportReply(uint32_t id, uint16_t error);
+UhidEvent makeCreate2(const UhidIdentity& identity, std::span<const uint8_t> descriptor);
+UhidEvent makeDestroy();
+UhidEvent makeGetReportReply(uint32_t id, uint16_t error, std::span<const uint8_t> report);
+UhidEvent makeSetReportReply(uint32_t id, uint16_t error);
 
 // One event record with the fields the bridge (or, for the replies, a test) looks at.
 // `data` is empty unless the event carries a report; its length is checked against the
@@ -66,17 +66,17 @@ struct UhidIncoming {
 };
 
 // Nothing when the record is shorter than its type needs or claims more data than it holds.
-std::optional<UhidIncoming> ParseUhidEvent(std::span<const uint8_t> event);
+std::optional<UhidIncoming> parseUhidEvent(std::span<const uint8_t> event);
 
 // For tests and the bridge's log: the fields of a CREATE2 record.
 struct UhidCreated {
     UhidIdentity identity;
     std::vector<uint8_t> descriptor;
 };
-std::optional<UhidCreated> ParseCreate2(std::span<const uint8_t> event);
+std::optional<UhidCreated> parseCreate2(std::span<const uint8_t> event);
 
 // Builds a request record as the kernel would (tests drive the bridge with these).
-UhidEvent MakeKernelEvent(UhidType type, uint32_t id = 0, uint8_t reportNumber = 0,
+UhidEvent makeKernelEvent(UhidType type, uint32_t id = 0, uint8_t reportNumber = 0,
                           std::span<const uint8_t> data = {});
 
 }  // namespace kzisp::vm

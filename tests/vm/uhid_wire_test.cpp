@@ -20,11 +20,11 @@ TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
     identity.vendor = 0x5E1B;
     identity.product = 0x7300;
     identity.version = 0x0001;
-    const Bytes descriptor = VendorFeatureDescriptor(8);
+    const Bytes descriptor = vendorFeatureDescriptor(8);
 
-    const UhidEvent event = MakeCreate2(identity, descriptor);
-    ASSERT_EQ(event.size(), UhidEventSize());
-    const auto created = ParseCreate2(event);
+    const UhidEvent event = makeCreate2(identity, descriptor);
+    ASSERT_EQ(event.size(), uhidEventSize());
+    const auto created = parseCreate2(event);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->identity.name, std::string(127, 'n'));  // room for the terminator
     EXPECT_EQ(created->identity.phys, "kzisp-uhid-bridge");
@@ -38,19 +38,19 @@ TEST(UhidWire, Create2ReadsBackWithItsIdentityAndDescriptor) {
 
 TEST(UhidWire, RepliesReadBack) {
     const Bytes report{0x00, 0x11, 0x22};
-    const auto get = ParseUhidEvent(MakeGetReportReply(7, 0, report));
+    const auto get = parseUhidEvent(makeGetReportReply(7, 0, report));
     ASSERT_TRUE(get);
     EXPECT_EQ(get->type, UhidType::GetReportReply);
     EXPECT_EQ(get->id, 7u);
     EXPECT_EQ(get->data, report);
 
     // A failed read carries no data, only the error.
-    const auto failed = ParseUhidEvent(MakeGetReportReply(8, 5, report));
+    const auto failed = parseUhidEvent(makeGetReportReply(8, 5, report));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->error, 5);
     EXPECT_TRUE(failed->data.empty());
 
-    const auto set = ParseUhidEvent(MakeSetReportReply(9, 5));
+    const auto set = parseUhidEvent(makeSetReportReply(9, 5));
     ASSERT_TRUE(set);
     EXPECT_EQ(set->type, UhidType::SetReportReply);
     EXPECT_EQ(set->id, 9u);
@@ -59,7 +59,7 @@ TEST(UhidWire, RepliesReadBack) {
 
 TEST(UhidWire, SetReportCarriesItsReportNumberAndData) {
     const Bytes data{0x00, 0xAA, 0x55};
-    const auto in = ParseUhidEvent(MakeKernelEvent(UhidType::SetReport, 42, 0, data));
+    const auto in = parseUhidEvent(makeKernelEvent(UhidType::SetReport, 42, 0, data));
     ASSERT_TRUE(in);
     EXPECT_EQ(in->type, UhidType::SetReport);
     EXPECT_EQ(in->id, 42u);
@@ -68,8 +68,8 @@ TEST(UhidWire, SetReportCarriesItsReportNumberAndData) {
 }
 
 TEST(UhidWire, RefusesShortOrOverlongRecords) {
-    const UhidEvent set = MakeKernelEvent(UhidType::SetReport, 1, 0, Bytes(9, 0xEE));
-    const UhidEvent get = MakeKernelEvent(UhidType::GetReport, 1);
+    const UhidEvent set = makeKernelEvent(UhidType::SetReport, 1, 0, Bytes(9, 0xEE));
+    const UhidEvent get = makeKernelEvent(UhidType::GetReport, 1);
     struct Case {
         const char* what;
         Bytes record;
@@ -88,16 +88,16 @@ TEST(UhidWire, RefusesShortOrOverlongRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(ParseUhidEvent(c.record));
+        EXPECT_FALSE(parseUhidEvent(c.record));
     }
-    EXPECT_FALSE(ParseCreate2(get));
-    EXPECT_FALSE(ParseCreate2(Bytes(100, 0)));
+    EXPECT_FALSE(parseCreate2(get));
+    EXPECT_FALSE(parseCreate2(Bytes(100, 0)));
 }
 
 TEST(FeatureDescriptor, GivesTheReportLengthAndIdTheDeviceSearchWants) {
     for (const uint8_t size : {uint8_t{8}, uint8_t{64}}) {
         SCOPED_TRACE(size);
-        const auto parsed = ParseReportDescriptor(VendorFeatureDescriptor(size));
+        const auto parsed = parseReportDescriptor(vendorFeatureDescriptor(size));
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(parsed.summary->featureReportLength(), size + 1);
         EXPECT_EQ(parsed.summary->usagePage, 0xFF00);

@@ -194,7 +194,7 @@ class HidrawHandle final : public HidHandle {
 
 }  // namespace
 
-HidOpenError HidOpenErrorFromErrno(int error) {
+HidOpenError hidOpenErrorFromErrno(int error) {
     for (const auto& [code, mapped] : kOpenErrors) {
         if (code == error) return mapped;
     }
@@ -224,7 +224,7 @@ std::vector<HidDeviceInfo> LinuxHidrawBackend::enumerate() {
 
 HidOpenResult LinuxHidrawBackend::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return {nullptr, HidOpenErrorFromErrno(errno)};
+    if (fd < 0) return {nullptr, hidOpenErrorFromErrno(errno)};
     return {std::make_unique<HidrawHandle>(fd), HidOpenError::None};
 }
 

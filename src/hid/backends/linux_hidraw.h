@@ -34,6 +34,6 @@ class LinuxHidrawBackend final : public HidBackend {
 };
 
 // errno of a failed open(2) as the device layer sees it.
-HidOpenError HidOpenErrorFromErrno(int error);
+HidOpenError hidOpenErrorFromErrno(int error);
 
 }  // namespace kzisp

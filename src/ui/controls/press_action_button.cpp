@@ -13,7 +13,7 @@ PressActionButton::PressActionButton(QWidget* parent) : SkinnedButton(parent) {
 }
 
 void PressActionButton::setDisabledBitmap(const QImage& face, QRgb transparent) {
-    disabledFace_ = MaskedFace(face, transparent);
+    disabledFace_ = maskedFace(face, transparent);
     update();
 }
 

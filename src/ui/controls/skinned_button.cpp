@@ -5,7 +5,7 @@
 
 namespace kzisp {
 
-QPixmap MaskedFace(const QImage& image, QRgb transparent) {
+QPixmap maskedFace(const QImage& image, QRgb transparent) {
     if (image.isNull()) return {};
     QPixmap face = QPixmap::fromImage(image);
     const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
@@ -24,8 +24,8 @@ SkinnedButton::SkinnedButton(QWidget* parent) : QPushButton(parent) {
 
 void SkinnedButton::setBitmaps(const QImage& hoverFace, QRgb hoverTransparent,
                                const QImage& normalFace, QRgb normalTransparent) {
-    hoverFace_ = MaskedFace(hoverFace, hoverTransparent);
-    normalFace_ = MaskedFace(normalFace, normalTransparent);
+    hoverFace_ = maskedFace(hoverFace, hoverTransparent);
+    normalFace_ = maskedFace(normalFace, normalTransparent);
     update();
 }
 

@@ -32,7 +32,7 @@ enum ButtonAlign : int {
 };
 
 // The face with every pixel of the transparent colour cut out.
-QPixmap MaskedFace(const QImage& image, QRgb transparent);
+QPixmap maskedFace(const QImage& image, QRgb transparent);
 
 class SkinnedButton : public QPushButton {
     Q_OBJECT

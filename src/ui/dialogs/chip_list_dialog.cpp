@@ -10,19 +10,19 @@ namespace kzisp {
 
 ChipListDialog::ChipListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("CHIP LIST"));
-    setFixedSize(DialogX(206), DialogY(113));
+    setFixedSize(dialogX(206), dialogY(113));
     list_ = new QListWidget(this);
-    list_->setGeometry(DialogRect(7, 7, 192, 79));
+    list_->setGeometry(dialogRect(7, 7, 192, 79));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setFlow(QListView::TopToBottom);
     list_->setWrapping(true);
     list_->setResizeMode(QListView::Adjust);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setGeometry(DialogRect(19, 91, 50, 14));
+    ok_->setGeometry(dialogRect(19, 91, 50, 14));
     ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setGeometry(DialogRect(115, 91, 50, 14));
+    cancel->setGeometry(dialogRect(115, 91, 50, 14));
     cancel->setAutoDefault(false);
 
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);

@@ -16,7 +16,7 @@ constexpr int kRowIndexRole = Qt::UserRole;
 
 QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
     auto* button = new QPushButton(QString::fromLatin1(text), dialog);
-    button->setGeometry(DialogRect(x, y, 50, 14));
+    button->setGeometry(dialogRect(x, y, 50, 14));
     button->setAutoDefault(false);
     return button;
 }
@@ -25,10 +25,10 @@ QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
 
 DeviceListDialog::DeviceListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("DEVICE LIST"));
-    setFixedSize(DialogX(212), DialogY(154));
+    setFixedSize(dialogX(212), dialogY(154));
     list_ = new QTreeWidget(this);
     list_->setObjectName(QString::number(kListId));
-    list_->setGeometry(DialogRect(8, 8, 197, 119));
+    list_->setGeometry(dialogRect(8, 8, 197, 119));
     list_->setRootIsDecorated(false);
     list_->setColumnCount(1);
     list_->setHeaderLabels({QStringLiteral("Device Name")});

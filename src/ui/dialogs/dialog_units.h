@@ -6,15 +6,15 @@
 
 namespace kzisp {
 
-constexpr int DialogX(int units) {
+constexpr int dialogX(int units) {
     return (units * 3 + 1) / 2;
 }
-constexpr int DialogY(int units) {
+constexpr int dialogY(int units) {
     return (units * 13 + 4) / 8;
 }
 
-constexpr QRect DialogRect(int x, int y, int width, int height) {
-    return QRect(DialogX(x), DialogY(y), DialogX(width), DialogY(height));
+constexpr QRect dialogRect(int x, int y, int width, int height) {
+    return QRect(dialogX(x), dialogY(y), dialogX(width), dialogY(height));
 }
 
 }  // namespace kzisp

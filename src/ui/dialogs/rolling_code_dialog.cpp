@@ -49,13 +49,13 @@ RollingCodeDialog::RollingCodeDialog(RollingCodeDialogModel model, QWidget* pare
 }
 
 void RollingCodeDialog::buildFixedControls() {
-    addLabel(this, "Start Address :", DialogRect(kLeft, 8, 62, 10));
-    addressBox_ = addReadOnlyBox(this, DialogRect(72, 6, 50, 12));
+    addLabel(this, "Start Address :", dialogRect(kLeft, 8, 62, 10));
+    addressBox_ = addReadOnlyBox(this, dialogRect(72, 6, 50, 12));
     lengthLabel_ = new QLabel(QStringLiteral("Word Length :"), this);
-    lengthLabel_->setGeometry(DialogRect(134, 8, 58, 10));
-    lengthBox_ = addReadOnlyBox(this, DialogRect(194, 6, 30, 12));
-    addLabel(this, "Rolling Value :", DialogRect(kLeft, 26, 60, 10));
-    addLabel(this, "Step Value :", DialogRect(kLeft, kStepLabelTop, 60, 10));
+    lengthLabel_->setGeometry(dialogRect(134, 8, 58, 10));
+    lengthBox_ = addReadOnlyBox(this, dialogRect(194, 6, 30, 12));
+    addLabel(this, "Rolling Value :", dialogRect(kLeft, 26, 60, 10));
+    addLabel(this, "Step Value :", dialogRect(kLeft, kStepLabelTop, 60, 10));
 }
 
 void RollingCodeDialog::buildColumns() {
@@ -63,24 +63,24 @@ void RollingCodeDialog::buildColumns() {
     const int pitch = width + kColumnGap;
     for (std::size_t i = 0; i < kRollingCodeMaxBoxes; ++i) {
         const int x = kLeft + static_cast<int>(i) * pitch;
-        captions_[i] = addLabel(this, "", DialogRect(x, kCaptionTop, width, 9));
+        captions_[i] = addLabel(this, "", dialogRect(x, kCaptionTop, width, 9));
         captions_[i]->setAlignment(Qt::AlignHCenter);
         valueBoxes_[i] = new HexEdit(this);
-        valueBoxes_[i]->setGeometry(DialogRect(x, kValueTop, width, 12));
+        valueBoxes_[i]->setGeometry(dialogRect(x, kValueTop, width, 12));
         stepBoxes_[i] = new HexEdit(this);
-        stepBoxes_[i]->setGeometry(DialogRect(x, kStepTop, width, 12));
+        stepBoxes_[i]->setGeometry(dialogRect(x, kStepTop, width, 12));
         for (HexEdit* box : {valueBoxes_[i], stepBoxes_[i]}) box->setUpperCase(true);
     }
     const int columnsRight = kLeft + static_cast<int>(kRollingCodeMaxBoxes) * pitch + kLeft;
     const int dialogWidth = std::max(kBaseWidth, columnsRight);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(DialogRect(dialogWidth / 2 - 60, kButtonTop, 50, 14));
+    ok->setGeometry(dialogRect(dialogWidth / 2 - 60, kButtonTop, 50, 14));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setGeometry(DialogRect(dialogWidth / 2 + 10, kButtonTop, 50, 14));
+    cancel->setGeometry(dialogRect(dialogWidth / 2 + 10, kButtonTop, 50, 14));
     connect(ok, &QPushButton::clicked, this, &RollingCodeDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(DialogX(dialogWidth), DialogY(kButtonTop + 21));
+    setFixedSize(dialogX(dialogWidth), dialogY(kButtonTop + 21));
 }
 
 void RollingCodeDialog::fillFromModel() {

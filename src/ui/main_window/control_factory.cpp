@@ -21,7 +21,7 @@ namespace {
 
 QLabel* makeTransparent(const ControlSpec& spec, QWidget* parent, Qt::Alignment align) {
     auto* label = new TransparentLabel(parent);
-    label->setText(ToQString(spec.text));
+    label->setText(toQString(spec.text));
     label->setAlignment(align);
     label->setWordWrap(true);
     return label;
@@ -30,20 +30,20 @@ QLabel* makeTransparent(const ControlSpec& spec, QWidget* parent, Qt::Alignment 
 QLabel* makeLabel(const ControlSpec& spec, QWidget* parent) {
     if (spec.kind == ControlKind::ColorLabel) {
         auto* label = new ColorLabel(parent);
-        label->setText(ToQString(spec.text));
+        label->setText(toQString(spec.text));
         return label;
     }
     if (spec.kind == ControlKind::SingleLineLabel) {
         auto* label = new SingleLineLabel(parent);
         label->setTransparent(true);
-        label->setLabelText(ToQString(spec.text));
+        label->setLabelText(toQString(spec.text));
         return label;
     }
-    return new QLabel(ToQString(spec.text), parent);
+    return new QLabel(toQString(spec.text), parent);
 }
 
 QLineEdit* makeEdit(const ControlSpec& spec, QWidget* parent) {
-    auto* edit = new QLineEdit(ToQString(spec.text), parent);
+    auto* edit = new QLineEdit(toQString(spec.text), parent);
     if (spec.maxLength > 0) edit->setMaxLength(spec.maxLength);
     if (spec.kind == ControlKind::PasswordEdit) edit->setEchoMode(QLineEdit::Password);
     if (spec.kind == ControlKind::ReadOnlyEdit) edit->setReadOnly(true);
@@ -62,7 +62,7 @@ QPushButton* makeButton(const ControlSpec& spec, QWidget* parent) {
     } else {
         button = new QPushButton(parent);
     }
-    button->setText(ToQString(spec.text));
+    button->setText(toQString(spec.text));
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -78,7 +78,7 @@ QProgressBar* makeProgress(QWidget* parent) {
 
 }  // namespace
 
-QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
+QWidget* createControl(const ControlSpec& spec, QWidget* parent) {
     switch (spec.kind) {
         case ControlKind::TransparentLabel:
             return makeTransparent(spec, parent, Qt::AlignLeft | Qt::AlignTop);
@@ -99,22 +99,22 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
         case ControlKind::ReadOnlyEdit:
             return makeEdit(spec, parent);
         case ControlKind::Radio:
-            return new QRadioButton(ToQString(spec.text), parent);
+            return new QRadioButton(toQString(spec.text), parent);
         case ControlKind::CheckBox:
-            return new QCheckBox(ToQString(spec.text), parent);
+            return new QCheckBox(toQString(spec.text), parent);
         case ControlKind::GroupBox:
-            return new QGroupBox(ToQString(spec.text), parent);
+            return new QGroupBox(toQString(spec.text), parent);
         case ControlKind::ListBox:
             return new QListWidget(parent);
     }
     return new QLabel(parent);
 }
 
-QString ToQString(std::string_view text) {
+QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string FromQString(const QString& text) {
+std::string fromQString(const QString& text) {
     return text.toUtf8().toStdString();
 }
 

@@ -11,10 +11,10 @@ class QWidget;
 
 namespace kzisp {
 
-QWidget* CreateControl(const ControlSpec& spec, QWidget* parent);
+QWidget* createControl(const ControlSpec& spec, QWidget* parent);
 
 // UTF-8 text to and from Qt.
-QString ToQString(std::string_view text);
-std::string FromQString(const QString& text);
+QString toQString(std::string_view text);
+std::string fromQString(const QString& text);
 
 }  // namespace kzisp

@@ -101,10 +101,10 @@ struct ControlSpec {
 };
 
 // Every control, in creation (tab) order.
-std::span<const ControlSpec> MainWindowControls();
+std::span<const ControlSpec> mainWindowControls();
 
 // The entry of `id`, or null.
-const ControlSpec* FindControlSpec(int id);
+const ControlSpec* findControlSpec(int id);
 
 // The rectangle in client pixels.
 struct PixelRect {
@@ -114,7 +114,7 @@ struct PixelRect {
     int height;
     bool operator==(const PixelRect&) const = default;
 };
-PixelRect ToPixels(const ControlRect& rect);
+PixelRect toPixels(const ControlRect& rect);
 
 inline constexpr int kWindowWidth = 533;
 inline constexpr int kWindowHeight = 293;

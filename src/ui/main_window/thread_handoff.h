@@ -11,13 +11,13 @@ extern "C" void __tsan_release(void* addr);
 
 namespace kzisp {
 
-inline void HandOffRelease([[maybe_unused]] void* token) {
+inline void handOffRelease([[maybe_unused]] void* token) {
 #if defined(__SANITIZE_THREAD__)
     __tsan_release(token);
 #endif
 }
 
-inline void HandOffAcquire([[maybe_unused]] void* token) {
+inline void handOffAcquire([[maybe_unused]] void* token) {
 #if defined(__SANITIZE_THREAD__)
     __tsan_acquire(token);
 #endif

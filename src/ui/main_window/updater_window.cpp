@@ -47,9 +47,9 @@ UpdaterWindow::~UpdaterWindow() {
 }
 
 void UpdaterWindow::createControls() {
-    for (const ControlSpec& spec : MainWindowControls()) {
-        QWidget* widget = CreateControl(spec, this);
-        const PixelRect r = ToPixels(spec.rect);
+    for (const ControlSpec& spec : mainWindowControls()) {
+        QWidget* widget = createControl(spec, this);
+        const PixelRect r = toPixels(spec.rect);
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setVisible(spec.visible);
         widget->installEventFilter(this);
@@ -116,7 +116,7 @@ QWidget* UpdaterWindow::control(int id) const {
 }
 
 void UpdaterWindow::showAbout() {
-    AboutDialog about(ToQString(ProgramVersionText()), windowIcon(), this);
+    AboutDialog about(toQString(programVersionText()), windowIcon(), this);
     about.exec();
 }
 

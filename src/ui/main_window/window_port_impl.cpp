@@ -26,11 +26,11 @@ namespace {
 
 constexpr Rgb kStageColor{0, 0, 192};
 
-QColor ToQColor(Rgb c) {
+QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-QMessageBox::Icon IconOf(BoxStyle style) {
+QMessageBox::Icon iconOf(BoxStyle style) {
     switch (style) {
         case BoxStyle::OkExclamation:
             return QMessageBox::Warning;
@@ -48,7 +48,7 @@ QMessageBox::Icon IconOf(BoxStyle style) {
 void UpdaterWindow::setTitle(std::string_view text) {
     setControlText(kIdTitle, text);
     // The title line is the taskbar caption as well.
-    setWindowTitle(ToQString(text));
+    setWindowTitle(toQString(text));
 }
 
 void UpdaterWindow::setWarnings(std::string_view first, std::string_view second) {
@@ -71,7 +71,7 @@ void UpdaterWindow::showStage(std::string_view text) {
 
 // The controls the layout table leaves hidden after start-up.
 void UpdaterWindow::hideDeveloperControls() {
-    for (const ControlSpec& spec : MainWindowControls()) {
+    for (const ControlSpec& spec : mainWindowControls()) {
         if (!spec.visible) showControls({spec.id}, false);
     }
 }
@@ -149,7 +149,7 @@ void UpdaterWindow::enableSecurityChoice(bool enabled) {
 
 void UpdaterWindow::setControlText(int id, std::string_view text) {
     QWidget* widget = control(id);
-    const QString value = ToQString(text);
+    const QString value = toQString(text);
     // The skinned labels repaint the background under their old text themselves.
     if (auto* transparent = qobject_cast<TransparentLabel*>(widget)) {
         transparent->setText(value);
@@ -169,18 +169,18 @@ void UpdaterWindow::setControlText(int id, std::string_view text) {
 std::string UpdaterWindow::controlText(int id) const {
     QWidget* widget = control(id);
     if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
-        return FromQString(singleLine->labelText());
-    if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) return FromQString(group->title());
+        return fromQString(singleLine->labelText());
+    if (auto* label = qobject_cast<QLabel*>(widget)) return fromQString(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return fromQString(button->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return fromQString(edit->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return fromQString(group->title());
     return {};
 }
 
 void UpdaterWindow::setTextColor(int id, Rgb color) {
     QWidget* widget = control(id);
     if (widget == nullptr) return;
-    const QColor qcolor = ToQColor(color);
+    const QColor qcolor = toQColor(color);
     if (auto* transparent = qobject_cast<TransparentLabel*>(widget))
         return transparent->setTextColor(qcolor);
     if (auto* colored = qobject_cast<ColorLabel*>(widget)) return colored->setTextColor(qcolor);
@@ -191,9 +191,9 @@ void UpdaterWindow::setTextColor(int id, Rgb color) {
         return;
     }
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    palette.setColor(QPalette::ButtonText, ToQColor(color));
-    palette.setColor(QPalette::Text, ToQColor(color));
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    palette.setColor(QPalette::ButtonText, toQColor(color));
+    palette.setColor(QPalette::Text, toQColor(color));
     widget->setPalette(palette);
 }
 
@@ -224,7 +224,7 @@ bool UpdaterWindow::isButtonChecked(int id) const {
 void UpdaterWindow::appendLog(std::string_view line) {
     auto* list = qobject_cast<QListWidget*>(control(kIdLog));
     if (list == nullptr) return;
-    list->addItem(ToQString(line));
+    list->addItem(toQString(line));
     list->setCurrentRow(list->count() - 1);
 }
 
@@ -240,7 +240,7 @@ void UpdaterWindow::setProgressColor(Rgb color) {
 BoxAnswer UpdaterWindow::messageBox(std::string_view text, std::string_view caption,
                                     BoxStyle style) {
     if (boxResponder_) return boxResponder_(text, caption, style);
-    QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), QMessageBox::Ok, this);
+    QMessageBox box(iconOf(style), toQString(caption), toQString(text), QMessageBox::Ok, this);
     if (style == BoxStyle::OkCancel) box.addButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
@@ -261,9 +261,9 @@ void UpdaterWindow::runRollingCodeDialog(RollingCodeDialogModel model) {
 std::optional<std::filesystem::path> UpdaterWindow::chooseFile(const FileDialogSpec& spec) {
     QStringList filters;
     for (const FileFilter& f : spec.filters)
-        filters << ToQString(f.caption).section('(', 0, 0).trimmed() + " (" +
-                       ToQString(f.pattern).replace(';', ' ') + ")";
-    const QString path = QFileDialog::getOpenFileName(this, QString(), ToQString(spec.initialName),
+        filters << toQString(f.caption).section('(', 0, 0).trimmed() + " (" +
+                       toQString(f.pattern).replace(';', ' ') + ")";
+    const QString path = QFileDialog::getOpenFileName(this, QString(), toQString(spec.initialName),
                                                       filters.join(";;"));
     if (path.isEmpty()) return std::nullopt;
     return std::filesystem::path(path.toStdString());

@@ -23,68 +23,68 @@ constexpr int kMaxStretch = 4000;
 
 // A nonzero width is the average character width: the face is narrowed or widened to it,
 // as the dialog fonts were, so text takes the room the layout gives it.
-void SetAverageWidth(QFont& font, int width) {
+void setAverageWidth(QFont& font, int width) {
     if (width <= 0) return;
     const qreal natural = QFontMetricsF(font).averageCharWidth();
     if (natural <= 0) return;
     font.setStretch(std::clamp(qRound(100.0 * width / natural), kMinStretch, kMaxStretch));
 }
 
-QFont MakeFont(int height, int width, int weight) {
+QFont makeFont(int height, int width, int weight) {
     QFont font;
     // Height 0 means the default size, a negative one the character height.
     if (height != 0) font.setPixelSize(std::min(std::abs(height), kMaxFontHeight));
     font.setWeight(static_cast<QFont::Weight>(weight));
-    SetAverageWidth(font, width);
+    setAverageWidth(font, width);
     return font;
 }
 
-QImage LoadFace(const UiSettings& settings, SkinFace face) {
+QImage loadFace(const UiSettings& settings, SkinFace face) {
     const SkinBitmap& bitmap = settings.skin[static_cast<std::size_t>(face)];
     if (!bitmap.found) return {};
-    return QImage(ToQString(bitmap.path.string()));
+    return QImage(toQString(bitmap.path.string()));
 }
 
 }  // namespace
 
 void UpdaterWindow::applySkin(const UiSettings& settings) {
-    fonts_[FontSlot::A] = MakeFont(18, 9, 400);
-    fonts_[FontSlot::B] = MakeFont(15, 8, 700);
-    fonts_[FontSlot::C] = MakeFont(20, 0, 700);
-    fonts_[FontSlot::D] = MakeFont(settings.messageFontHeight(), 0, 700);
-    for (const ControlSpec& spec : MainWindowControls()) {
+    fonts_[FontSlot::A] = makeFont(18, 9, 400);
+    fonts_[FontSlot::B] = makeFont(15, 8, 700);
+    fonts_[FontSlot::C] = makeFont(20, 0, 700);
+    fonts_[FontSlot::D] = makeFont(settings.messageFontHeight(), 0, 700);
+    for (const ControlSpec& spec : mainWindowControls()) {
         QWidget* widget = control(spec.id);
         if (spec.font != FontSlot::None) widget->setFont(fonts_[spec.font]);
         if (spec.color) setTextColor(spec.id, *spec.color);
-        const PixelRect r = ToPixels(spec.rect);
+        const PixelRect r = toPixels(spec.rect);
         widget->setGeometry(r.x, r.y, r.width, r.height);
     }
     setTextColor(kIdMessage, settings.messageColor());
-    setWindowTitle(ToQString(settings.textOf(UiKey::ISPTitle)));
+    setWindowTitle(toQString(settings.textOf(UiKey::ISPTitle)));
     applySkinFaces(settings);
     update();
 }
 
 // A missing bitmap leaves that face empty; the button still works.
 void UpdaterWindow::applySkinFaces(const UiSettings& settings) {
-    const QImage background = LoadFace(settings, SkinFace::Background);
+    const QImage background = loadFace(settings, SkinFace::Background);
     background_ = background.isNull() ? QPixmap() : QPixmap::fromImage(background);
 
     auto* start = static_cast<PressActionButton*>(control(kIdStart));
-    const QImage startFace = LoadFace(settings, SkinFace::Start);
+    const QImage startFace = loadFace(settings, SkinFace::Start);
     start->setBitmaps(startFace, kMagenta, startFace, kMagenta);
-    start->setDisabledBitmap(LoadFace(settings, SkinFace::StartDisabled), kMagenta);
-    start->setPlainLabel(ToQString(settings.textOf(UiKey::StartButtonString)));
+    start->setDisabledBitmap(loadFace(settings, SkinFace::StartDisabled), kMagenta);
+    start->setPlainLabel(toQString(settings.textOf(UiKey::StartButtonString)));
 
     auto* exit = static_cast<PressActionButton*>(control(kIdExit));
-    const QImage exitFace = LoadFace(settings, SkinFace::ExitButton);
+    const QImage exitFace = loadFace(settings, SkinFace::ExitButton);
     exit->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
     exit->setDisabledBitmap(exitFace, kMagenta);
     exit->setPlainLabel(QStringLiteral("Exit"));
 
     auto* close = static_cast<HoverButton*>(control(kIdClose));
-    close->setBitmaps(LoadFace(settings, SkinFace::ExitMouseOver), kMagenta,
-                      LoadFace(settings, SkinFace::Exit), kMagenta);
+    close->setBitmaps(loadFace(settings, SkinFace::ExitMouseOver), kMagenta,
+                      loadFace(settings, SkinFace::Exit), kMagenta);
 
     // Around the faces the window's own background shows, in every state.
     for (SkinnedButton* button :

@@ -16,12 +16,12 @@ namespace {
 
 // Posts `task` to run on `window`'s thread, ordered after everything the caller did before.
 template <typename Task>
-void Post(UpdaterWindow* window, void* token, Task task) {
-    HandOffRelease(token);
+void post(UpdaterWindow* window, void* token, Task task) {
+    handOffRelease(token);
     QMetaObject::invokeMethod(
         window,
         [token, task = std::move(task)]() mutable {
-            HandOffAcquire(token);
+            handOffAcquire(token);
             task();
         },
         Qt::QueuedConnection);
@@ -30,22 +30,22 @@ void Post(UpdaterWindow* window, void* token, Task task) {
 }  // namespace
 
 void UpdaterWindow::postToWindow(std::function<void()> task) {
-    Post(this, this, std::move(task));
+    post(this, this, std::move(task));
 }
 
 void UpdaterWindow::workerProgress(int position) {
-    Post(this, this, [this, position] { progress_->setValue(position); });
+    post(this, this, [this, position] { progress_->setValue(position); });
 }
 
 void UpdaterWindow::workerStage(int, std::string_view text) {
-    Post(this, this, [this, value = std::string(text)] { setControlText(kIdStage, value); });
+    post(this, this, [this, value = std::string(text)] { setControlText(kIdStage, value); });
 }
 
 MessageBoxAnswer UpdaterWindow::workerMessageBox(std::string_view text, std::string_view caption,
                                                  MessageBoxButtons buttons) {
     const auto ask = [this, text, caption, buttons] {
         if (buttons == MessageBoxButtons::YesNo && !boxResponder_) {
-            const auto reply = QMessageBox::question(nullptr, ToQString(caption), ToQString(text),
+            const auto reply = QMessageBox::question(nullptr, toQString(caption), toQString(text),
                                                      QMessageBox::Yes | QMessageBox::No);
             return reply == QMessageBox::Yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
         }
@@ -57,16 +57,16 @@ MessageBoxAnswer UpdaterWindow::workerMessageBox(std::string_view text, std::str
     };
     if (QThread::currentThread() == thread()) return ask();
     MessageBoxAnswer answer = MessageBoxAnswer::No;
-    HandOffRelease(&answer);
+    handOffRelease(&answer);
     QMetaObject::invokeMethod(
         this,
         [&] {
-            HandOffAcquire(&answer);
+            handOffAcquire(&answer);
             answer = ask();
-            HandOffRelease(&answer);
+            handOffRelease(&answer);
         },
         Qt::BlockingQueuedConnection);
-    HandOffAcquire(&answer);
+    handOffAcquire(&answer);
     return answer;
 }
 
