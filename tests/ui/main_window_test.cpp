@@ -45,13 +45,15 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
     EXPECT_TRUE(button(kIdCs0)->isChecked());
     EXPECT_EQ(labelText(kIdWarning), "Keep it plugged in");
 
-    // Fonts B (warnings), C (Start) and D (message line, the configured height), all bold.
-    EXPECT_EQ(w.control(kIdWarning)->font().pixelSize(), 15);
-    EXPECT_EQ(w.control(kIdStart)->font().pixelSize(), 20);
-    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), 20);
+    // Fonts B (warnings), C (Start) and D (message line, the configured height), all bold;
+    // their heights 15, 20 and 20 are cell heights, which the default face (DejaVu Sans)
+    // fills at these em sizes.
+    EXPECT_EQ(w.control(kIdWarning)->font().pixelSize(), 13);
+    EXPECT_EQ(w.control(kIdStart)->font().pixelSize(), 17);
+    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), 17);
     for (int id : {kIdWarning, kIdStart, kIdMessage})
         EXPECT_EQ(w.control(id)->font().weight(), QFont::Bold) << id;
-    EXPECT_EQ(w.control(kIdTitle)->font().pixelSize(), 18);
+    EXPECT_EQ(w.control(kIdTitle)->font().pixelSize(), 15);  // font A, cell height 18
     // The colour's low bytes: 300 shows as 44.
     EXPECT_EQ(transparent(kIdMessage)->textColor(), QColor(10, 20, 44));
     EXPECT_EQ(transparent(kIdTitle)->textColor(), QColor(224, 224, 224));
@@ -86,6 +88,32 @@ TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
     const std::pair<int, qreal> widths[] = {{kIdTitle, 9.0}, {kIdWarning, 8.0}};
     for (const auto& [id, width] : widths)
         EXPECT_NEAR(QFontMetricsF(w.control(id)->font()).averageCharWidth(), width, 0.3) << id;
+}
+
+// A positive font height is the cell height: the character with its internal leading, so
+// ascent plus descent come out at the height asked for, whatever the face. A negative one
+// is the character (em) height itself.
+TEST_F(MainWindow, PositiveFontHeightsAreCellHeights) {
+    RecordingWindow& w = startUp("KZM30220", kSettings);
+    const std::pair<int, int> cells[] = {
+        {kIdTitle, 18}, {kIdWarning, 15}, {kIdStart, 20}, {kIdMessage, 20}};
+    for (const auto& [id, cell] : cells) {
+        SCOPED_TRACE(id);
+        const QFont font = w.control(id)->font();
+        const QFontMetricsF metrics(font);
+        EXPECT_LT(font.pixelSize(), cell);
+        EXPECT_NEAR(metrics.ascent() + metrics.descent(), cell, 1.0);
+        // One pixel more em would overshoot the cell by more than the rounding allows.
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() + 1);
+        const QFontMetricsF largerMetrics(larger);
+        EXPECT_GT(largerMetrics.ascent() + largerMetrics.descent(), cell);
+    }
+}
+
+TEST_F(MainWindow, ANegativeMessageFontHeightIsTheCharacterHeight) {
+    RecordingWindow& w = startUp("KZM30220", "ISPMSGFontColorSize=-20\r\n");
+    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), 20);
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {

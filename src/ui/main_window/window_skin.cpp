@@ -22,6 +22,8 @@ constexpr QRgb kMagenta = 0xFFFF00FF;
 // The range QFont takes.
 constexpr int kMinStretch = 1;
 constexpr int kMaxStretch = 4000;
+// Large enough that rounding in the face's metrics does not matter.
+constexpr int kProbeEm = 100;
 constexpr Rgb kBuiltInText{255, 255, 255};
 // Wide enough for the icon and its words in font A, right of the title line.
 const QRect kBuiltInLoadFile(403, 31, 120, 28);
@@ -35,11 +37,25 @@ void setAverageWidth(QFont& font, int width) {
     font.setStretch(std::clamp(qRound(100.0 * width / natural), kMinStretch, kMaxStretch));
 }
 
+// A positive height is the cell height (character plus internal leading), as the fonts are
+// given; Qt sizes a font by its em, so the em that gives that cell comes from the face's own
+// ascent and descent. Without it the glyphs come out some 15 % too tall.
+int emForCellHeight(const QFont& face, int cellHeight) {
+    QFont probe(face);
+    probe.setPixelSize(kProbeEm);
+    const QFontMetricsF metrics(probe);
+    const qreal cell = metrics.ascent() + metrics.descent();
+    if (cell <= 0) return cellHeight;
+    return std::max(1, qRound(cellHeight * static_cast<qreal>(kProbeEm) / cell));
+}
+
 QFont makeFont(int height, int width, int weight) {
     QFont font;
-    // Height 0 means the default size, a negative one the character height.
-    if (height != 0) font.setPixelSize(std::min(std::abs(height), kMaxFontHeight));
     font.setWeight(static_cast<QFont::Weight>(weight));
+    // Height 0 means the default size, a negative one the character (em) height.
+    const int pixels = std::min(std::abs(height), kMaxFontHeight);
+    if (height > 0) font.setPixelSize(emForCellHeight(font, pixels));
+    if (height < 0) font.setPixelSize(pixels);
     setAverageWidth(font, width);
     return font;
 }
