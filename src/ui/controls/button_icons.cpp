@@ -1,10 +1,9 @@
 #include "ui/controls/button_icons.h"
 
 #include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <algorithm>
-#include <functional>
+#include <initializer_list>
+
+#include "ui/drawn_picture.h"
 
 namespace kzisp {
 
@@ -13,6 +12,7 @@ namespace {
 // Both pictures are drawn on a 32 × 32 grid and scaled.
 constexpr qreal kGrid = 32.0;
 constexpr int kMinSize = 12;
+constexpr std::initializer_list<int> kIconSizes{16, 20, 24, 32, 48};
 
 const QColor kFolderBack(201, 143, 38);
 const QColor kFolderFrontTop(250, 205, 92);
@@ -23,30 +23,10 @@ const QColor kCounterBody(58, 72, 90);
 const QColor kDigits(240, 244, 248);
 const QColor kArrow(53, 196, 106);
 
-QImage drawOnGrid(int size, const std::function<void(QPainter&)>& draw) {
-    const int extent = std::max(size, kMinSize);
-    QImage image(extent, extent, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(extent / kGrid, extent / kGrid);
-    draw(painter);
-    painter.end();
-    return image;
-}
-
 void drawFolder(QPainter& painter) {
     painter.setPen(Qt::NoPen);
-    QPainterPath back;
-    back.moveTo(2, 8);
-    back.lineTo(11, 8);
-    back.lineTo(14, 11);
-    back.lineTo(29, 11);
-    back.lineTo(29, 27);
-    back.lineTo(2, 27);
-    back.closeSubpath();
     painter.setBrush(kFolderBack);
-    painter.drawPath(back);
+    painter.drawPath(polygonPath({{2, 8}, {11, 8}, {14, 11}, {29, 11}, {29, 27}, {2, 27}}));
 
     // The page standing in the folder, with lines of "code" on it.
     painter.setBrush(kPage);
@@ -58,14 +38,8 @@ void drawFolder(QPainter& painter) {
     QLinearGradient front(0, 15, 0, 29);
     front.setColorAt(0, kFolderFrontTop);
     front.setColorAt(1, kFolderFrontBottom);
-    QPainterPath flap;
-    flap.moveTo(1, 15);
-    flap.lineTo(31, 15);
-    flap.lineTo(28.5, 28);
-    flap.lineTo(3.5, 28);
-    flap.closeSubpath();
     painter.setBrush(front);
-    painter.drawPath(flap);
+    painter.drawPath(polygonPath({{1, 15}, {31, 15}, {28.5, 28}, {3.5, 28}}));
 }
 
 void drawCounter(QPainter& painter) {
@@ -83,36 +57,25 @@ void drawCounter(QPainter& painter) {
     painter.drawArc(ring, 90 * 16, -270 * 16);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kArrow);
-    QPainterPath head;
-    head.moveTo(23.5, -0.5);
-    head.lineTo(23.5, 7.5);
-    head.lineTo(18.5, 3.5);
-    head.closeSubpath();
-    painter.drawPath(head);
-}
-
-QIcon iconOf(QImage (*draw)(int)) {
-    QIcon icon;
-    for (int size : {16, 20, 24, 32, 48}) icon.addPixmap(QPixmap::fromImage(draw(size)));
-    return icon;
+    painter.drawPath(polygonPath({{23.5, -0.5}, {23.5, 7.5}, {18.5, 3.5}}));
 }
 
 }  // namespace
 
 QImage drawLoadFileIcon(int size) {
-    return drawOnGrid(size, drawFolder);
+    return drawOnGrid(size, kMinSize, kGrid, drawFolder);
 }
 
 QImage drawRollingCodeIcon(int size) {
-    return drawOnGrid(size, drawCounter);
+    return drawOnGrid(size, kMinSize, kGrid, drawCounter);
 }
 
 QIcon loadFileIcon() {
-    return iconOf(drawLoadFileIcon);
+    return iconAtSizes(drawLoadFileIcon, kIconSizes);
 }
 
 QIcon rollingCodeIcon() {
-    return iconOf(drawRollingCodeIcon);
+    return iconAtSizes(drawRollingCodeIcon, kIconSizes);
 }
 
 }  // namespace kzisp
