@@ -177,6 +177,12 @@ TEST_F(MainWindow, ThePlainProgramWearsTheBuiltInSkin) {
     const int needed = HoverButton::kIconExtent +
                        QFontMetrics(loadFile->font()).horizontalAdvance(loadFile->text()) + 6;
     EXPECT_LE(needed, loadFile->width()) << "Load File's words are cut";
+
+    // What a loaded file brings out reads on the dark background too.
+    for (int id : {kIdPasswordLabel, kIdEnableRollingCode, kIdCs0, kIdCodeSecurityGroup}) {
+        const QColor text = w.control(id)->palette().color(QPalette::WindowText);
+        EXPECT_GE(contrast(text, behindMessage), 4.5) << id;
+    }
 }
 
 // A package decides the look, even one without bitmaps: its title, no drawn faces, and

@@ -121,6 +121,7 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void applySkinFaces(const UiSettings& settings);
     void applyBuiltInSkin(const UiSettings& settings);
     void showBackgroundAroundFaces();
+    void lightenPlainTexts();
     // What the named operations do to the controls they name.
     void setControlText(int id, std::string_view text);
     std::string controlText(int id) const;

@@ -25,6 +25,7 @@ constexpr int kMaxStretch = 4000;
 // Large enough that rounding in the face's metrics does not matter.
 constexpr int kProbeEm = 100;
 constexpr Rgb kBuiltInText{255, 255, 255};
+const QColor kBuiltInLightText(224, 224, 224);
 // Wide enough for the icon and its words in font A, right of the title line.
 const QRect kBuiltInLoadFile(403, 31, 120, 28);
 
@@ -149,7 +150,24 @@ void UpdaterWindow::applyBuiltInSkin(const UiSettings& settings) {
     loadFile->setColor(kColorBkFocus, QColor(Qt::transparent));
     loadFile->setColor(kColorBkIn, QColor(255, 255, 255, 40));
     for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus})
-        loadFile->setColor(slot, QColor(224, 224, 224));
+        loadFile->setColor(slot, kBuiltInLightText);
+    lightenPlainTexts();
+}
+
+// The labels, check boxes and radios that a loaded file brings out are drawn in the
+// palette's text colour, which is meant for a light window: on the dark background they
+// take the light one.
+void UpdaterWindow::lightenPlainTexts() {
+    for (const ControlSpec& spec : mainWindowControls()) {
+        const ControlKind kind = spec.kind;
+        if (kind != ControlKind::Label && kind != ControlKind::CheckBox &&
+            kind != ControlKind::Radio && kind != ControlKind::GroupBox)
+            continue;
+        QWidget* widget = control(spec.id);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kBuiltInLightText);
+        widget->setPalette(palette);
+    }
 }
 
 }  // namespace kzisp
