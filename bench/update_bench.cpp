@@ -1,7 +1,7 @@
 // How long a whole update of a simulated chip takes on the real clock, next to the waits
-// the protocol mandates for that same update. The engine's waits are busy-waits, so the
-// wall time should stay close to the mandated sum (ratio near 1) while the process's CPU
-// time shows what the spinning costs.
+// the protocol mandates for that same update. The wall time should stay close to the
+// mandated sum (ratio near 1), and since the waits sleep all but their last stretch, the
+// process's CPU time should stay a small share of the wall time.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -146,6 +146,7 @@ void BM_Update(benchmark::State& state, Example example) {
     state.counters["cpu_s"] = cpu / runs;
     state.counters["mandated_s"] = mandated;
     state.counters["wall_per_mandated"] = wall / runs / mandated;
+    state.counters["cpu_per_wall"] = cpu / wall;
 }
 
 BENCHMARK_CAPTURE(BM_Update, KZM30220, Example{"KZM30220", "kzm30220.qfw"})
