@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
+#include "cli/flash_many.h"
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
 #include "cli/hex_number.h"
@@ -21,6 +23,7 @@
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
+#include "hid/port_bound_backend.h"
 #include "isp/isp_client.h"
 #include "timing/clock.h"
 
@@ -127,6 +130,15 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
     return kExitOk;
 }
 
+// Writes the simulated chips' memory as their specs asked; a script that asked for it must
+// not take a missing dump for success.
+int dumpAfter(DeviceSession& session, int code, CliEnvironment& env) {
+    std::string error;
+    const bool dumped = session.writeDump(error);
+    if (!dumped) env.err << "--simulate dump: " << error << '\n';
+    return code == kExitOk && !dumped ? kExitFailure : code;
+}
+
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
@@ -167,8 +179,26 @@ int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, 
 
 }  // namespace
 
+void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
+                    FirmwareImage& image, TerminalHost& host, Clock& clock, FlashReport& report,
+                    std::ostream& err) {
+    FlashOptions& o = plan.options;
+    Device device{HidDeviceTable(nullptr), {}};
+    const int found =
+        findDevice(backend, plan.recordIndex, o, plan.userIds, package, image, device, report, err);
+    if (found != kExitOk) {
+        report.outcome =
+            found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
+        if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
+        return;
+    }
+    ChipCatalogue catalogue;
+    runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
+}
+
 int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
-    FlashOptions o = given;
+    FlashPlan plan{given, 0, {}, {}};
+    FlashOptions& o = plan.options;
     auto image = std::make_unique<FirmwareImage>();
     PackageFlash package;
     if (!o.package.empty()) {
@@ -177,16 +207,13 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         env.err << "flash needs --chip and --file, or --package UPDATER.\n";
         return kExitUsage;
     }
-    uint32_t recordIndex = 0;
-    TargetIds userIds;
-    std::array<uint8_t, 4> bcd{};
-    if (!checkArguments(o, env.err, recordIndex, userIds, bcd)) return kExitUsage;
+    if (!checkArguments(o, env.err, plan.recordIndex, plan.userIds, plan.bcd)) return kExitUsage;
 
     FlashReport report;
     report.chip = o.chip;
     report.file = o.file;
     if (o.package.empty()) {
-        if (const int code = loadFile(o, recordIndex, *image, report, env); code != kExitOk)
+        if (const int code = loadFile(o, plan.recordIndex, *image, report, env); code != kExitOk)
             return code;
     }
 
@@ -197,15 +224,22 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         env.err << error << '\n';
         return kExitUsage;
     }
-    ChipCatalogue catalogue;
-    Device device{HidDeviceTable(nullptr), {}};
-    const int found = findDevice(session.backend(), recordIndex, o, userIds, package, *image,
-                                 device, report, env.err);
-    if (found != kExitOk) {
-        report.outcome =
-            found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
-        if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
-        return printFlashReport(report, o.json, env);
+    if (o.all || o.count > 0) {
+        const int code = runFlashMany(plan, package, *image, session, env);
+        return dumpAfter(session, code, env);
+    }
+    HidBackend* backend = &session.backend();
+    std::optional<PortBoundBackend> bound;
+    if (!o.device.empty()) {
+        const std::string port = findPortOf(session.backend(), o.device);
+        if (port.empty()) {
+            if (!o.json)
+                env.err << "No device " << o.device
+                        << " is attached; `kzisp-cli devices` lists the identifiers.\n";
+            report.outcome = FlashOutcome::NoDevice;
+            return printFlashReport(report, o.json, env);
+        }
+        backend = &bound.emplace(session.backend(), port);
     }
     TerminalHost host(
         env.err, env.in,
@@ -214,12 +248,10 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     SteadyClock steadyClock;
     VirtualClock virtualClock;
     Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
-    runJob(o, catalogue, recordIndex, *image, device, bcd, host, clock, report);
-    const bool dumped = session.writeDump(error);
-    if (!dumped) env.err << "--simulate dump: " << error << '\n';
-    const int code = printFlashReport(report, o.json, env);
-    // A script that asked for the chip's memory must not take a missing dump for success.
-    return code == kExitOk && !dumped ? kExitFailure : code;
+    flashOneDevice(*backend, plan, package, *image, host, clock, report, env.err);
+    if (report.outcome == FlashOutcome::FirmwareRefused || report.outcome == FlashOutcome::NoDevice)
+        return printFlashReport(report, o.json, env);
+    return dumpAfter(session, printFlashReport(report, o.json, env), env);
 }
 
 }  // namespace kzisp::cli

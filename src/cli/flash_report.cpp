@@ -100,17 +100,23 @@ std::string jsonArray(const std::vector<T>& items, F format) {
     return s + ']';
 }
 
+// The device programmed: its node, identifier (when several run at once), IDs and how
+// many interfaces matched; only the identifier when it was not found; else null.
+std::string jsonDevice(const FlashReport& r) {
+    const std::string id = r.port.empty() ? "" : "\"id\":" + jsonString(r.port);
+    if (r.device.empty()) return id.empty() ? "null" : '{' + id + '}';
+    return "{\"path\":" + jsonString(r.device) + (id.empty() ? "" : ',' + id) +
+           ",\"ids\":" + jsonString(hexIds(r.ids)) +
+           ",\"interfaces\":" + std::to_string(r.interfaces) + '}';
+}
+
 void printJson(const FlashReport& r, std::ostream& out) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
     out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
         << ",\"chip\":" << jsonString(r.chip) << ",\"file\":" << jsonString(r.file)
-        << ",\"device\":"
-        << (r.device.empty()
-                ? "null"
-                : "{\"path\":" + jsonString(r.device) + ",\"ids\":" + jsonString(hexIds(r.ids)) +
-                      ",\"interfaces\":" + std::to_string(r.interfaces) + '}')
-        << ",\"duration_s\":" << seconds << ",\"failure\":" << jsonFailure(r.failure)
+        << ",\"device\":" << jsonDevice(r) << ",\"duration_s\":" << seconds
+        << ",\"failure\":" << jsonFailure(r.failure)
         << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
         << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
         << ",\"warnings\":"
@@ -126,7 +132,9 @@ void printText(const FlashReport& r, CliEnvironment& env) {
                     << ") in " << seconds << " s.\n";
             break;
         case FlashOutcome::Failed:
-            env.err << "Update of " << r.chip << " failed";
+            env.err << "Update of " << r.chip;
+            if (!r.port.empty()) env.err << " at " << r.port;
+            env.err << " failed";
             if (r.failure) env.err << ": " << r.failure->reason;
             env.err << ".\n";
             if (r.failure && !failureHint(*r.failure).empty())

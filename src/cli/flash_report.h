@@ -18,6 +18,7 @@ struct FlashReport {
     std::string chip;
     std::string file;
     std::string device;  // path of the interface programmed
+    std::string port;    // the device's identifier (--device), when several run at once
     TargetIds ids;
     uint32_t interfaces = 0;
     double seconds = 0;
