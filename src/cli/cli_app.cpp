@@ -165,6 +165,15 @@ void addFlash(CLI::App& flash, CliArgs& args) {
         ->needs(count)
         ->check(CLI::NonNegativeNumber);
     device->excludes(all)->excludes(count);
+    flash
+        .add_option("--rolling-code", o.rollingCode,
+                    "Serial-number (rolling-code) file; default: the .INI beside --file, as "
+                    "the window finds it. Each device takes the next serial as its update "
+                    "starts; a failed update's serial is spent")
+        ->excludes("--package");
+    flash.add_option("--log", o.log,
+                     "Append one JSON line per device to this production log: time, device, "
+                     "chip, firmware file and CRC-32, serial, outcome, failing step, duration");
     all->excludes(count);
 }
 

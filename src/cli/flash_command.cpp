@@ -1,6 +1,9 @@
 #include "cli/flash_command.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,13 +21,17 @@
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
 #include "cli/hex_number.h"
+#include "cli/production_log.h"
 #include "cli/terminal_host.h"
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
+#include "files/resource_store.h"
 #include "hid/hid_device_table.h"
 #include "hid/port_bound_backend.h"
 #include "isp/isp_client.h"
+#include "settings/message_sink.h"
+#include "settings/rolling_code.h"
 #include "timing/clock.h"
 
 namespace kzisp::cli {
@@ -121,6 +128,7 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
         return kExitNoDevice;
     }
     report.device = device.table.entry(0).device.path;
+    report.id = device.table.entry(0).device.deviceId();
     report.ids = device.found;
     report.interfaces = device.table.deviceCount();
     if (report.interfaces > 1 && !o.json) {
@@ -137,6 +145,77 @@ int dumpAfter(DeviceSession& session, int code, CliEnvironment& env) {
     const bool dumped = session.writeDump(error);
     if (!dumped) env.err << "--simulate dump: " << error << '\n';
     return code == kExitOk && !dumped ? kExitFailure : code;
+}
+
+// The device's serial into its image, taken (and so spent) as its update starts. False
+// when there is none to take: the update must not run with a stale or repeated one.
+bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report) {
+    if (plan.rollingCodeFile.empty()) return true;
+    std::string error;
+    const std::optional<std::string> serial =
+        takeRollingCode(plan.rollingCodeFile, plan.recordIndex, image, error);
+    if (serial) {
+        report.serial = *serial;
+        return true;
+    }
+    report.outcome = FlashOutcome::Failed;
+    report.failure = FailureDetail{"rolling code", std::nullopt, std::nullopt, std::nullopt, error};
+    return false;
+}
+
+void logReport(const FlashPlan& plan, const FlashReport& report, std::ostream& err) {
+    std::string error;
+    if (plan.log != nullptr && !plan.log->append(report, error)) err << "--log: " << error << '\n';
+}
+
+// Prints the rolling-code file's complaint where the window would show a box.
+class StreamMessageSink final : public MessageSink {
+  public:
+    explicit StreamMessageSink(std::ostream& err) : err_(err) {}
+    void showMessage(std::string_view text, std::string_view) override { err_ << text << '\n'; }
+
+  private:
+    std::ostream& err_;
+};
+
+// The rolling-code file, found as the window finds it (beside the firmware file) or named
+// by --rolling-code, checked as the window checks it at load. kExitOk (with or without
+// a file) or the exit code after saying why.
+int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment& env) {
+    const FlashOptions& o = plan.options;
+    if (!o.package.empty()) return kExitOk;  // an updater's package never carries serials
+    const std::filesystem::path path =
+        o.rollingCode.empty() ? rollingCodeFilePath(o.file) : std::filesystem::path(o.rollingCode);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (o.rollingCode.empty()) return kExitOk;
+        env.err << "--rolling-code: " << path.string() << " is no readable file.\n";
+        return kExitUsage;
+    }
+    StreamMessageSink sink(env.err);
+    if (!checkRollingCodeFile(path, plan.recordIndex, image, sink, "kzisp-cli")) {
+        env.err << "  in " << path.string()
+                << ": fix it, or move it away to program without serial numbers.\n";
+        return kExitFirmware;
+    }
+    plan.rollingCodeFile = path.string();
+    if (!o.json) env.err << "Serial numbers from " << path.string() << '\n';
+    return kExitOk;
+}
+
+// --log: opened before any device, with the firmware file's CRC-32 for every line.
+int openLog(const FlashOptions& o, ProductionLog& log, std::ostream& err) {
+    if (o.log.empty()) return kExitOk;
+    std::string error;
+    if (!log.open(o.log, error)) {
+        err << "--log: " << error << '\n';
+        return kExitUsage;
+    }
+    std::ifstream in(o.package.empty() ? o.file : o.package, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    log.setFirmwareCrc(crc32Of(bytes));
+    return kExitOk;
 }
 
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
@@ -190,14 +269,18 @@ void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
         report.outcome =
             found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
         if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
+        logReport(plan, report, err);
         return;
     }
-    ChipCatalogue catalogue;
-    runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
+    if (takeSerial(plan, image, report)) {
+        ChipCatalogue catalogue;
+        runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
+    }
+    logReport(plan, report, err);
 }
 
 int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
-    FlashPlan plan{given, 0, {}, {}};
+    FlashPlan plan{given, 0, {}, {}, {}, nullptr};
     FlashOptions& o = plan.options;
     auto image = std::make_unique<FirmwareImage>();
     PackageFlash package;
@@ -216,6 +299,11 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         if (const int code = loadFile(o, plan.recordIndex, *image, report, env); code != kExitOk)
             return code;
     }
+
+    if (const int code = findRollingCode(plan, *image, env); code != kExitOk) return code;
+    ProductionLog log;
+    if (const int code = openLog(o, log, env.err); code != kExitOk) return code;
+    if (log.isOpen()) plan.log = &log;
 
     DeviceSession session;
     std::string error;

@@ -41,6 +41,8 @@ struct FlashOptions {
     bool all = false;            // --all: every matching device, in parallel
     int count = 0;               // --count N: wait for N devices, then program them together
     double timeoutSeconds = -1;  // --timeout for --count; negative: wait as long as it takes
+    std::string rollingCode;     // --rolling-code: the serial-number file (default: beside --file)
+    std::string log;             // --log: the production log to append to
 };
 
 int runFlashCommand(const FlashOptions& options, CliEnvironment& env);
@@ -56,6 +58,7 @@ class HidBackend;
 namespace kzisp::cli {
 
 class PackageFlash;
+class ProductionLog;
 class TerminalHost;
 
 // What every device of one flash command shares, checked and loaded before any device.
@@ -64,10 +67,13 @@ struct FlashPlan {
     uint32_t recordIndex = 0;
     TargetIds userIds;
     std::array<uint8_t, 4> bcd{};
+    std::string rollingCodeFile;   // each device takes its serial from here; empty: none
+    ProductionLog* log = nullptr;  // each device's outcome is appended here
 };
 
-// Searches `backend` as Start does and updates the device found with `image`; the report
-// says how it went (outcome, device, failing step, duration). Safe to run for several
+// Searches `backend` as Start does, takes the device's serial (with a rolling-code file)
+// and updates the device found with `image`; the report says how it went (outcome,
+// device, serial, failing step, duration) and goes to the log. Safe to run for several
 // devices at once, each with its own backend view, image, host and clock.
 void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
                     FirmwareImage& image, TerminalHost& host, Clock& clock, FlashReport& report,

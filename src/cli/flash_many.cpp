@@ -85,7 +85,8 @@ class DeviceWorker {
         image_ = std::make_unique<FirmwareImage>(image);
         report_.chip = plan.options.chip;
         report_.file = plan.options.file;
-        report_.port = port_;
+        report_.id = port_;
+        report_.severalAtOnce = true;
         thread_ = std::thread([this, &backend, plan, &package, virtualTime, &steadyClock, &env] {
             PortBoundBackend bound(backend, port_);
             TerminalHost host(err_, env.in,

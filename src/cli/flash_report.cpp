@@ -8,6 +8,9 @@
 
 namespace kzisp::cli {
 
+std::string jsonString(std::string_view text);
+const char* outcomeName(FlashOutcome outcome);
+
 namespace {
 
 struct Hint {
@@ -38,20 +41,6 @@ constexpr Hint kHints[] = {
      "The device did not acknowledge a data packet: was it unplugged?"},
 };
 
-const char* outcomeName(FlashOutcome outcome) {
-    switch (outcome) {
-        case FlashOutcome::Success:
-            return "success";
-        case FlashOutcome::Failed:
-            return "failed";
-        case FlashOutcome::NoDevice:
-            return "no_device";
-        case FlashOutcome::FirmwareRefused:
-            return "firmware_refused";
-    }
-    return "failed";
-}
-
 int exitCodeOf(FlashOutcome outcome) {
     switch (outcome) {
         case FlashOutcome::Success:
@@ -64,24 +53,6 @@ int exitCodeOf(FlashOutcome outcome) {
             return kExitFirmware;
     }
     return kExitFailure;
-}
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 std::string jsonFailure(const std::optional<FailureDetail>& f) {
@@ -103,7 +74,7 @@ std::string jsonArray(const std::vector<T>& items, F format) {
 // The device programmed: its node, identifier (when several run at once), IDs and how
 // many interfaces matched; only the identifier when it was not found; else null.
 std::string jsonDevice(const FlashReport& r) {
-    const std::string id = r.port.empty() ? "" : "\"id\":" + jsonString(r.port);
+    const std::string id = r.id.empty() ? "" : "\"id\":" + jsonString(r.id);
     if (r.device.empty()) return id.empty() ? "null" : '{' + id + '}';
     return "{\"path\":" + jsonString(r.device) + (id.empty() ? "" : ',' + id) +
            ",\"ids\":" + jsonString(hexIds(r.ids)) +
@@ -133,7 +104,7 @@ void printText(const FlashReport& r, CliEnvironment& env) {
             break;
         case FlashOutcome::Failed:
             env.err << "Update of " << r.chip;
-            if (!r.port.empty()) env.err << " at " << r.port;
+            if (r.severalAtOnce) env.err << " at " << r.id;
             env.err << " failed";
             if (r.failure) env.err << ": " << r.failure->reason;
             env.err << ".\n";
@@ -149,6 +120,38 @@ void printText(const FlashReport& r, CliEnvironment& env) {
 }
 
 }  // namespace
+
+const char* outcomeName(FlashOutcome outcome) {
+    switch (outcome) {
+        case FlashOutcome::Success:
+            return "success";
+        case FlashOutcome::Failed:
+            return "failed";
+        case FlashOutcome::NoDevice:
+            return "no_device";
+        case FlashOutcome::FirmwareRefused:
+            return "firmware_refused";
+    }
+    return "failed";
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
 
 std::string hexIds(TargetIds ids) {
     char text[16];
