@@ -5,7 +5,7 @@ namespace kzisp {
 std::vector<HidDeviceInfo> PortBoundBackend::enumerate() {
     std::vector<HidDeviceInfo> mine;
     for (HidDeviceInfo& device : inner_.enumerate()) {
-        if (device.portPath == portPath_) mine.push_back(std::move(device));
+        if (device.deviceId() == portPath_) mine.push_back(std::move(device));
     }
     std::lock_guard lock(mutex_);
     for (const HidDeviceInfo& device : mine) interfaceOf_[device.path] = device.interfaceNumber;
@@ -49,8 +49,7 @@ std::string PortBoundBackend::successorOf(const std::string& gone) {
 
 std::string findPortOf(HidBackend& backend, const std::string& id) {
     for (const HidDeviceInfo& device : backend.enumerate()) {
-        if (!device.portPath.empty() && (device.portPath == id || device.path == id))
-            return device.portPath;
+        if (device.deviceId() == id || device.path == id) return device.deviceId();
     }
     return {};
 }

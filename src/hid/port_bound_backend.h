@@ -17,6 +17,7 @@ namespace kzisp {
 
 class PortBoundBackend final : public HidBackend {
   public:
+    // `portPath`: a device identifier, as findPortOf gives it.
     PortBoundBackend(HidBackend& inner, std::string portPath)
         : inner_(inner), portPath_(std::move(portPath)) {}
 
@@ -39,7 +40,9 @@ class PortBoundBackend final : public HidBackend {
     std::map<std::string, std::string> movedTo_;  // a gone node -> the node that replaced it
 };
 
-// The port of the device whose port path or node path is `id`; empty when none is present.
+// The identifier (HidDeviceInfo::deviceId: the port, else the node) of the device whose
+// identifier or node is `id`; empty when none is present. A device without a port is
+// bound to its node, which it then cannot leave.
 std::string findPortOf(HidBackend& backend, const std::string& id);
 
 }  // namespace kzisp

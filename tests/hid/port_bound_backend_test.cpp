@@ -41,6 +41,10 @@ TEST(PortBoundBackend, FindsThePortOfAnIdentifierOrNode) {
     EXPECT_EQ(findPortOf(all, "1-2.3"), "1-2.3");
     EXPECT_EQ(findPortOf(all, "/dev/hidraw1"), "1-2.3");
     EXPECT_EQ(findPortOf(all, "1-2"), "");
+    // Without a port, the node is the identifier.
+    all.attach("/dev/hidraw2", device(0x4537), {.portPath = ""});
+    EXPECT_EQ(findPortOf(all, "/dev/hidraw2"), "/dev/hidraw2");
+    EXPECT_EQ(PortBoundBackend(all, "/dev/hidraw2").enumerate().size(), 1u);
 }
 
 }  // namespace
