@@ -2,10 +2,13 @@
 // error (how much later than asked a wait ends) at the 50th and 99th percentile and at its
 // worst, and the CPU time the waiting thread spends per second of wall time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -42,6 +45,14 @@ class BusyCore {
     std::thread thread_;
 };
 
+// The update worker asks for nice -10 (engine/update_worker.cpp); the waits are measured
+// at the priority the worker gets. The counter "nice" says which one that was.
+int takeWorkerPriority() {
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
 double percentile(std::vector<double>& sorted, double p) {
     const auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
     return sorted[index];
@@ -58,20 +69,25 @@ void BM_WaitError(benchmark::State& state) {
     std::vector<double> errors;
     double cpu = 0;
     double wall = 0;
+    int nice = 0;
     for (auto _ : state) {
-        const double cpuStart = threadCpuSeconds();
-        const uint64_t wallStart = clock.nowUs();
-        for (int i = 0; i < waits; ++i) {
-            const uint64_t start = clock.nowUs();
-            if (isp)
-                clock.ispDelay(ms);
-            else
-                clock.delayMs(ms);
-            errors.push_back(static_cast<double>(clock.nowUs() - start) -
-                             static_cast<double>(askedUs));
-        }
-        wall += static_cast<double>(clock.nowUs() - wallStart) / 1e6;
-        cpu += threadCpuSeconds() - cpuStart;
+        // A thread of its own, so the priority is the measured waits' alone.
+        std::thread([&] {
+            nice = takeWorkerPriority();
+            const double cpuStart = threadCpuSeconds();
+            const uint64_t wallStart = clock.nowUs();
+            for (int i = 0; i < waits; ++i) {
+                const uint64_t start = clock.nowUs();
+                if (isp)
+                    clock.ispDelay(ms);
+                else
+                    clock.delayMs(ms);
+                errors.push_back(static_cast<double>(clock.nowUs() - start) -
+                                 static_cast<double>(askedUs));
+            }
+            wall += static_cast<double>(clock.nowUs() - wallStart) / 1e6;
+            cpu += threadCpuSeconds() - cpuStart;
+        }).join();
     }
     std::sort(errors.begin(), errors.end());
     state.counters["waits"] = static_cast<double>(errors.size());
@@ -79,6 +95,7 @@ void BM_WaitError(benchmark::State& state) {
     state.counters["p99_us"] = percentile(errors, 0.99);
     state.counters["max_us"] = errors.back();
     state.counters["cpu_per_wall"] = cpu / wall;
+    state.counters["nice"] = nice;
 }
 
 BENCHMARK(BM_WaitError)
