@@ -1,18 +1,21 @@
 // How long a whole update of a simulated chip takes on the real clock, next to the waits
-// the protocol mandates for that same update. The engine's waits are busy-waits, so the
-// wall time should stay close to the mandated sum (ratio near 1) while the process's CPU
-// time shows what the spinning costs.
+// the protocol mandates for that same update. The wall time should stay close to the
+// mandated sum (ratio near 1), and since the waits sleep all but their last stretch, the
+// process's CPU time should stay a small share of the wall time.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <array>
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "catalogue/chip_catalogue.h"
 #include "catalogue/device_defaults.h"
+#include "cli/cli_app.h"
 #include "cli/firmware_file.h"
 #include "engine/job_host.h"
 #include "engine/target_search.h"
@@ -146,6 +149,7 @@ void BM_Update(benchmark::State& state, Example example) {
     state.counters["cpu_s"] = cpu / runs;
     state.counters["mandated_s"] = mandated;
     state.counters["wall_per_mandated"] = wall / runs / mandated;
+    state.counters["cpu_per_wall"] = cpu / wall;
 }
 
 BENCHMARK_CAPTURE(BM_Update, KZM30220, Example{"KZM30220", "kzm30220.qfw"})
@@ -158,6 +162,54 @@ BENCHMARK_CAPTURE(BM_Update, KZR3011x, Example{"KZR3011x", "kzr3011x.hex"})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(3);
+
+// kzisp-cli flash --all on N simulated chips at once, on the real clock; the wall time and
+// CPU time of the whole run. False when any device failed.
+bool flashAll(int devices, double& wall, double& cpu) {
+    std::string spec = "KZR3011x";
+    for (int i = 1; i < devices; ++i) spec += ";KZR3011x";
+    const std::string file = std::string(KZISP_SOURCE_DIR) + "/examples/kzr3011x.hex";
+    const char* argv[] = {"kzisp-cli", "--simulate", spec.c_str(), "flash",  "--all",
+                          "--json",    "--chip",     "KZR3011x",   "--file", file.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    const double cpuStart = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const int code = cli::runCli(static_cast<int>(std::size(argv)), argv, out, err);
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = processCpuSeconds() - cpuStart;
+    return code == 0;
+}
+
+// N devices at once against one device alone, measured side by side in this run: the wall
+// time ratio (1 when the devices do not slow each other) and the CPU time per update.
+void BM_Parallel(benchmark::State& state) {
+    const int devices = static_cast<int>(state.range(0));
+    double aloneWall = 0;
+    double aloneCpu = 0;
+    double wall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        if (!flashAll(1, aloneWall, aloneCpu) || !flashAll(devices, wall, cpu)) {
+            state.SkipWithError("an update failed");
+            return;
+        }
+    }
+    state.counters["devices"] = devices;
+    state.counters["wall_s"] = wall;
+    state.counters["wall_vs_one"] = wall / aloneWall;
+    state.counters["cpu_s_per_update"] = cpu / devices;
+    state.counters["cpu_per_wall"] = cpu / wall;
+}
+
+BENCHMARK(BM_Parallel)
+    ->ArgName("devices")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace kzisp

@@ -41,19 +41,6 @@ struct DeviceSide {
     std::string dumpPath;
 };
 
-// "SPEC;SPEC;..." plugs in one simulated chip for each SPEC (to try the device list); the first
-// one decides the clock and is the one whose memory a dump writes.
-std::vector<std::string> splitDeviceSpecs(std::string_view text) {
-    std::vector<std::string> specs;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = text.find(';', from);
-        specs.emplace_back(text.substr(from, at == std::string_view::npos ? at : at - from));
-        if (at == std::string_view::npos) return specs;
-        from = at + 1;
-    }
-}
-
 bool makeDeviceSide(DeviceSide& side, std::string& error) {
     const char* text = std::getenv("KZISP_SIMULATE");
     if (text == nullptr || *text == '\0') {
@@ -61,20 +48,16 @@ bool makeDeviceSide(DeviceSide& side, std::string& error) {
         side.clock = std::make_unique<SteadyClock>();
         return true;
     }
+    // "SPEC;SPEC;..." plugs in one simulated chip for each SPEC (to try the device list); the
+    // first one decides the clock and is the one whose memory a dump writes.
     std::vector<SimConfig> configs;
-    for (const std::string& spec : splitDeviceSpecs(text)) {
-        if (!parseSimulationSpec(spec, configs.emplace_back(), error)) return false;
-    }
+    if (!parseSimulationSpecs(text, configs, error)) return false;
     if (configs.front().virtualTime)
         side.clock = std::make_unique<VirtualClock>();
     else
         side.clock = std::make_unique<SteadyClock>();
     auto backend = std::make_unique<SimHidBackend>();
-    for (unsigned position = 0; position < configs.size(); ++position) {
-        std::shared_ptr<SimBootLoader> device =
-            attachSimulatedDevice(*backend, configs[position], side.clock.get(), position).device;
-        if (position == 0) side.simulated = std::move(device);
-    }
+    side.simulated = attachSimulatedDevices(*backend, configs, side.clock.get()).front().device;
     side.dumpPath = configs.front().dumpPath;
     side.backend = std::move(backend);
     return true;

@@ -43,6 +43,9 @@ std::string simulateHelp() {
 constexpr const char* kFlashFooter =
     "Exit codes: 0 updated, 1 another operation failed (e.g. writing the --simulate dump), "
     "2 bad arguments, 3 no device, 4 the update failed, 5 unreadable or unsuitable firmware.\n"
+    "With --all or --count: 0 only when every device was updated; 4 when any device's "
+    "update failed; 3 when no device (or fewer than --count before --timeout) was present, "
+    "and then none is programmed.\n"
     "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.";
 
 struct DevicesArgs {
@@ -141,7 +144,37 @@ void addFlash(CLI::App& flash, CliArgs& args) {
         "--no", [&o](int64_t) { o.answerYes = false; },
         "Answer No to the X'tal question (stop before erasing)");
     yes->excludes(no);
-    flash.add_flag("--json", o.json, "Print one JSON object with the outcome on standard output");
+    flash.add_flag("--json", o.json,
+                   "Print one JSON object with the outcome on standard output (with --all or "
+                   "--count: one line per device, then a summary object)");
+    auto* device = flash.add_option(
+        "--device", o.device,
+        "Program only this device: its identifier from `kzisp-cli devices` (the USB port, "
+        "e.g. 1-2.3, or sim/N) or its node (/dev/hidrawN); followed into its boot loader "
+        "by its port");
+    auto* all =
+        flash.add_flag("--all", o.all, "Program every matching device at once, one worker each");
+    auto* count = flash
+                      .add_option("--count", o.count,
+                                  "Wait until N matching devices are present, then program "
+                                  "them at once")
+                      ->check(CLI::PositiveNumber);
+    flash
+        .add_option("--timeout", o.timeoutSeconds,
+                    "With --count: give up after this many seconds (default: wait)")
+        ->needs(count)
+        ->check(CLI::NonNegativeNumber);
+    device->excludes(all)->excludes(count);
+    flash
+        .add_option("--rolling-code", o.rollingCode,
+                    "Serial-number (rolling-code) file; default: the .INI beside --file, as "
+                    "the window finds it. Each device takes the next serial as its update "
+                    "starts; a failed update's serial is spent")
+        ->excludes("--package");
+    flash.add_option("--log", o.log,
+                     "Append one JSON line per device to this production log: time, device, "
+                     "chip, firmware file and CRC-32, serial, outcome, failing step, duration");
+    all->excludes(count);
 }
 
 // With --package, the options typed as well take the place of the package's values.

@@ -20,21 +20,21 @@ DeviceSession::~DeviceSession() {
 bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& session,
                            std::string& error, TracingHidBackend::Observer observer) {
     error.clear();
-    session.simulated_.reset();
-    session.dumpPath_.clear();
+    session.simulated_.clear();
     session.virtualTime_ = false;
     if (simulateSpec.empty()) {
         session.backend_ = std::make_unique<LinuxHidrawBackend>();
     } else {
-        SimConfig config;
-        if (!parseSimulationSpec(simulateSpec, config, error)) {
+        std::vector<SimConfig> configs;
+        if (!parseSimulationSpecs(simulateSpec, configs, error)) {
             error = "--simulate: " + error;
             return false;
         }
         auto backend = std::make_unique<SimHidBackend>();
-        session.simulated_ = attachSimulatedDevice(*backend, config).device;
-        session.dumpPath_ = config.dumpPath;
-        session.virtualTime_ = config.virtualTime;
+        const std::vector<SimAttachment> attached = attachSimulatedDevices(*backend, configs);
+        for (std::size_t i = 0; i < attached.size(); ++i)
+            session.simulated_.push_back({attached[i].device, configs[i].dumpPath});
+        session.virtualTime_ = configs.front().virtualTime;
         session.backend_ = std::move(backend);
     }
     session.tracing_.reset();
@@ -46,11 +46,14 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
 }
 
 bool DeviceSession::writeDump(std::string& error) {
-    if (!simulated_ || dumpPath_.empty()) return true;
-    const std::vector<uint8_t> memory = simulated_->flash();
-    const std::string path = std::move(dumpPath_);
-    dumpPath_.clear();
-    return writeFileAtomically(path, memory, error);
+    bool allWritten = true;
+    for (Simulated& simulated : simulated_) {
+        if (simulated.dumpPath.empty()) continue;
+        const std::string path = std::move(simulated.dumpPath);
+        simulated.dumpPath.clear();
+        if (!writeFileAtomically(path, simulated.device->flash(), error)) allWritten = false;
+    }
+    return allWritten;
 }
 
 }  // namespace kzisp::cli

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hid/hid_backend.h"
 #include "hid/tracing_backend.h"
@@ -17,31 +18,40 @@ namespace kzisp::cli {
 class DeviceSession {
   public:
     // An empty spec selects the real hidraw backend; otherwise CHIP[:options] of the
-    // simulator. A non-empty observer sees every feature report payload. False with a
-    // readable reason when the --simulate text is not understood.
+    // simulator, or several of them separated by ';', each on a port of its own. A non-empty
+    // observer sees every feature report payload. False with a readable reason when the --simulate
+    // text is not understood.
     static bool create(const std::string& simulateSpec, DeviceSession& session, std::string& error,
                        TracingHidBackend::Observer observer = {});
 
     DeviceSession();
-    // Writes the simulated chip's memory when its spec asked for a dump.
+    // Writes each simulated chip's memory when its spec asked for a dump.
     ~DeviceSession();
     DeviceSession(DeviceSession&&) noexcept;
     DeviceSession& operator=(DeviceSession&&) noexcept;
 
     HidBackend& backend() { return tracing_ ? *tracing_ : *backend_; }
-    bool simulated() const { return simulated_ != nullptr; }
-    SimBootLoader* simulatedDevice() { return simulated_.get(); }
-    // The simulated device asked for virtual time ("fast"): waits are counted, not spent.
+    bool simulated() const { return !simulated_.empty(); }
+    // The first simulated device; null without --simulate.
+    SimBootLoader* simulatedDevice() {
+        return simulated_.empty() ? nullptr : simulated_.front().device.get();
+    }
+    // The first simulated device asked for virtual time ("fast"): waits are counted, not spent.
     bool virtualTime() const { return virtualTime_; }
 
-    // Writes the simulated chip's memory to the dump path of its spec, if any.
+    // Writes each simulated chip's memory to the dump path of its spec, if any; false
+    // when one of them could not be written.
     bool writeDump(std::string& error);
 
   private:
+    struct Simulated {
+        std::shared_ptr<SimBootLoader> device;
+        std::string dumpPath;  // emptied once written
+    };
+
     std::unique_ptr<HidBackend> backend_;
     std::unique_ptr<TracingHidBackend> tracing_;
-    std::shared_ptr<SimBootLoader> simulated_;
-    std::string dumpPath_;
+    std::vector<Simulated> simulated_;
     bool virtualTime_ = false;
 };
 

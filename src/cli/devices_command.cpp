@@ -79,6 +79,13 @@ std::string openedNotText(const InterfaceInfo& info) {
            permissionText(info) + ")";
 }
 
+// The identifier --device takes, first on each row: the port, which stays the same when
+// the device re-enumerates into its boot loader.
+std::string deviceIdColumn(std::string id) {
+    if (id.size() < 10) id.resize(10, ' ');
+    return id + "  ";
+}
+
 std::vector<InterfaceInfo> describeAll(HidBackend& backend) {
     std::vector<InterfaceInfo> all;
     for (const HidDeviceInfo& device : backend.enumerate())
@@ -92,9 +99,10 @@ int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
         err << "No HID interfaces found.\n";
         return kExitNoDevice;
     }
-    out << "VID:PID    Version  Feature  Report IDs  Path\n";
+    out << deviceIdColumn("Device") << "VID:PID    Version  Feature  Report IDs  Path\n";
     for (const InterfaceInfo& info : all) {
         char line[96];
+        out << deviceIdColumn(info.device.deviceId());
         if (info.openError != HidOpenError::None) {
             out << openedNotText(info) << '\n';
             continue;
@@ -153,12 +161,13 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
         explainMissingDevice(backend, wanted, err);
         return kExitNoDevice;
     }
-    out << "#  Path  Serial  VID:PID  Version\n";
+    out << deviceIdColumn("Device") << "#  Path  Serial  VID:PID  Version\n";
     for (const HidDeviceEntry& e : table.devices()) {
         char line[64];
         std::snprintf(line, sizeof line, "  %04X:%04X  0x%04X\n", e.device.vendorId,
                       e.device.productId, e.device.version);
-        out << e.ordinal << "  " << e.device.path << "  " << e.serial << line;
+        out << deviceIdColumn(e.device.deviceId()) << e.ordinal << "  " << e.device.path << "  "
+            << e.serial << line;
     }
     return kExitOk;
 }

@@ -1,8 +1,12 @@
 #include "cli/flash_command.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,15 +17,21 @@
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
+#include "cli/flash_many.h"
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
 #include "cli/hex_number.h"
+#include "cli/production_log.h"
 #include "cli/terminal_host.h"
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
+#include "files/resource_store.h"
 #include "hid/hid_device_table.h"
+#include "hid/port_bound_backend.h"
 #include "isp/isp_client.h"
+#include "settings/message_sink.h"
+#include "settings/rolling_code.h"
 #include "timing/clock.h"
 
 namespace kzisp::cli {
@@ -118,12 +128,93 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
         return kExitNoDevice;
     }
     report.device = device.table.entry(0).device.path;
+    report.id = device.table.entry(0).device.deviceId();
     report.ids = device.found;
     report.interfaces = device.table.deviceCount();
     if (report.interfaces > 1 && !o.json) {
         err << report.interfaces << " interfaces match; programming the first, " << report.device
             << '\n';
     }
+    return kExitOk;
+}
+
+// Writes the simulated chips' memory as their specs asked; a script that asked for it must
+// not take a missing dump for success.
+int dumpAfter(DeviceSession& session, int code, CliEnvironment& env) {
+    std::string error;
+    const bool dumped = session.writeDump(error);
+    if (!dumped) env.err << "--simulate dump: " << error << '\n';
+    return code == kExitOk && !dumped ? kExitFailure : code;
+}
+
+// The device's serial into its image, taken (and so spent) as its update starts. False
+// when there is none to take: the update must not run with a stale or repeated one.
+bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report) {
+    if (plan.rollingCodeFile.empty()) return true;
+    std::string error;
+    const std::optional<std::string> serial =
+        takeRollingCode(plan.rollingCodeFile, plan.recordIndex, image, error);
+    if (serial) {
+        report.serial = *serial;
+        return true;
+    }
+    report.outcome = FlashOutcome::Failed;
+    report.failure = FailureDetail{"rolling code", std::nullopt, std::nullopt, std::nullopt, error};
+    return false;
+}
+
+void logReport(const FlashPlan& plan, const FlashReport& report, std::ostream& err) {
+    std::string error;
+    if (plan.log != nullptr && !plan.log->append(report, error)) err << "--log: " << error << '\n';
+}
+
+// Prints the rolling-code file's complaint where the window would show a box.
+class StreamMessageSink final : public MessageSink {
+  public:
+    explicit StreamMessageSink(std::ostream& err) : err_(err) {}
+    void showMessage(std::string_view text, std::string_view) override { err_ << text << '\n'; }
+
+  private:
+    std::ostream& err_;
+};
+
+// The rolling-code file, found as the window finds it (beside the firmware file) or named
+// by --rolling-code, checked as the window checks it at load. kExitOk (with or without
+// a file) or the exit code after saying why.
+int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment& env) {
+    const FlashOptions& o = plan.options;
+    if (!o.package.empty()) return kExitOk;  // an updater's package never carries serials
+    const std::filesystem::path path =
+        o.rollingCode.empty() ? rollingCodeFilePath(o.file) : std::filesystem::path(o.rollingCode);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (o.rollingCode.empty()) return kExitOk;
+        env.err << "--rolling-code: " << path.string() << " is no readable file.\n";
+        return kExitUsage;
+    }
+    StreamMessageSink sink(env.err);
+    if (!checkRollingCodeFile(path, plan.recordIndex, image, sink, "kzisp-cli")) {
+        env.err << "  in " << path.string()
+                << ": fix it, or move it away to program without serial numbers.\n";
+        return kExitFirmware;
+    }
+    plan.rollingCodeFile = path.string();
+    if (!o.json) env.err << "Serial numbers from " << path.string() << '\n';
+    return kExitOk;
+}
+
+// --log: opened before any device, with the firmware file's CRC-32 for every line.
+int openLog(const FlashOptions& o, ProductionLog& log, std::ostream& err) {
+    if (o.log.empty()) return kExitOk;
+    std::string error;
+    if (!log.open(o.log, error)) {
+        err << "--log: " << error << '\n';
+        return kExitUsage;
+    }
+    std::ifstream in(o.package.empty() ? o.file : o.package, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    log.setFirmwareCrc(crc32Of(bytes));
     return kExitOk;
 }
 
@@ -167,8 +258,30 @@ int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, 
 
 }  // namespace
 
+void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
+                    FirmwareImage& image, TerminalHost& host, Clock& clock, FlashReport& report,
+                    std::ostream& err) {
+    FlashOptions& o = plan.options;
+    Device device{HidDeviceTable(nullptr), {}};
+    const int found =
+        findDevice(backend, plan.recordIndex, o, plan.userIds, package, image, device, report, err);
+    if (found != kExitOk) {
+        report.outcome =
+            found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
+        if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
+        logReport(plan, report, err);
+        return;
+    }
+    if (takeSerial(plan, image, report)) {
+        ChipCatalogue catalogue;
+        runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
+    }
+    logReport(plan, report, err);
+}
+
 int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
-    FlashOptions o = given;
+    FlashPlan plan{given, 0, {}, {}, {}, nullptr};
+    FlashOptions& o = plan.options;
     auto image = std::make_unique<FirmwareImage>();
     PackageFlash package;
     if (!o.package.empty()) {
@@ -177,18 +290,20 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         env.err << "flash needs --chip and --file, or --package UPDATER.\n";
         return kExitUsage;
     }
-    uint32_t recordIndex = 0;
-    TargetIds userIds;
-    std::array<uint8_t, 4> bcd{};
-    if (!checkArguments(o, env.err, recordIndex, userIds, bcd)) return kExitUsage;
+    if (!checkArguments(o, env.err, plan.recordIndex, plan.userIds, plan.bcd)) return kExitUsage;
 
     FlashReport report;
     report.chip = o.chip;
     report.file = o.file;
     if (o.package.empty()) {
-        if (const int code = loadFile(o, recordIndex, *image, report, env); code != kExitOk)
+        if (const int code = loadFile(o, plan.recordIndex, *image, report, env); code != kExitOk)
             return code;
     }
+
+    if (const int code = findRollingCode(plan, *image, env); code != kExitOk) return code;
+    ProductionLog log;
+    if (const int code = openLog(o, log, env.err); code != kExitOk) return code;
+    if (log.isOpen()) plan.log = &log;
 
     DeviceSession session;
     std::string error;
@@ -197,15 +312,22 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
         env.err << error << '\n';
         return kExitUsage;
     }
-    ChipCatalogue catalogue;
-    Device device{HidDeviceTable(nullptr), {}};
-    const int found = findDevice(session.backend(), recordIndex, o, userIds, package, *image,
-                                 device, report, env.err);
-    if (found != kExitOk) {
-        report.outcome =
-            found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
-        if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
-        return printFlashReport(report, o.json, env);
+    if (o.all || o.count > 0) {
+        const int code = runFlashMany(plan, package, *image, session, env);
+        return dumpAfter(session, code, env);
+    }
+    HidBackend* backend = &session.backend();
+    std::optional<PortBoundBackend> bound;
+    if (!o.device.empty()) {
+        const std::string port = findPortOf(session.backend(), o.device);
+        if (port.empty()) {
+            if (!o.json)
+                env.err << "No device " << o.device
+                        << " is attached; `kzisp-cli devices` lists the identifiers.\n";
+            report.outcome = FlashOutcome::NoDevice;
+            return printFlashReport(report, o.json, env);
+        }
+        backend = &bound.emplace(session.backend(), port);
     }
     TerminalHost host(
         env.err, env.in,
@@ -214,12 +336,10 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     SteadyClock steadyClock;
     VirtualClock virtualClock;
     Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
-    runJob(o, catalogue, recordIndex, *image, device, bcd, host, clock, report);
-    const bool dumped = session.writeDump(error);
-    if (!dumped) env.err << "--simulate dump: " << error << '\n';
-    const int code = printFlashReport(report, o.json, env);
-    // A script that asked for the chip's memory must not take a missing dump for success.
-    return code == kExitOk && !dumped ? kExitFailure : code;
+    flashOneDevice(*backend, plan, package, *image, host, clock, report, env.err);
+    if (report.outcome == FlashOutcome::FirmwareRefused || report.outcome == FlashOutcome::NoDevice)
+        return printFlashReport(report, o.json, env);
+    return dumpAfter(session, printFlashReport(report, o.json, env), env);
 }
 
 }  // namespace kzisp::cli

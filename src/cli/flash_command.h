@@ -1,11 +1,15 @@
 // kzisp-cli flash: what Start does in the window, from a shell.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "catalogue/device_defaults.h"
 #include "cli/cli_environment.h"
+#include "cli/flash_report.h"
+#include "engine/target_search.h"
 
 namespace kzisp::cli {
 
@@ -33,8 +37,46 @@ struct FlashOptions {
     bool json = false;
     bool verbose = false;
     std::string simulate;
+    std::string device;          // --device: the port (or node) of the one device to program
+    bool all = false;            // --all: every matching device, in parallel
+    int count = 0;               // --count N: wait for N devices, then program them together
+    double timeoutSeconds = -1;  // --timeout for --count; negative: wait as long as it takes
+    std::string rollingCode;     // --rolling-code: the serial-number file (default: beside --file)
+    std::string log;             // --log: the production log to append to
 };
 
 int runFlashCommand(const FlashOptions& options, CliEnvironment& env);
+
+}  // namespace kzisp::cli
+
+namespace kzisp {
+class Clock;
+class FirmwareImage;
+class HidBackend;
+}  // namespace kzisp
+
+namespace kzisp::cli {
+
+class PackageFlash;
+class ProductionLog;
+class TerminalHost;
+
+// What every device of one flash command shares, checked and loaded before any device.
+struct FlashPlan {
+    FlashOptions options;
+    uint32_t recordIndex = 0;
+    TargetIds userIds;
+    std::array<uint8_t, 4> bcd{};
+    std::string rollingCodeFile;   // each device takes its serial from here; empty: none
+    ProductionLog* log = nullptr;  // each device's outcome is appended here
+};
+
+// Searches `backend` as Start does, takes the device's serial (with a rolling-code file)
+// and updates the device found with `image`; the report says how it went (outcome,
+// device, serial, failing step, duration) and goes to the log. Safe to run for several
+// devices at once, each with its own backend view, image, host and clock.
+void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
+                    FirmwareImage& image, TerminalHost& host, Clock& clock, FlashReport& report,
+                    std::ostream& err);
 
 }  // namespace kzisp::cli

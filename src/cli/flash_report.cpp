@@ -8,6 +8,9 @@
 
 namespace kzisp::cli {
 
+std::string jsonString(std::string_view text);
+const char* outcomeName(FlashOutcome outcome);
+
 namespace {
 
 struct Hint {
@@ -38,20 +41,6 @@ constexpr Hint kHints[] = {
      "The device did not acknowledge a data packet: was it unplugged?"},
 };
 
-const char* outcomeName(FlashOutcome outcome) {
-    switch (outcome) {
-        case FlashOutcome::Success:
-            return "success";
-        case FlashOutcome::Failed:
-            return "failed";
-        case FlashOutcome::NoDevice:
-            return "no_device";
-        case FlashOutcome::FirmwareRefused:
-            return "firmware_refused";
-    }
-    return "failed";
-}
-
 int exitCodeOf(FlashOutcome outcome) {
     switch (outcome) {
         case FlashOutcome::Success:
@@ -64,6 +53,86 @@ int exitCodeOf(FlashOutcome outcome) {
             return kExitFirmware;
     }
     return kExitFailure;
+}
+
+std::string jsonFailure(const std::optional<FailureDetail>& f) {
+    if (!f) return "null";
+    std::string s = "{\"step\":" + jsonString(f->step);
+    if (f->result) s += ",\"result\":" + jsonString(ispResultName(*f->result));
+    if (f->expected) s += ",\"expected\":" + std::to_string(*f->expected);
+    if (f->actual) s += ",\"actual\":" + std::to_string(*f->actual);
+    return s + ",\"reason\":" + jsonString(f->reason) + '}';
+}
+
+template <typename T, typename F>
+std::string jsonArray(const std::vector<T>& items, F format) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + format(items[i]);
+    return s + ']';
+}
+
+// The device programmed: its node, identifier (when several run at once), IDs and how
+// many interfaces matched; only the identifier when it was not found; else null.
+std::string jsonDevice(const FlashReport& r) {
+    const std::string id = r.id.empty() ? "" : "\"id\":" + jsonString(r.id);
+    if (r.device.empty()) return id.empty() ? "null" : '{' + id + '}';
+    return "{\"path\":" + jsonString(r.device) + (id.empty() ? "" : ',' + id) +
+           ",\"ids\":" + jsonString(hexIds(r.ids)) +
+           ",\"interfaces\":" + std::to_string(r.interfaces) + '}';
+}
+
+void printJson(const FlashReport& r, std::ostream& out) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
+    out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
+        << ",\"chip\":" << jsonString(r.chip) << ",\"file\":" << jsonString(r.file)
+        << ",\"device\":" << jsonDevice(r) << ",\"duration_s\":" << seconds
+        << ",\"failure\":" << jsonFailure(r.failure)
+        << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
+        << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
+        << ",\"warnings\":"
+        << jsonArray(r.warnings, [](const std::string& w) { return jsonString(w); }) << "}\n";
+}
+
+void printText(const FlashReport& r, CliEnvironment& env) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
+    switch (r.outcome) {
+        case FlashOutcome::Success:
+            env.out << "Updated " << r.chip << " at " << r.device << " (" << hexIds(r.ids)
+                    << ") in " << seconds << " s.\n";
+            break;
+        case FlashOutcome::Failed:
+            env.err << "Update of " << r.chip;
+            if (r.severalAtOnce) env.err << " at " << r.id;
+            env.err << " failed";
+            if (r.failure) env.err << ": " << r.failure->reason;
+            env.err << ".\n";
+            if (r.failure && !failureHint(*r.failure).empty())
+                env.err << failureHint(*r.failure) << '\n';
+            break;
+        case FlashOutcome::FirmwareRefused:
+            env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
+            break;
+        case FlashOutcome::NoDevice:
+            break;  // said while searching
+    }
+}
+
+}  // namespace
+
+const char* outcomeName(FlashOutcome outcome) {
+    switch (outcome) {
+        case FlashOutcome::Success:
+            return "success";
+        case FlashOutcome::Failed:
+            return "failed";
+        case FlashOutcome::NoDevice:
+            return "no_device";
+        case FlashOutcome::FirmwareRefused:
+            return "firmware_refused";
+    }
+    return "failed";
 }
 
 std::string jsonString(std::string_view text) {
@@ -83,64 +152,6 @@ std::string jsonString(std::string_view text) {
     }
     return out + '"';
 }
-
-std::string jsonFailure(const std::optional<FailureDetail>& f) {
-    if (!f) return "null";
-    std::string s = "{\"step\":" + jsonString(f->step);
-    if (f->result) s += ",\"result\":" + jsonString(ispResultName(*f->result));
-    if (f->expected) s += ",\"expected\":" + std::to_string(*f->expected);
-    if (f->actual) s += ",\"actual\":" + std::to_string(*f->actual);
-    return s + ",\"reason\":" + jsonString(f->reason) + '}';
-}
-
-template <typename T, typename F>
-std::string jsonArray(const std::vector<T>& items, F format) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + format(items[i]);
-    return s + ']';
-}
-
-void printJson(const FlashReport& r, std::ostream& out) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
-    out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
-        << ",\"chip\":" << jsonString(r.chip) << ",\"file\":" << jsonString(r.file)
-        << ",\"device\":"
-        << (r.device.empty()
-                ? "null"
-                : "{\"path\":" + jsonString(r.device) + ",\"ids\":" + jsonString(hexIds(r.ids)) +
-                      ",\"interfaces\":" + std::to_string(r.interfaces) + '}')
-        << ",\"duration_s\":" << seconds << ",\"failure\":" << jsonFailure(r.failure)
-        << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
-        << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
-        << ",\"warnings\":"
-        << jsonArray(r.warnings, [](const std::string& w) { return jsonString(w); }) << "}\n";
-}
-
-void printText(const FlashReport& r, CliEnvironment& env) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
-    switch (r.outcome) {
-        case FlashOutcome::Success:
-            env.out << "Updated " << r.chip << " at " << r.device << " (" << hexIds(r.ids)
-                    << ") in " << seconds << " s.\n";
-            break;
-        case FlashOutcome::Failed:
-            env.err << "Update of " << r.chip << " failed";
-            if (r.failure) env.err << ": " << r.failure->reason;
-            env.err << ".\n";
-            if (r.failure && !failureHint(*r.failure).empty())
-                env.err << failureHint(*r.failure) << '\n';
-            break;
-        case FlashOutcome::FirmwareRefused:
-            env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
-            break;
-        case FlashOutcome::NoDevice:
-            break;  // said while searching
-    }
-}
-
-}  // namespace
 
 std::string hexIds(TargetIds ids) {
     char text[16];

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_environment.h"
@@ -17,7 +18,10 @@ struct FlashReport {
     FlashOutcome outcome = FlashOutcome::Failed;
     std::string chip;
     std::string file;
-    std::string device;  // path of the interface programmed
+    std::string device;          // path of the interface programmed
+    std::string id;              // the device's identifier (--device) once known
+    bool severalAtOnce = false;  // one of several devices: its lines name it
+    std::string serial;          // the rolling code written into its image; empty without one
     TargetIds ids;
     uint32_t interfaces = 0;
     double seconds = 0;
@@ -29,6 +33,11 @@ struct FlashReport {
 
 // "5E1B:4537"
 std::string hexIds(TargetIds ids);
+
+// A JSON string literal of `text`, quotes included.
+std::string jsonString(std::string_view text);
+// "success", "failed", "no_device" or "firmware_refused".
+const char* outcomeName(FlashOutcome outcome);
 
 // Prints the report (JSON on standard output when `json`) and returns the exit code.
 int printFlashReport(const FlashReport& report, bool json, CliEnvironment& env);

@@ -15,7 +15,9 @@ void TerminalHost::setProgress(int position) {
     std::lock_guard lock(mutex_);
     position_ = position;
     if (options_.quiet) return;
-    if (options_.liveBar) {
+    if (options_.sink != nullptr) {
+        options_.sink->progress(position_, stage_);
+    } else if (options_.liveBar) {
         drawBar();
     } else if (position / kLineStep != lastPrinted_ / kLineStep || position == 100) {
         if (position == lastPrinted_) return;
@@ -29,7 +31,9 @@ void TerminalHost::setStage(int /*stage*/, std::string_view text) {
     stage_ = text;
     lastPrinted_ = -1;
     if (options_.quiet) return;
-    if (options_.liveBar) {
+    if (options_.sink != nullptr) {
+        options_.sink->progress(position_, stage_);
+    } else if (options_.liveBar) {
         drawBar();
     } else {
         err_ << stage_ << '\n';
@@ -52,12 +56,33 @@ void TerminalHost::endBarLine() {
 MessageBoxAnswer TerminalHost::messageBox(std::string_view text, std::string_view caption,
                                           MessageBoxButtons buttons) {
     std::lock_guard lock(mutex_);
+    if (options_.sink != nullptr) return answerOnBoard(text, caption, buttons);
     endBarLine();
     if (buttons == MessageBoxButtons::Ok) {
         err_ << caption << ": " << text << '\n';
         return MessageBoxAnswer::Ok;
     }
     return ask(text);
+}
+
+// With several devices on the screen nobody can be asked which one a question is about;
+// --yes / --no answer it, and without them the answer is No.
+MessageBoxAnswer TerminalHost::answerOnBoard(std::string_view text, std::string_view caption,
+                                             MessageBoxButtons buttons) {
+    if (options_.quiet)
+        return buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : answerWithoutAsking();
+    if (buttons == MessageBoxButtons::Ok) {
+        options_.sink->message(std::string(caption) + ": " + std::string(text));
+        return MessageBoxAnswer::Ok;
+    }
+    const MessageBoxAnswer answer = answerWithoutAsking();
+    options_.sink->message(std::string(text) +
+                           (answer == MessageBoxAnswer::Yes ? " yes (--yes)" : " no"));
+    return answer;
+}
+
+MessageBoxAnswer TerminalHost::answerWithoutAsking() const {
+    return options_.answerYes.value_or(false) ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
 }
 
 MessageBoxAnswer TerminalHost::ask(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/progress_board.h"
 #include "engine/job_host.h"
 
 namespace kzisp::cli {
@@ -19,6 +20,8 @@ struct TerminalHostOptions {
     bool canAsk = false;            // standard input is a terminal
     std::optional<bool> answerYes;  // --yes / --no
     bool quiet = false;             // --json: no progress at all
+    // Several devices at once: progress and messages go here, and nothing is asked.
+    ProgressSink* sink = nullptr;
 };
 
 class TerminalHost final : public JobHost {
@@ -42,6 +45,9 @@ class TerminalHost final : public JobHost {
     void drawBar();
     void endBarLine();
     MessageBoxAnswer ask(std::string_view text);
+    MessageBoxAnswer answerOnBoard(std::string_view text, std::string_view caption,
+                                   MessageBoxButtons buttons);
+    MessageBoxAnswer answerWithoutAsking() const;
 
     std::ostream& err_;
     std::istream& in_;

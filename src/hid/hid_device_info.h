@@ -29,6 +29,8 @@ struct HidDeviceInfo {
     std::vector<uint8_t> reportDescriptor;  // empty when it cannot be read
 
     HidIds ids() const { return {vendorId, productId}; }
+    // What names the device to the user (kzisp-cli --device): its port, else its node.
+    const std::string& deviceId() const { return portPath.empty() ? path : portPath; }
 };
 
 }  // namespace kzisp

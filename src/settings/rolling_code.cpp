@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
+#include "files/file_lock.h"
 
 namespace kzisp {
 
@@ -159,6 +160,18 @@ bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool chec
     return !embeddedMode && family >= 0 && family <= 2 && checkMark && fileCheckPassed;
 }
 
+namespace {
+
+// Bytes beyond the eighth are the zero high bytes of the 64-bit value.
+void writeRollingValue(uint64_t value, const RollingCodeLayout& layout, FirmwareImage& image) {
+    for (int64_t k = 0; k < layout.byteCount; ++k) {
+        image.data[static_cast<std::size_t>(layout.offset + k)] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+}  // namespace
+
 bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
                       MessageSink& sink, std::string_view appTitle) {
     const RollingCodeSettings settings = readRollingCodeFile(file);
@@ -168,13 +181,35 @@ bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, F
         sink.showMessage(kRollingCodeMessage, appTitle);
         return false;
     }
-    uint64_t value = parseRollingValue(settings.count).value_or(0);
-    // Bytes beyond the eighth are the zero high bytes of the 64-bit value.
-    for (int64_t k = 0; k < layout->byteCount; ++k) {
-        image.data[static_cast<std::size_t>(layout->offset + k)] = static_cast<uint8_t>(value);
-        value >>= 8;
-    }
+    writeRollingValue(parseRollingValue(settings.count).value_or(0), *layout, image);
     return true;
+}
+
+std::filesystem::path rollingCodeLockPath(const std::filesystem::path& file) {
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    return lock;
+}
+
+std::optional<std::string> takeRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
+                                           FirmwareImage& image, std::string& error) {
+    const std::optional<ExclusiveFileLock> lock =
+        ExclusiveFileLock::acquire(rollingCodeLockPath(file), error);
+    if (!lock) return std::nullopt;
+    const RollingCodeSettings settings = readRollingCodeFile(file);
+    const std::optional<RollingCodeLayout> layout =
+        rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
+    const std::optional<uint64_t> value = parseRollingValue(settings.count);
+    const std::optional<uint64_t> step = parseRollingValue(settings.step);
+    if (!layout || !settingsUsable(settings, *layout) || !value || !step ||
+        !digitsReadBack(*layout)) {
+        error = std::string(kRollingCodeMessage) + " (" + file.string() + ")";
+        return std::nullopt;
+    }
+    const std::string next = paddedHex(*value + *step, layout->digits);
+    if (!writeProfileString(file, kRollingCodeSection, "Count", next, error)) return std::nullopt;
+    writeRollingValue(*value, *layout, image);
+    return paddedHex(*value, layout->digits);
 }
 
 bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,

@@ -84,4 +84,17 @@ bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, F
 bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                         std::string& error);
 
+// For several updates at once (kzisp-cli): under an exclusive lock on the file's lock
+// file (rollingCodeLockPath), writes Count into the image as applyRollingCode does and
+// at once stores Count + Step, so the serial is spent whether or not the update then
+// succeeds, and no two threads or processes sharing the file ever get the same one.
+// Returns Count padded to D digits; nullopt with a readable `error` when the file is
+// unusable or cannot be written, and then neither the image nor the file is changed.
+std::optional<std::string> takeRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
+                                           FirmwareImage& image, std::string& error);
+
+// The lock file beside the rolling-code file: board.INI gives board.INI.lock. It is kept,
+// since the INI file itself is replaced at every write and a lock on it would not hold.
+std::filesystem::path rollingCodeLockPath(const std::filesystem::path& file);
+
 }  // namespace kzisp

@@ -26,4 +26,13 @@ SimAttachment attachSimulatedDevice(SimHidBackend& backend, const SimConfig& con
     return out;
 }
 
+std::vector<SimAttachment> attachSimulatedDevices(SimHidBackend& backend,
+                                                  const std::vector<SimConfig>& configs,
+                                                  Clock* clock) {
+    std::vector<SimAttachment> attached;
+    for (unsigned position = 0; position < configs.size(); ++position)
+        attached.push_back(attachSimulatedDevice(backend, configs[position], clock, position));
+    return attached;
+}
+
 }  // namespace kzisp

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -26,5 +27,10 @@ std::string simDevicePath(const SimConfig& config, unsigned position = 0);
 // `clock` (may be null) only timestamps the exchange log; it must outlive the device.
 SimAttachment attachSimulatedDevice(SimHidBackend& backend, const SimConfig& config,
                                     Clock* clock = nullptr, unsigned position = 0);
+
+// One device per configuration, at positions 0, 1, ...: each on a port of its own.
+std::vector<SimAttachment> attachSimulatedDevices(SimHidBackend& backend,
+                                                  const std::vector<SimConfig>& configs,
+                                                  Clock* clock = nullptr);
 
 }  // namespace kzisp

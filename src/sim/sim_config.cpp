@@ -282,4 +282,18 @@ bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& 
     }
 }
 
+bool parseSimulationSpecs(std::string_view text, std::vector<SimConfig>& configs,
+                          std::string& error) {
+    configs.clear();
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(';', from);
+        const std::string_view spec =
+            text.substr(from, at == std::string_view::npos ? at : at - from);
+        if (!parseSimulationSpec(spec, configs.emplace_back(), error)) return false;
+        if (at == std::string_view::npos) return true;
+        from = at + 1;
+    }
+}
+
 }  // namespace kzisp

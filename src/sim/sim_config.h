@@ -86,4 +86,8 @@ struct SimConfig {
 // readable `error`; `config` is then unspecified.
 bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
 
+// Parses "SPEC;SPEC;..." into one configuration per simulated device, in order.
+bool parseSimulationSpecs(std::string_view text, std::vector<SimConfig>& configs,
+                          std::string& error);
+
 }  // namespace kzisp

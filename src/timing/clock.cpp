@@ -1,7 +1,10 @@
 #include "timing/clock.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
-#include <thread>
 
 namespace kzisp {
 
@@ -9,27 +12,59 @@ namespace {
 
 using std::chrono::steady_clock;
 
-void spinFor(std::chrono::milliseconds ms) {
-    const auto end = steady_clock::now() + ms;
-    while (steady_clock::now() <= end) {
+uint64_t steadyNowUs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The kernel may let a sleep run over by the thread's timer slack (50 µs by default); a
+// slack of 1 µs makes the sleep end where asked, once per thread that waits.
+void tightenTimerSlack() {
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+// steady_clock is CLOCK_MONOTONIC on Linux, so its microseconds are the sleep's deadline.
+void sleepUntilUs(uint64_t us) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(us / 1'000'000);
+    t.tv_nsec = static_cast<long>((us % 1'000'000) * 1000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
 }
 
 }  // namespace
 
+int64_t ispDelayLengthMs(int n) {
+    if (n <= 0) return 0;
+    return n >= 5 ? 2 * int64_t(n) : int64_t(n);
+}
+
+void SteadyClock::waitUntilUs(uint64_t deadlineUs) {
+    const uint64_t now = steadyNowUs();
+    if (now >= deadlineUs) return;
+    if (deadlineUs - now > uint64_t(kSpinUs)) {
+        tightenTimerSlack();
+        sleepUntilUs(deadlineUs - uint64_t(kSpinUs));
+    }
+    while (steadyNowUs() < deadlineUs) {
+    }
+}
+
 void SteadyClock::delayMs(int n) {
-    if (n > 0) spinFor(std::chrono::milliseconds(n));
+    if (n > 0) waitUntilUs(steadyNowUs() + uint64_t(n) * 1000);
 }
 
 void SteadyClock::ispDelay(int n) {
-    if (n >= 5) std::this_thread::sleep_for(std::chrono::milliseconds(n));
-    if (n > 0) spinFor(std::chrono::milliseconds(n));
+    const int64_t ms = ispDelayLengthMs(n);
+    if (ms > 0) waitUntilUs(steadyNowUs() + uint64_t(ms) * 1000);
 }
 
 uint64_t SteadyClock::nowUs() const {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     steady_clock::now().time_since_epoch())
-                                     .count());
+    return steadyNowUs();
 }
 
 void VirtualClock::delayMs(int n) {
@@ -37,8 +72,7 @@ void VirtualClock::delayMs(int n) {
 }
 
 void VirtualClock::ispDelay(int n) {
-    const uint64_t ms = n >= 5 ? uint64_t(2 * n) : (n > 0 ? uint64_t(n) : 0);
-    record(WaitKind::Isp, n, ms * 1000);
+    record(WaitKind::Isp, n, uint64_t(ispDelayLengthMs(n)) * 1000);
 }
 
 uint64_t VirtualClock::nowUs() const {

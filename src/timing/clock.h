@@ -1,5 +1,5 @@
 // The timing seam. Every wait of the protocol and of the programming sequences goes
-// through a Clock, so that the real program spins on the steady clock while tests run a
+// through a Clock, so that the real program waits on the steady clock while tests run a
 // whole update in virtual time and assert the waits instead of spending them.
 #pragma once
 
@@ -13,25 +13,37 @@ class Clock {
   public:
     virtual ~Clock() = default;
 
-    // Busy-waits n milliseconds without sleeping; n <= 0 returns at once.
+    // Waits n milliseconds; n <= 0 returns at once.
     // Blocks the calling thread. Called from the worker (sequences) and the UI thread.
     virtual void delayMs(int n) = 0;
 
-    // The wait inside ISP operations: for n >= 5 sleeps n ms first, then spins n ms, so a
-    // wait of n >= 5 lasts at least 2n ms; below 5 it only spins.
+    // The wait inside ISP operations: for n >= 5 a sleep of n ms followed by a wait of n ms,
+    // so a wait of n >= 5 lasts 2n ms; below 5 it lasts n ms.
     virtual void ispDelay(int n) = 0;
 
     // Microseconds since an arbitrary start; never goes backwards.
     virtual uint64_t nowUs() const = 0;
 };
 
-// The real clock: std::chrono::steady_clock.
+// The real clock: std::chrono::steady_clock. A wait sleeps until shortly before its
+// deadline and spins only the last stretch, so it keeps its accuracy without holding a core.
 class SteadyClock final : public Clock {
   public:
+    // How long before the deadline the sleep ends and the spin takes over: a little more
+    // than a wake-up from a 1 µs-slack sleep usually takes, and small beside the 1 ms
+    // packet wait, so the spin costs about 5 % of a core at most (bench/wait_bench.cpp).
+    static constexpr int64_t kSpinUs = 50;
+
     void delayMs(int n) override;
     void ispDelay(int n) override;
     uint64_t nowUs() const override;
+
+    // Waits until the steady clock reaches deadlineUs (a nowUs() value).
+    static void waitUntilUs(uint64_t deadlineUs);
 };
+
+// The length of the wait ispDelay(n) stands for, in milliseconds.
+int64_t ispDelayLengthMs(int n);
 
 // A clock that only advances when waited on, and records every wait. Thread-safe.
 class VirtualClock final : public Clock {

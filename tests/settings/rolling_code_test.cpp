@@ -1,9 +1,13 @@
 #include "settings/rolling_code.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_message_sink.h"
@@ -259,6 +263,96 @@ TEST_F(RollingCodeFileTest, MissingFileDisablesSilently) {
     file = folder.path() / "none.INI";
     EXPECT_FALSE(check(kFamily0));
     EXPECT_TRUE(sink.shown.empty());
+}
+
+}  // namespace
+}  // namespace kzisp
+
+namespace kzisp {
+namespace {
+
+// Serials taken at once by many threads and by a second process: each one once, and the
+// file ends at the start value plus one step per serial handed out.
+class TakeRollingCodeTest : public RollingCodeFileTest {
+  protected:
+    static constexpr int kThreads = 8;
+    static constexpr int kTakesEach = 25;
+
+    // Takes `n` serials, each into a fresh image, and returns them as numbers.
+    std::vector<uint64_t> take(int n) {
+        std::vector<uint64_t> serials;
+        for (int i = 0; i < n; ++i) {
+            auto own = std::make_unique<FirmwareImage>();
+            std::string error;
+            const std::optional<std::string> serial = takeRollingCode(file, kFamily2, *own, error);
+            if (!serial) {
+                ADD_FAILURE() << error;
+                break;
+            }
+            const uint64_t value = parseRollingValue(*serial).value_or(0);
+            // The image holds the serial it was given, least significant byte first.
+            EXPECT_EQ(bytesAt(*own, 8, 2),
+                      (std::vector<uint8_t>{uint8_t(value), uint8_t(value >> 8)}));
+            serials.push_back(value);
+        }
+        return serials;
+    }
+
+    static void expectDistinctAndConsecutive(std::vector<uint64_t> serials, uint64_t first) {
+        std::sort(serials.begin(), serials.end());
+        for (std::size_t i = 0; i < serials.size(); ++i)
+            ASSERT_EQ(serials[i], first + 3 * i) << "a serial was handed out twice or skipped";
+    }
+};
+
+TEST_F(TakeRollingCodeTest, ParallelWorkersNeverShareASerial) {
+    writeIni("Address=8\r\nByte_Length=2\r\nCount=0100\r\nStep=3\r\n");
+    std::vector<std::vector<uint64_t>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([this, &taken, t] { taken[std::size_t(t)] = take(kTakesEach); });
+    for (std::thread& thread : threads) thread.join();
+    std::vector<uint64_t> all;
+    for (const auto& some : taken) all.insert(all.end(), some.begin(), some.end());
+    ASSERT_EQ(all.size(), std::size_t{kThreads * kTakesEach});
+    expectDistinctAndConsecutive(all, 0x100);
+    EXPECT_EQ(count(), "0358");  // 0x100 + 200 * 3
+}
+
+TEST_F(TakeRollingCodeTest, TwoProcessesSharingTheFileNeverShareASerial) {
+    writeIni("Address=8\r\nByte_Length=2\r\nCount=0100\r\nStep=3\r\n");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::vector<uint64_t> mine = take(100);
+        const auto size = static_cast<ssize_t>(mine.size() * sizeof(uint64_t));
+        _exit(write(pipeFds[1], mine.data(), mine.size() * sizeof(uint64_t)) == size ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    std::vector<uint64_t> all = take(100);
+    std::vector<uint64_t> theirs(100);
+    const ssize_t got = read(pipeFds[0], theirs.data(), theirs.size() * sizeof(uint64_t));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(theirs.size() * sizeof(uint64_t)));
+    all.insert(all.end(), theirs.begin(), theirs.end());
+    expectDistinctAndConsecutive(all, 0x100);
+    EXPECT_EQ(count(), "0358");
+}
+
+TEST_F(TakeRollingCodeTest, AnUnusableFileGivesNoSerialAndChangesNothing) {
+    writeIni("Address=8\r\nByte_Length=2\r\nCount=12345\r\nStep=1\r\n");  // longer than 4 digits
+    std::string error;
+    image.fill(0xEE);
+    EXPECT_FALSE(takeRollingCode(file, kFamily2, image, error));
+    EXPECT_NE(error.find(kRollingCodeMessage), std::string::npos) << error;
+    EXPECT_EQ(count(), "12345");
+    EXPECT_EQ(bytesAt(image, 8, 2), (std::vector<uint8_t>{0xEE, 0xEE}));
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "files/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kzisp {
+
+std::optional<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& lockFile,
+                                                            std::string& error) {
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        error = "cannot open the lock file " + lockFile.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    int result = 0;
+    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        error = "cannot lock " + lockFile.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    return ExclusiveFileLock(fd);
+}
+
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+}  // namespace kzisp

@@ -1,0 +1,30 @@
+// An exclusive advisory lock (flock) on a file of its own, held as long as the object
+// lives. Threads and processes that take the same lock file exclude each other: each
+// acquire opens the file anew, and flock locks belong to the open file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kzisp {
+
+class ExclusiveFileLock {
+  public:
+    // Creates the lock file when missing (mode 0666 less the umask) and waits for the lock.
+    // nullopt with a readable `error` when the file cannot be opened or locked.
+    static std::optional<ExclusiveFileLock> acquire(const std::filesystem::path& lockFile,
+                                                    std::string& error);
+
+    ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
+    ExclusiveFileLock& operator=(ExclusiveFileLock&&) = delete;
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+    ~ExclusiveFileLock();
+
+  private:
+    explicit ExclusiveFileLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace kzisp

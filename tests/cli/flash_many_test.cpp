@@ -1,0 +1,127 @@
+// kzisp-cli flash with several simulated chips in virtual time: --device programs exactly
+// the one named, --all and --count program every device at once, and a fault in one
+// device leaves the others updated.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli_run.h"
+#include "json_check.h"
+
+namespace kzisp::cli::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kQfw = examplePath("kzm30220.qfw");
+
+std::vector<std::string> flashArgs(const std::string& simulate, std::vector<std::string> extra) {
+    std::vector<std::string> args{"flash", "--chip",     "KZM30220", "--file",
+                                  kQfw,    "--simulate", simulate};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// The memory a clean single-device update leaves.
+std::vector<uint8_t> cleanlyUpdatedMemory(const ScratchFolder& folder) {
+    const std::string dump = (folder.path() / "clean.bin").string();
+    const CliRun r = runKzispCli(flashArgs("KZM30220:fast,dump=" + dump, {}));
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    return readFileBytes(dump);
+}
+
+TEST(FlashDevices, EachSimulatedDeviceHasItsOwnIdentifier) {
+    const CliRun r = runKzispCli({"--simulate", "KZM30220;KZM30220;KZR3011x", "devices"});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const std::vector<std::string> lines = splitLines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_THAT(lines[0], ::testing::StartsWith("Device  "));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THAT(lines[static_cast<std::size_t>(i + 1)],
+                    ::testing::StartsWith("sim/" + std::to_string(i) + "  "));
+}
+
+TEST(FlashDevice, ProgramsExactlyTheDeviceNamedByPortOrNode) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> clean = cleanlyUpdatedMemory(folder);
+    for (const char* id : {"sim/1", "sim/1/kzm30220"}) {
+        const std::string a = (folder.path() / "a.bin").string();
+        const std::string b = (folder.path() / "b.bin").string();
+        const CliRun r = runKzispCli(
+            flashArgs("KZM30220:fast,dump=" + a + ";KZM30220:fast,dump=" + b, {"--device", id}));
+        EXPECT_EQ(r.code, kExitOk) << id << '\n' << r.err;
+        EXPECT_THAT(r.out, HasSubstr("at sim/1/kzm30220")) << id;
+        EXPECT_EQ(readFileBytes(b), clean) << id;
+        EXPECT_NE(readFileBytes(a), clean) << id << ": the other device was programmed";
+    }
+    const CliRun missing = runKzispCli(flashArgs("KZM30220:fast", {"--device", "sim/7"}));
+    EXPECT_EQ(missing.code, kExitNoDevice);
+    EXPECT_THAT(missing.err, HasSubstr("No device sim/7 is attached"));
+}
+
+// Each fault hits the middle one of three devices; the two others are updated all the same.
+TEST(FlashAll, AFaultInOneDeviceLeavesTheOthersUpdated) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> clean = cleanlyUpdatedMemory(folder);
+    for (const char* fault : {"fault=nak@cmd=02", "fault=unplug@report=40",
+                              "fault=readfail@report=25", "fault=checksum@cmd=06"}) {
+        std::string spec;
+        std::vector<std::string> dumps;
+        for (int i = 0; i < 3; ++i) {
+            dumps.push_back((folder.path() / ("d" + std::to_string(i) + ".bin")).string());
+            spec += (i ? ";" : "") + std::string("KZM30220:fast,dump=") + dumps.back() +
+                    (i == 1 ? std::string(",") + fault : "");
+        }
+        const CliRun r = runKzispCli(flashArgs(spec, {"--all", "--json"}));
+        EXPECT_EQ(r.code, kExitUpdateFailed) << fault << '\n' << r.out << r.err;
+        const std::vector<std::string> lines = splitLines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << fault << '\n' << r.out;
+        for (const std::string& line : lines) EXPECT_TRUE(JsonCheck::isObject(line)) << line;
+        for (int i : {0, 2}) {
+            EXPECT_THAT(lines[static_cast<std::size_t>(i)], HasSubstr("\"outcome\":\"success\""));
+            EXPECT_THAT(lines[static_cast<std::size_t>(i)],
+                        HasSubstr("\"id\":\"sim/" + std::to_string(i) + '"'));
+            EXPECT_EQ(readFileBytes(dumps[static_cast<std::size_t>(i)]), clean) << fault;
+        }
+        EXPECT_THAT(lines[1], HasSubstr("\"outcome\":\"failed\"")) << fault;
+        EXPECT_THAT(lines[3], HasSubstr("{\"summary\":{\"devices\":3,\"updated\":2,\"failed\":1"));
+    }
+}
+
+TEST(FlashAll, EveryDeviceUpdatedExitsZeroWithOneLinePerDeviceAndStage) {
+    const CliRun r = runKzispCli(flashArgs("KZM30220:fast;KZM30220:boot,fast", {"--all"}));
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("2 of 2 devices updated"));
+    for (const char* line : {"sim/0: Chip Erasing\n", "sim/1: Programming\n", "sim/0: updated in",
+                             "sim/1: updated in"})
+        EXPECT_THAT(r.err, HasSubstr(line));
+}
+
+TEST(FlashCount, ProgramsTheFirstNOrNoneWhenTooFewArrive) {
+    const CliRun two = runKzispCli(
+        flashArgs("KZM30220:fast;KZM30220:fast;KZM30220:fast", {"--count", "2", "--json"}));
+    EXPECT_EQ(two.code, kExitOk) << two.err;
+    EXPECT_THAT(two.out, HasSubstr("{\"summary\":{\"devices\":2,\"updated\":2,\"failed\":0"));
+
+    const CliRun few =
+        runKzispCli(flashArgs("KZM30220:fast;KZM30220:fast", {"--count", "3", "--timeout", "0.2"}));
+    EXPECT_EQ(few.code, kExitNoDevice);
+    EXPECT_THAT(few.err, HasSubstr("fewer than --count asks; nothing was programmed"));
+    EXPECT_EQ(few.out, "");
+}
+
+TEST(FlashAll, DeviceAllAndCountExcludeEachOther) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--all", "--device", "sim/0"},
+          std::vector<std::string>{"--all", "--count", "2"},
+          std::vector<std::string>{"--timeout", "3"}}) {
+        EXPECT_EQ(runKzispCli(flashArgs("KZM30220:fast", extra)).code, kExitUsage);
+    }
+}
+
+}  // namespace
+}  // namespace kzisp::cli::test
