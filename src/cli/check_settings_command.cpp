@@ -13,6 +13,7 @@
 #include "files/private_temp_folder.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
+#include "settings/name_lookup.h"
 #include "settings/settings_package.h"
 #include "settings/special_devices.h"
 #include "settings/ui_settings.h"
@@ -175,8 +176,10 @@ void printSkin(const UiSettings& s, const fs::path& root, std::ostream& out, War
     }
 }
 
-std::string fileState(const fs::path& path) {
+std::string fileState(const SpecialDevice& device) {
+    const fs::path& path = device.firmwarePath;
     std::error_code ec;
+    if (!device.firmwareProblem.empty()) return "not taken: " + device.firmwareProblem;
     if (path.empty()) return "refused name";
     if (!fs::is_regular_file(path, ec)) return "missing";
     return std::ifstream(path, std::ios::binary) ? "found, readable" : "found, not readable";
@@ -187,7 +190,7 @@ void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& 
     out << "Special devices: " << list.size() << " in the list ([SpecialPID] Count=" << count
         << ")\n";
     for (const SpecialDevice& d : list) {
-        const std::string state = fileState(d.firmwarePath);
+        const std::string state = fileState(d);
         out << "  VID " << d.vid << ", PID " << d.pid << ", chip " << d.chipName << ", type "
             << d.firmwareType << ", code security " << d.codeSecurity << "\n    firmware "
             << (d.firmwarePath.empty() ? "(none)" : shown(d.firmwarePath, root)) << ": " << state
