@@ -11,6 +11,8 @@
 
 #include "cli/exit_codes.h"
 #include "files/private_temp_folder.h"
+#include "files/regular_file.h"
+#include "image/capped_file_read.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
 #include "settings/name_lookup.h"
@@ -25,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Warnings = std::vector<std::string>;
 
-constexpr std::uintmax_t kMaxPackageFile = 256u * 1024 * 1024;
+constexpr std::size_t kMaxPackageFile = 256u * 1024 * 1024;
 constexpr std::string_view kSpecialKeys[] = {"VID",    "PID",    "ChipName",
                                              "FWName", "FWType", "CodeSecurity"};
 
@@ -66,20 +68,17 @@ class ScratchTemp {
 };
 
 bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || !fs::is_regular_file(path, ec)) {
-        reason = "Cannot read " + path.string() + ": no such file.";
+    CappedFileRead read = readFileCapped(path, kMaxPackageFile);
+    if (!read.ok) {
+        reason = "Cannot read " + path.string() + ": " + read.error + ".";
         return false;
     }
-    if (size > kMaxPackageFile) {
+    if (read.truncated) {
         reason = path.string() + " is too large for a settings package.";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) reason = "Cannot read " + path.string() + ".";
-    return reason.empty();
+    bytes = std::move(read.bytes);
+    return true;
 }
 
 std::size_t characters(std::string_view utf8) {
@@ -177,12 +176,11 @@ void printSkin(const UiSettings& s, const fs::path& root, std::ostream& out, War
 }
 
 std::string fileState(const SpecialDevice& device) {
-    const fs::path& path = device.firmwarePath;
-    std::error_code ec;
     if (!device.firmwareProblem.empty()) return "not taken: " + device.firmwareProblem;
-    if (path.empty()) return "refused name";
-    if (!fs::is_regular_file(path, ec)) return "missing";
-    return std::ifstream(path, std::ios::binary) ? "found, readable" : "found, not readable";
+    if (device.firmwarePath.empty()) return "refused name";
+    const RegularFile file = RegularFile::open(device.firmwarePath);
+    if (file.isOpen()) return "found, readable";
+    return file.absent() ? "missing" : "found, not readable: " + file.error();
 }
 
 void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& root,
