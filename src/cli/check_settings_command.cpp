@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bytes/utf8_text.h"
 #include "cli/exit_codes.h"
 #include "files/private_temp_folder.h"
 #include "files/regular_file.h"
@@ -81,11 +82,6 @@ bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string&
     return true;
 }
 
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 bool isHexText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
 }
@@ -117,7 +113,8 @@ void printKeys(const UiSettings& s, std::ostream& out) {
 
 void checkValues(const UiSettings& s, Warnings& w) {
     for (const UiKeyInfo& info : uiKeyTable()) {
-        if (info.type == UiValueType::Text && characters(s.textOf(info.key)) >= kProfileValueLimit)
+        if (info.type == UiValueType::Text &&
+            utf8CharacterCount(s.textOf(info.key)) >= kProfileValueLimit)
             w.push_back(std::string(info.name) +
                         " is 259 characters or longer; the updater keeps "
                         "only the first 259.");
