@@ -133,7 +133,7 @@ void printText(const FlashReport& r, CliEnvironment& env) {
                 env.err << failureHint(*r.failure) << '\n';
             break;
         case FlashOutcome::FirmwareRefused:
-            env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
+            env.err << "Cannot use " << r.file << ": " << r.reason << ".\n";
             break;
         case FlashOutcome::NoDevice:
             break;  // said while searching

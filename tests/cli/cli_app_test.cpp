@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,42 @@ TEST(CliHelp, CommandsAndUsageLinesKeepTheirOrderAndWording) {
     EXPECT_NE(flash.out.find("--pid TEXT=4537 "), std::string::npos);
     EXPECT_NE(help.out.find("It starts as application firmware 5E1B:4537 and answers"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace kzisp::cli
+
+namespace kzisp::cli {
+namespace {
+
+std::string readmeText() {
+    std::ifstream in(std::string(KZISP_SOURCE_DIR) + "/README.md");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// CLI11 wraps nothing, so a footer arrives as written.
+TEST(CliHelp, ExitCodesReadTheSameInHelpAndReadme) {
+    const std::string exitCodes =
+        "Exit codes: 0 success, 1 something other than the update failed (an output file or "
+        "the --simulate dump could not be written, a package or updater could not be read), 2 "
+        "bad arguments, 3 no matching device, 4 the device did not take the update, 5 "
+        "unreadable or unsuitable firmware.";
+    EXPECT_NE(run({"--help"}).out.find(exitCodes), std::string::npos);
+    EXPECT_NE(run({"flash", "--help"}).out.find(exitCodes), std::string::npos);
+    EXPECT_NE(readmeText().find(exitCodes), std::string::npos);
+}
+
+TEST(CliHelp, FlashHelpSaysWhatTheXtalQuestionIs) {
+    const std::string help = run({"flash", "--help"}).out;
+    for (const char* words : {"The X'tal question: some chips keep their oscillator (crystal)",
+                              "--yes answers yes, --no answers no"})
+        EXPECT_NE(help.find(words), std::string::npos) << words << " in\n" << help;
+}
+
+TEST(CliHelp, ChipsHelpExplainsEveryColumn) {
+    const std::string help = run({"chips", "--help"}).out;
+    for (const char* column : {"Name is", "Record is", "Family is", "Boot loader is", "Report is"})
+        EXPECT_NE(help.find(column), std::string::npos) << column << " in\n" << help;
 }
 
 }  // namespace
