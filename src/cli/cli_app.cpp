@@ -58,6 +58,7 @@ struct DevicesArgs {
     std::string vid;
     std::string pid;
     uint32_t reportSize = 8;
+    bool json = false;
 };
 
 // Everything the command line can set: the options before the command and each command's own.
@@ -70,6 +71,7 @@ struct CliArgs {
     CheckSettingsOptions checkSettings;
     PackOptions pack;
     InspectOptions inspect;
+    bool chipsJson = false;
 };
 
 // IDs come as text so that "0x5E1B" and "5E1B" both work and a typo gets a clear message.
@@ -99,6 +101,7 @@ void printExchangeLog(DeviceSession& session, std::ostream& err) {
 int runDevices(CliArgs& args, const CLI::App&, CliEnvironment& env) {
     DevicesOptions options;
     if (!readIds(args.devices, options, env.err)) return kExitUsage;
+    options.json = args.devices.json;
     DeviceSession session;
     std::string error;
     if (!DeviceSession::create(args.simulate, session, error)) {
@@ -116,6 +119,15 @@ void addDevices(CLI::App& devices, CliArgs& args) {
     devices.add_option("--report-size", args.devices.reportSize, "Feature report payload size")
         ->check(CLI::IsMember({8, 64}))
         ->default_val(8);
+    devices.add_flag("--json", args.devices.json,
+                     "Print one JSON object on standard output: the interfaces, or the search "
+                     "and the devices it found");
+}
+
+void addChips(CLI::App& chips, CliArgs& args) {
+    chips.add_flag("--json", args.chipsJson,
+                   "Print one JSON object on standard output: every chip name with its record, "
+                   "family, boot-loader IDs and report size");
 }
 
 void addFlash(CLI::App& flash, CliArgs& args) {
@@ -211,8 +223,11 @@ struct CliCommand {
 };
 
 const CliCommand kCommands[] = {
-    {"chips", "List the chip names kzisp can program", nullptr, kChipsNotes,
-     [](CliArgs&, const CLI::App&, CliEnvironment& env) { return runChipsCommand(env.out); }, true},
+    {"chips", "List the chip names kzisp can program", addChips, kChipsNotes,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return runChipsCommand(env.out, args.chipsJson);
+     },
+     true},
     {"devices",
      "List HID interfaces; with --vid/--pid, run the device search and show what it found",
      addDevices, nullptr, runDevices, true},

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/exit_codes.h"
+#include "cli/json_text.h"
 #include "isp/isp_result.h"
 
 namespace kzisp::cli {
@@ -66,24 +67,6 @@ int exitCodeOf(FlashOutcome outcome) {
     return kExitFailure;
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
 std::string jsonFailure(const std::optional<FailureDetail>& f) {
     if (!f) return "null";
     std::string s = "{\"step\":" + jsonString(f->step);
@@ -91,13 +74,6 @@ std::string jsonFailure(const std::optional<FailureDetail>& f) {
     if (f->expected) s += ",\"expected\":" + std::to_string(*f->expected);
     if (f->actual) s += ",\"actual\":" + std::to_string(*f->actual);
     return s + ",\"reason\":" + jsonString(f->reason) + '}';
-}
-
-template <typename T, typename F>
-std::string jsonArray(const std::vector<T>& items, F format) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + format(items[i]);
-    return s + ']';
 }
 
 void printJson(const FlashReport& r, std::ostream& out) {

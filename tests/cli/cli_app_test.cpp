@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "json_check.h"
 
 namespace kzisp::cli {
 namespace {
@@ -160,6 +162,66 @@ TEST(CliHelp, ChipsHelpExplainsEveryColumn) {
     const std::string help = run({"chips", "--help"}).out;
     for (const char* column : {"Name is", "Record is", "Family is", "Boot loader is", "Report is"})
         EXPECT_NE(help.find(column), std::string::npos) << column << " in\n" << help;
+}
+
+}  // namespace
+}  // namespace kzisp::cli
+
+namespace kzisp::cli {
+namespace {
+
+using test::JsonCheck;
+
+TEST(CliJson, ChipsListEveryNameAsOneObject) {
+    const CliRun r = run({"chips", "--json"});
+    EXPECT_EQ(r.code, kExitOk);
+    std::set<std::string> keys;
+    ASSERT_TRUE(JsonCheck::isObject(r.out, &keys)) << r.out;
+    EXPECT_EQ(keys, std::set<std::string>{"chips"});
+    EXPECT_EQ(lineCount(r.out), 1);
+    EXPECT_NE(r.out.find("{\"name\":\"KZR31210\",\"record\":18,\"family\":1,\"boot_loader\":"
+                         "\"5E1B:7140\",\"report_size\":64}"),
+              std::string::npos);
+}
+
+TEST(CliJson, DevicesListAndSearchAsOneObject) {
+    const struct {
+        std::vector<const char*> args;
+        int code;
+        const char* key;
+        const char* expected;  // a part of the object
+    } cases[] = {
+        {{"devices", "--json", "--simulate", "KZM30220"},
+         kExitOk,
+         "interfaces",
+         "{\"ids\":\"5E1B:4537\",\"version\":\"0x0100\",\"feature_report_length\":9,"
+         "\"report_ids\":[0],\"path\":\"sim/0/kzm30220\",\"error\":null}"},
+        {{"devices", "--json", "--simulate", "KZM30220:locked"},
+         kExitOk,
+         "interfaces",
+         "\"feature_report_length\":null,\"report_ids\":null,\"path\":\"sim/0/kzm30220\","
+         "\"error\":\"cannot open: permission denied"},
+        {{"devices", "--json", "--simulate", "KZM30220", "--vid", "5E1B", "--pid", "4537"},
+         kExitOk,
+         "search",
+         "\"devices\":[{\"index\":0,\"path\":\"sim/0/kzm30220\",\"serial\":\"sim/0\","
+         "\"ids\":\"5E1B:4537\",\"version\":\"0x0100\"}]"},
+        {{"devices", "--json", "--simulate", "KZM30220", "--vid", "5E1B", "--pid", "4538"},
+         kExitNoDevice,
+         "search",
+         "{\"search\":{\"ids\":\"5E1B:4538\",\"report_size\":8,\"report_length\":9},"
+         "\"devices\":[]}"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        SCOPED_TRACE(r.out + r.err);
+        EXPECT_EQ(r.code, c.code);
+        std::set<std::string> keys;
+        ASSERT_TRUE(JsonCheck::isObject(r.out, &keys));
+        EXPECT_EQ(keys.count(c.key), 1u);
+        EXPECT_NE(r.out.find(c.expected), std::string::npos);
+        EXPECT_EQ(lineCount(r.out), 1);
+    }
 }
 
 }  // namespace
