@@ -15,7 +15,10 @@
 #   OUT_DIR/failed.png              an update that failed part way: the red bar
 #   OUT_DIR/device-list.png         the device list with three devices attached
 #   OUT_DIR/about.png               the About box
-#   OUT_DIR/plain-idle.png          the plain program without a package (file mode, Load File)
+#   OUT_DIR/plain-idle.png          the plain program without a package: its built-in skin
+#   OUT_DIR/lower-case-idle.png     an updater whose package names its folders and files in
+#                                   lower case (settings/image/background.bmp ...), as
+#                                   packages made on other systems do
 #   OUT_DIR/chip-list.png           the chip list of Load File, KZM30220 clicked
 #   OUT_DIR/rolling-code-family0.png  the rolling-code dialog for a KZM30220 QFW file
 #   OUT_DIR/rolling-code-family1.png  the rolling-code dialog for a KZR3011x HEX file
@@ -37,6 +40,20 @@ trap 'rm -rf "$work"' EXIT
 
 "$cli" pack --chip KZM30220 --image examples/kzm30220.qfw --settings examples/settings.zip \
     --base "$kzisp" --out "$work/updater" >/dev/null
+
+# The example package again with every folder and file name in lower case.
+mkdir -p "$work/lower"
+cp -r examples/settings/Settings "$work/lower/settings"
+(
+    cd "$work/lower"
+    for path in $(find settings -depth -mindepth 1); do
+        lower=$(dirname "$path")/$(basename "$path" | tr '[:upper:]' '[:lower:]')
+        [[ $path == "$lower" ]] || mv "$path" "$lower"
+    done
+    zip -q -r -X ../lower.zip settings
+)
+"$cli" pack --chip KZM30220 --image examples/kzm30220.qfw --settings "$work/lower.zip" \
+    --base "$kzisp" --out "$work/lower-updater" >/dev/null
 
 # Firmware files with a rolling-code file beside each. The QFW file gets zero words where
 # its code goes (word 0x100 on), as a family-0 rolling code needs; the HEX file leaves
@@ -69,6 +86,7 @@ shot "$out/failed.png" result "$special,fast,fault=sendfail@report=150" "$work/u
 shot "$out/device-list.png" device-list "$special,fast;$special;$special" "$work/updater"
 shot "$out/about.png" about "$special,fast" "$work/updater"
 shot "$out/plain-idle.png" idle KZM30220:fast "$kzisp"
+shot "$out/lower-case-idle.png" idle "$special,fast" "$work/lower-updater"
 shot "$out/chip-list.png" chip-list KZM30220:fast "$kzisp" KZISP_SCREENSHOT_CHIP=KZM30220
 shot "$out/rolling-code-family0.png" rolling-code KZM30220:fast "$kzisp" \
     KZISP_SCREENSHOT_CHIP=KZM30220 KZISP_SCREENSHOT_FILE="$work/kzm30220.qfw"

@@ -1,9 +1,8 @@
 #include "app/app_icon.h"
 
 #include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
-#include <algorithm>
+
+#include "ui/drawn_picture.h"
 
 namespace kzisp {
 
@@ -44,41 +43,24 @@ void drawBody(QPainter& painter) {
 }
 
 void drawArrow(QPainter& painter) {
-    QPainterPath arrow;
-    arrow.moveTo(43, 26);
-    arrow.lineTo(57, 26);
-    arrow.lineTo(57, 50);
-    arrow.lineTo(69, 50);
-    arrow.lineTo(50, 73);
-    arrow.lineTo(31, 50);
-    arrow.lineTo(43, 50);
-    arrow.closeSubpath();
     painter.setPen(Qt::NoPen);
     painter.setBrush(kArrow);
-    painter.drawPath(arrow);
+    painter.drawPath(
+        polygonPath({{43, 26}, {57, 26}, {57, 50}, {69, 50}, {50, 73}, {31, 50}, {43, 50}}));
 }
 
 }  // namespace
 
 QImage drawAppIcon(int size) {
-    const int extent = std::max(size, kMinSize);
-    QImage image(extent, extent, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(extent / kGrid, extent / kGrid);
-    drawPins(painter);
-    drawBody(painter);
-    drawArrow(painter);
-    painter.end();
-    return image;
+    return drawOnGrid(size, kMinSize, kGrid, [](QPainter& painter) {
+        drawPins(painter);
+        drawBody(painter);
+        drawArrow(painter);
+    });
 }
 
 QIcon appIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(drawAppIcon(size)));
-    return icon;
+    return iconAtSizes(drawAppIcon, {16, 24, 32, 48, 64, 128, 256});
 }
 
 }  // namespace kzisp

@@ -243,6 +243,9 @@ bool buildScene(SceneRun& run, std::string scene) {
     const QString chip = QString::fromStdString(env("KZISP_SCREENSHOT_CHIP"));
     const QString file = QString::fromLocal8Bit(env("KZISP_SCREENSHOT_FILE"));
     UpdaterWindow& window = run.window();
+    // The window shows before the device has settled; every scene begins after that check.
+    run.until("the first device check",
+              [&window] { return window.controller().presenceChecksPending() == 0; });
     run.wait(kSettleMs);
     if (scene.empty() || scene == "idle") {
         run.grab([&window] { return &window; });

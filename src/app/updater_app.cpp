@@ -1,9 +1,12 @@
 #include "app/updater_app.h"
 
+#include <time.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -92,6 +95,23 @@ std::unique_ptr<ResourceStore> readOwnPackage() {
     return nullptr;
 }
 
+// KZISP_REPORT_FIRST_FRAME=1: at its first frame the window prints when that was (Unix time in
+// nanoseconds) and the CPU time spent so far, then ends. bench/first_frame.sh times start-up
+// with it.
+void reportFirstFrameIfAsked(UpdaterWindow& window) {
+    const char* asked = std::getenv("KZISP_REPORT_FIRST_FRAME");
+    if (asked == nullptr || std::string_view(asked) != "1") return;
+    window.setFirstFrameHook([&window] {
+        timespec wall{};
+        timespec cpu{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::cout << "first-frame realtime-ns=" << wall.tv_sec * 1000000000LL + wall.tv_nsec
+                  << " cpu-ms=" << cpu.tv_sec * 1000 + cpu.tv_nsec / 1000000 << std::endl;
+        QTimer::singleShot(0, &window, [&window] { window.done(0); });
+    });
+}
+
 }  // namespace
 
 int UpdaterApp::run() {
@@ -129,6 +149,7 @@ int UpdaterApp::run() {
     });
 
     armScreenshot(window);
+    reportFirstFrameIfAsked(window);
     window.runModal();
     monitor.stop();
     busNotifier.reset();

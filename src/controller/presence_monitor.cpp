@@ -21,7 +21,15 @@ void UpdateController::deviceChanged(uint32_t event) {
     if (event != kDeviceArrival && event != kDeviceRemoval) return;
     // The worker owns the device table in every mode until its result is handled.
     if (updateOrSearchBlocked()) return;
-    clock_.delayMs(kSettleMs);
+    ++presenceChecksPending_;
+    window_.runAfter(kSettleMs, [this] {
+        --presenceChecksPending_;
+        // A Start while the device settled owns the device table now.
+        if (!updateOrSearchBlocked()) checkPresence();
+    });
+}
+
+void UpdateController::checkPresence() {
     setReportSizeFor(lookupChipIndex(chipName_));
     if (!findTargetDevice()) {
         window_.setMessage(setting(UiKey::DeviceDisconnectText));

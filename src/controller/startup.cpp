@@ -22,8 +22,9 @@ bool UpdateController::startUp() {
     window_.hideDeveloperControls();
 
     window_.applySkin(settings_);
-    // Without the monitor nothing else would ever enable Start.
-    if (!settings_.deviceChangeCheck()) window_.enableStart(true);
+    // Without the monitor nothing else would ever enable Start; with it, the first check
+    // decides, and until then there is no device to start on.
+    window_.enableStart(!settings_.deviceChangeCheck());
     if (settings_.acPowerCheck() && !waitForMainsPower()) return false;
     deviceChanged(kDeviceArrival);
     return true;

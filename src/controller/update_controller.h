@@ -70,8 +70,11 @@ class UpdateController {
     // The firmware was updated elsewhere: the presence check keeps its message then.
     void noteFirmwareUpdated();
 
-    // Device presence: a USB arrival or removal, and the Device Info button.
+    // Device presence: a USB arrival or removal, and the Device Info button. The check runs
+    // once the device has had time to settle, from a timer, so the window never freezes.
     void deviceChanged(uint32_t event);
+    // Checks waiting for their device to settle.
+    int presenceChecksPending() const { return presenceChecksPending_; }
     void queryDeviceInfo();
 
     // Load File, the device-type choice, the code security choice and Set Rolling Code.
@@ -134,6 +137,7 @@ class UpdateController {
     bool findTargetDevice();
     void finishUpdate(const UpdateResult& result);
     bool readDeviceInfo();
+    void checkPresence();
     void loadQfwFile(uint32_t recordIndex);
     void loadHexOrBinFile(uint32_t recordIndex);
     void setReportSizeFor(uint32_t recordIndex);
@@ -183,6 +187,7 @@ class UpdateController {
     bool programmedOnce_ = false;
     bool fwUpdatedNotice_ = false;
     bool exitPending_ = false;
+    int presenceChecksPending_ = 0;
     ControlState controls_;
     ControlState savedControls_;  // taken at Start, brought back by the result
     uint16_t foundVid_ = 0;

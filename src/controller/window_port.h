@@ -120,6 +120,9 @@ class WindowPort {
     virtual void closeWindow(int code) = 0;
     // Runs `task` on the UI thread later, after the current handler has returned.
     virtual void postToWindow(std::function<void()> task) = 0;
+    // Runs `task` on the UI thread once `ms` milliseconds have passed. Returns at once: the
+    // window keeps painting and serving the user meanwhile.
+    virtual void runAfter(int ms, std::function<void()> task) = 0;
 
     // Worker thread: progress bar position, stage label, and an ownerless message box that
     // blocks the worker until answered.

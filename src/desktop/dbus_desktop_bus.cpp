@@ -108,12 +108,11 @@ bool DbusDesktopBus::connected() const {
     return impl_->bus != nullptr;
 }
 
-void DbusDesktopBus::broadcast(uint32_t wParam, uint32_t lParam) {
+void DbusDesktopBus::broadcast(uint32_t code, uint32_t detail) {
     std::lock_guard lock(impl_->mutex);
     if (impl_->bus == nullptr) return;
     if (sd_bus_emit_signal(impl_->bus, kDesktopObjectPath, kDesktopInterface,
-                           kNotifyBroadcastSignal, "suu", kNotifyBroadcastName, wParam,
-                           lParam) >= 0)
+                           kNotifyBroadcastSignal, "suu", kNotifyBroadcastName, code, detail) >= 0)
         sd_bus_flush(impl_->bus);
 }
 

@@ -5,10 +5,10 @@
 //                                         for it and takes it over when the first one exits)
 //   object path  /io/kzisp/Updater
 //   interface    io.kzisp.Updater
-//   signal       notifyBroadcast(s name, u wParam, u lParam)
+//   signal       notifyBroadcast(s name, u code, u detail)
 //                name is kNotifyBroadcastName, the one name every listener agrees on
-//   method       IspStage()   restore the saved control state (WM_USER+2)
-//   method       FwUpdated()  note that the firmware was updated elsewhere (WM_USER+4)
+//   method       IspStage()   restore the saved control state
+//   method       FwUpdated()  note that the firmware was updated elsewhere
 //
 // Threads: broadcast() may be called from any thread (the worker posts status codes while
 // the UI thread processes the bus). Incoming calls are only read when the front end calls
@@ -54,7 +54,7 @@ class DbusDesktopBus : public StatusBroadcaster {
     bool connected() const;
 
     // Emits NotifyBroadcast and flushes it out; does nothing without a connection.
-    void broadcast(uint32_t wParam, uint32_t lParam) override;
+    void broadcast(uint32_t code, uint32_t detail) override;
 
     // Exports the object with the two methods and requests the bus name. False without a
     // connection, or when the bus refuses the object or the name.

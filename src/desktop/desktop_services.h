@@ -15,16 +15,17 @@ class PowerStatus {
     virtual int acLineStatus() = 0;
 };
 
-// The registered broadcast message ("NotifyBroadcastMsg"): wParam and lParam posted to
+// The registered broadcast message ("NotifyBroadcastMsg"): code and detail posted to
 // every listener on the desktop. Never blocks for long; a missing bus is silently skipped.
 class StatusBroadcaster {
   public:
     virtual ~StatusBroadcaster() = default;
-    virtual void broadcast(uint32_t wParam, uint32_t lParam) = 0;
+    virtual void broadcast(uint32_t code, uint32_t detail) = 0;
 };
 
-inline constexpr uint32_t kDeviceArrival = 0x8000;  // DBT_DEVICEARRIVAL
-inline constexpr uint32_t kDeviceRemoval = 0x8004;  // DBT_DEVICEREMOVECOMPLETE
+// The two device-change events the controller acts on: a USB device arrived, one left.
+inline constexpr uint32_t kDeviceArrival = 0x8000;
+inline constexpr uint32_t kDeviceRemoval = 0x8004;
 
 // Reports USB device arrivals and removals. The callback runs on the monitor's own
 // thread; front ends marshal it onto their UI thread before the controller sees it.

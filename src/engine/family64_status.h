@@ -1,5 +1,5 @@
 // What the 64-byte family's runs tell other programs on the desktop: one status code per
-// run, broadcast with wParam = code and lParam = 0. Listeners outside this program depend
+// run, broadcast with code = code and detail = 0. Listeners outside this program depend
 // on the numbers, so they never change.
 #pragma once
 

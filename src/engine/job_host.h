@@ -57,7 +57,7 @@ class JobHost {
     // A modal message box with no owner window; blocks the worker until answered.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                         MessageBoxButtons buttons) = 0;
-    // The desktop-wide status broadcast of the 64-byte family (wParam = code, lParam = 0).
+    // The desktop-wide status broadcast of the 64-byte family (code = code, detail = 0).
     virtual void broadcastStatus(int code) = 0;
     // The step that ended the run; called at most once per run, before jobFinished.
     virtual void stepFailed(const FailureDetail& detail) = 0;

@@ -129,6 +129,7 @@ UiSettings loadUiSettings(const std::filesystem::path& settingsFolder,
             settings.number[i] = ini.readInt(kUiSettingsSection, info.name);
     }
     settings.skin = findSkinBitmaps(settingsFolder);
+    settings.fromPackage = true;
     return settings;
 }
 

@@ -83,6 +83,9 @@ struct UiSettings {
     std::array<int32_t, kUiKeyCount> number{};
     std::array<bool, kUiKeyCount> present{};
     std::array<SkinBitmap, kSkinFaceCount> skin{};
+    // Read from a settings package; false for the start-up values, which the window shows
+    // in its own built-in skin.
+    bool fromPackage = false;
 
     const std::string& textOf(UiKey key) const { return text[static_cast<std::size_t>(key)]; }
     int32_t numberOf(UiKey key) const { return number[static_cast<std::size_t>(key)]; }

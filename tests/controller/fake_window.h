@@ -88,6 +88,7 @@ class FakeWindow final : public WindowPort {
     int deviceListRuns = 0;
     std::vector<FileDialogSpec> fileDialogs;
     std::vector<RollingCodeDialogModel> rollingCodeDialogs;
+    std::vector<int> timerDelays;
 
     // Scripts; an empty script answers OK, OK, no choice and cancel respectively.
     std::deque<BoxAnswer> boxAnswers;
@@ -196,6 +197,22 @@ class FakeWindow final : public WindowPort {
         posted_.push_back(std::move(task));
         cv_.notify_all();
     }
+    // Timers wait until runTimers(); their delays are recorded.
+    void runAfter(int ms, std::function<void()> task) override {
+        calls.emplace_back("runAfter");
+        timerDelays.push_back(ms);
+        timers_.push_back(std::move(task));
+    }
+    // Lets every pending timer expire, in the order they were set.
+    void runTimers() {
+        while (!timers_.empty()) {
+            std::function<void()> task = std::move(timers_.front());
+            timers_.pop_front();
+            task();
+        }
+    }
+    std::size_t pendingTimers() const { return timers_.size(); }
+
     void workerProgress(int position) override {
         std::unique_lock lock(mutex_);
         progress_.push_back(position);
@@ -283,6 +300,7 @@ class FakeWindow final : public WindowPort {
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> posted_;
+    std::deque<std::function<void()>> timers_;  // UI thread only
     std::vector<int> progress_;
     std::vector<std::string> stages_;
     std::vector<std::string> workerBoxes_;

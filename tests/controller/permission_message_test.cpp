@@ -57,6 +57,7 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
     UpdateController& c = h.startUp();
     h.window.log.clear();
     c.deviceChanged(kDeviceArrival);
+    h.window.runTimers();
     EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_EQ(h.window.controls.startEnabled, false);
     ASSERT_EQ(h.window.log.size(), 1u);
@@ -66,6 +67,7 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
     h.chip.backend.detachAll();
     h.window.log.clear();
     c.deviceChanged(kDeviceRemoval);
+    h.window.runTimers();
     EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_TRUE(h.window.log.empty());
 }

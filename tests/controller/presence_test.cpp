@@ -48,11 +48,11 @@ TEST(ControllerPresence, StateTableAfterACheck) {
         }
         h.window.controls.startEnabled.reset();
         h.window.controls.message = "prev";
-        h.chip.clock.clearWaits();
+        h.window.timerDelays.clear();
 
         c.deviceChanged(kDeviceRemoval);
-        EXPECT_EQ(h.chip.clock.waits().front(),
-                  (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
+        EXPECT_EQ(h.window.timerDelays, std::vector<int>{3000});
+        h.window.runTimers();
         EXPECT_EQ(h.window.controls.startEnabled, k.start);
         EXPECT_EQ(h.window.controls.message, k.message);
     }
@@ -72,10 +72,59 @@ TEST(ControllerPresence, OtherEventsAndAMonitorThatIsOffDoNothing) {
         h.chip.clock.clearWaits();
         const int opens = h.chip.backend.openCount();
         c.deviceChanged(k.event);
+        EXPECT_EQ(h.window.pendingTimers(), 0u);
         EXPECT_TRUE(h.chip.clock.waits().empty());
         EXPECT_TRUE(h.window.calls.empty()) << testing::PrintToString(h.window.calls);
         EXPECT_EQ(h.chip.backend.openCount(), opens);
     }
+}
+
+// The window shows before the first check: start-up only sets the settle timer, and the
+// search, its text and the Start button follow when the timer has run.
+TEST(ControllerPresence, StartUpLeavesTheFirstCheckToItsTimer) {
+    ScenarioHarness h;
+    h.embed(kTexts);
+    UpdateController& c = h.startUpBeforeTimers();
+    ASSERT_TRUE(h.initResult);
+    EXPECT_EQ(h.window.timerDelays, std::vector<int>{3000});
+    EXPECT_EQ(c.presenceChecksPending(), 1);
+    EXPECT_TRUE(h.chip.clock.waits().empty()) << "start-up blocked on a wait";
+    EXPECT_EQ(h.chip.backend.enumerateCount(), 0) << "start-up searched before showing";
+    EXPECT_EQ(h.window.controls.message, "");
+    EXPECT_FALSE(h.window.startEnabled());
+
+    h.window.runTimers();
+    EXPECT_EQ(c.presenceChecksPending(), 0);
+    EXPECT_EQ(h.window.controls.message, "C");
+    EXPECT_TRUE(h.window.startEnabled());
+}
+
+// Each event gets its own check; one whose device settled while an update began
+// leaves the device table to the worker.
+TEST(ControllerPresence, ChecksRunInOrderAndNeverUnderAWorker) {
+    ScenarioHarness h;
+    h.embed(kTexts);
+    UpdateController& c = h.startUp();
+    c.deviceChanged(kDeviceRemoval);
+    h.chip.backend.detachAll();
+    c.deviceChanged(kDeviceRemoval);
+    EXPECT_EQ(c.presenceChecksPending(), 2);
+    h.window.runTimers();
+    EXPECT_EQ(h.window.controls.message, "D");
+    EXPECT_FALSE(h.window.startEnabled());
+
+    ScenarioHarness busy;
+    busy.embed(kTexts);
+    UpdateController& b = busy.startUp();
+    b.deviceChanged(kDeviceArrival);
+    busy.window.holdWorker();
+    b.startUpdate();
+    ASSERT_TRUE(busy.window.waitUntilWorkerHeld());
+    const int searches = busy.chip.backend.enumerateCount();
+    busy.window.runTimers();
+    EXPECT_EQ(busy.chip.backend.enumerateCount(), searches);
+    busy.window.releaseWorker();
+    ASSERT_TRUE(busy.window.pumpOne());
 }
 
 TEST(ControllerDeviceInfo, SendsTheRequestAndShowsVidPidAndRev) {

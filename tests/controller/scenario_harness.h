@@ -87,10 +87,17 @@ class ScenarioHarness {
         return *controller;
     }
 
-    // Construction and start-up.
-    UpdateController& startUp() {
+    // Construction and start-up, up to the moment the window shows: the first device check
+    // still waits on its timer.
+    UpdateController& startUpBeforeTimers() {
         make();
         initResult = controller->startUp();
+        return *controller;
+    }
+    // Start-up with the first device check done.
+    UpdateController& startUp() {
+        startUpBeforeTimers();
+        window.runTimers();
         return *controller;
     }
 

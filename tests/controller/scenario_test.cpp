@@ -22,9 +22,8 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     loaded.imageLoaded = true;
     EXPECT_EQ(c.controls(), loaded);
     EXPECT_FALSE(h.window.controls.loadFileShown);
-    // The first device check waited for the device to settle, in virtual time.
-    EXPECT_EQ(h.chip.clock.waits().front(),
-              (VirtualClock::Wait{VirtualClock::WaitKind::Delay, 3000}));
+    // The first device check waited for the device to settle, on a timer.
+    EXPECT_EQ(h.window.timerDelays, std::vector<int>{3000});
     EXPECT_EQ(h.window.controls.message, "Connected");
     EXPECT_TRUE(h.window.startEnabled());
 

@@ -110,6 +110,7 @@ struct Observed {
     int searches;  // enumerations of the backend: every device search makes at least one
     int opens;
     std::size_t waits;
+    std::size_t timers;  // settle timers set
 };
 
 Observed observe(ScenarioHarness& h) {
@@ -124,7 +125,8 @@ Observed observe(ScenarioHarness& h) {
             c.programmedOnce(),
             h.chip.backend.enumerateCount(),
             h.chip.backend.openCount(),
-            h.chip.clock.waits().size()};
+            h.chip.clock.waits().size(),
+            h.window.timerDelays.size()};
 }
 
 void expectUnchanged(const Observed& before, const Observed& after) {
@@ -138,7 +140,8 @@ void expectUnchanged(const Observed& before, const Observed& after) {
     EXPECT_EQ(after.programmedOnce, before.programmedOnce);
     EXPECT_EQ(after.searches, before.searches) << "a device search ran during the update";
     EXPECT_EQ(after.opens, before.opens);
-    EXPECT_EQ(after.waits, before.waits) << "a settle or Start delay ran during the update";
+    EXPECT_EQ(after.waits, before.waits) << "a Start delay ran during the update";
+    EXPECT_EQ(after.timers, before.timers) << "a settle timer was set during the update";
 }
 
 // A second Start or a device change while the worker runs does nothing at all, ProgramOneTime

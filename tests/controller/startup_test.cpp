@@ -62,7 +62,7 @@ TEST(ControllerStartup, MainsPowerCheckRepeatsOnOkAndEndsOnCancel) {
         h.startUp();
         EXPECT_FALSE(h.initResult);
         EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
-        EXPECT_TRUE(h.chip.clock.waits().empty());  // no first device check
+        EXPECT_TRUE(h.window.timerDelays.empty());  // no first device check
     }
 }
 

@@ -51,16 +51,16 @@ class DbusDesktopBusSession : public ::testing::Test {
 
 struct Heard {
     std::string name;
-    uint32_t wParam;
-    uint32_t lParam;
+    uint32_t code;
+    uint32_t detail;
 };
 
 int onBroadcast(sd_bus_message* message, void* userdata, sd_bus_error*) {
     const char* name = nullptr;
-    uint32_t wParam = 0;
-    uint32_t lParam = 0;
-    if (sd_bus_message_read(message, "suu", &name, &wParam, &lParam) < 0) return 0;
-    static_cast<std::vector<Heard>*>(userdata)->push_back({name, wParam, lParam});
+    uint32_t code = 0;
+    uint32_t detail = 0;
+    if (sd_bus_message_read(message, "suu", &name, &code, &detail) < 0) return 0;
+    static_cast<std::vector<Heard>*>(userdata)->push_back({name, code, detail});
     return 0;
 }
 
@@ -75,11 +75,11 @@ TEST_F(DbusDesktopBusSession, ListenersHearEveryBroadcastInOrder) {
     pumpPeer([&] { return heard.size() >= 3; });
     ASSERT_EQ(heard.size(), 3u);
     for (const auto& h : heard) EXPECT_EQ(h.name, kNotifyBroadcastName);
-    EXPECT_EQ(heard[0].wParam, 14u);
-    EXPECT_EQ(heard[1].wParam, 1u);
-    EXPECT_EQ(heard[0].lParam, 0u);
-    EXPECT_EQ(heard[2].wParam, 0xFFFFFFFFu);
-    EXPECT_EQ(heard[2].lParam, 0x80000001u);
+    EXPECT_EQ(heard[0].code, 14u);
+    EXPECT_EQ(heard[1].code, 1u);
+    EXPECT_EQ(heard[0].detail, 0u);
+    EXPECT_EQ(heard[2].code, 0xFFFFFFFFu);
+    EXPECT_EQ(heard[2].detail, 0x80000001u);
 }
 
 TEST_F(DbusDesktopBusSession, MethodsReachTheirHandlersBeforeTheCallerIsAnswered) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace kzisp {
 namespace {
 
@@ -31,19 +33,6 @@ struct PowerCase {
 
 class SysfsPowerStatusTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("kzisp-power-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, ec);
-        fs::remove_all(root_, ec);
-    }
-
     static void writeFile(const fs::path& file, const std::string& text) {
         std::ofstream(file, std::ios::binary) << text;
     }
@@ -62,7 +51,8 @@ class SysfsPowerStatusTest : public ::testing::Test {
         }
     }
 
-    fs::path root_;
+    test::ScratchFolder scratch_;
+    const fs::path& root_ = scratch_.path();
 };
 
 TEST_F(SysfsPowerStatusTest, JudgesFromMainsFirstThenSystemBatteries) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace kzisp {
 namespace {
 
@@ -45,20 +47,11 @@ std::optional<std::string> whyNoUdevNetlink() {
 // socket; the netlink socket and the thread are the real ones.
 class UdevDeviceMonitorTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("kzisp-udev-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "control") << "";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    void SetUp() override { std::ofstream(folder_ / "control") << ""; }
     fs::path control() const { return folder_ / "control"; }
 
-    fs::path folder_;
+    test::ScratchFolder scratch_;
+    const fs::path& folder_ = scratch_.path();
 };
 
 // Where udev's netlink group can be joined, the monitor must start.

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace kzisp {
 namespace {
 
@@ -23,18 +25,8 @@ mode_t modeOf(const fs::path& path) {
 
 class PrivateTempFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        base_ = fs::temp_directory_path() /
-                ("kzisp-ptf-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
-    fs::path base_;
+    test::ScratchFolder scratch_;
+    const fs::path& base_ = scratch_.path();
 };
 
 TEST_F(PrivateTempFolderTest, IsCreatedPrivateWhateverTheUmask) {

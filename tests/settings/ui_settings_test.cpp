@@ -36,6 +36,9 @@ TEST_F(UiSettingsTest, ATypicalPackageReadsAsWritten) {
     EXPECT_FALSE(s.isPresent(UiKey::ISPStartMSG));
     EXPECT_EQ(s.textOf(UiKey::ISPStartMSG), "");
     EXPECT_EQ(startupUiSettings().textOf(UiKey::ISPStartMSG), "Start program");
+    // Only what a package gave decides the skin.
+    EXPECT_TRUE(s.fromPackage);
+    EXPECT_FALSE(startupUiSettings().fromPackage);
 }
 
 TEST_F(UiSettingsTest, AMissingFileReadsAsEveryKeyAbsent) {
@@ -47,6 +50,7 @@ TEST_F(UiSettingsTest, AMissingFileReadsAsEveryKeyAbsent) {
     }
     EXPECT_FALSE(s.checkBootLoaderId());
     EXPECT_EQ(s.curVersion(), 0);
+    EXPECT_TRUE(s.fromPackage);  // a package without its file still decides the look
 }
 
 TEST_F(UiSettingsTest, DerivedValues) {

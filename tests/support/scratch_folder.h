@@ -29,7 +29,9 @@ class ScratchFolder {
         std::filesystem::create_directories(path_);
     }
     ~ScratchFolder() {
+        // A test may have taken its own rights away from the folder to see a read fail.
         std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;

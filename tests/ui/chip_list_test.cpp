@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +39,37 @@ TEST_F(ChipListDialogTest, ListsTheCatalogueNamesInOrder) {
     ASSERT_EQ(dialog.list()->count(), static_cast<int>(kChipNameCount));
     EXPECT_EQ(dialog.list()->item(0)->text().toStdString(), kChipNames[0].name);
     EXPECT_EQ(dialog.list()->item(38)->text().toStdString(), kChipNames[38].name);
+}
+
+TEST_F(ChipListDialogTest, LaidOutInTheTenPointDialogFont) {
+    EXPECT_EQ(dialog.size(), QSize(361, 226));  // 206 × 113 units
+    EXPECT_EQ(dialog.font().pointSize(), 10);
+    EXPECT_EQ(dialog.list()->geometry(), QRect(12, 14, 336, 158));
+    EXPECT_EQ(dialog.okButton()->geometry(), QRect(33, 182, 88, 28));
+}
+
+// Every name shows whole, in catalogue order read across the rows, and nothing is left to
+// scroll to sideways.
+TEST_F(ChipListDialogTest, EveryNameShowsWholeWithoutScrollingSideways) {
+    QListWidget* list = dialog.list();
+    QApplication::processEvents();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const QFontMetrics metrics(list->font());
+    const int width = list->viewport()->width();
+    QRect previous;
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(kChipNames[static_cast<std::size_t>(row)].name);
+        const QRect rect = list->visualItemRect(list->item(row));
+        EXPECT_GE(rect.left(), 0);
+        EXPECT_LE(rect.right(), width - 1);
+        EXPECT_GE(rect.width(), metrics.horizontalAdvance(list->item(row)->text()));
+        if (row > 0) {
+            const bool sameRow = rect.top() == previous.top() && rect.left() > previous.left();
+            EXPECT_TRUE(sameRow || rect.top() > previous.top());
+        }
+        previous = rect;
+    }
 }
 
 TEST_F(ChipListDialogTest, OkWaitsForAClickInThisRun) {

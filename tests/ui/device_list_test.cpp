@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "sim/sim_backend.h"
 #include "support/scripted_hid_device.h"
 #include "ui/dialogs/device_list_dialog.h"
+#include "ui/dialogs/dialog_units.h"
 
 namespace kzisp {
 namespace {
@@ -17,6 +19,23 @@ bool allChecked(const DeviceListDialog& list, bool checked) {
     for (int row = 0; row < list.rowCount(); ++row)
         if (list.isRowChecked(row) != checked) return false;
     return true;
+}
+
+// Dialog units of the 10-point dialog font: 7 × 16 pixels per 4 × 8 units, against 6 × 13 for
+// the 8-point font of the other dialogs.
+TEST(DialogUnits, FollowTheDialogFont) {
+    EXPECT_EQ(dialogRect(4, 8, 40, 16), QRect(6, 13, 60, 26));
+    EXPECT_EQ(dialogRect(4, 8, 40, 16, kDialogFont10), QRect(7, 16, 70, 32));
+    EXPECT_EQ(dialogX(1, kDialogFont10), 2);  // 1.75 rounds up
+    EXPECT_EQ(dialogY(3), 5);                 // 4.875
+}
+
+TEST(DeviceListDialog, LaidOutInTheTenPointDialogFont) {
+    DeviceListDialog list;
+    EXPECT_EQ(list.size(), QSize(371, 308));  // 212 × 154 units
+    EXPECT_EQ(list.font().pointSize(), 10);
+    EXPECT_EQ(list.findChild<QTreeWidget*>()->geometry(), QRect(14, 16, 345, 238));
+    EXPECT_EQ(list.selectAllButton()->geometry(), QRect(144, 266, 88, 28));  // (82,133) 50 × 14
 }
 
 TEST(DeviceListDialog, RowsStartCheckedAndSelectAllToggles) {

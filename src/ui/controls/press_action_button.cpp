@@ -13,7 +13,11 @@ PressActionButton::PressActionButton(QWidget* parent) : SkinnedButton(parent) {
 }
 
 void PressActionButton::setDisabledBitmap(const QImage& face, QRgb transparent) {
-    disabledFace_ = maskedFace(face, transparent);
+    setDisabledFace(maskedFace(face, transparent));
+}
+
+void PressActionButton::setDisabledFace(const QPixmap& face) {
+    disabledFace_ = face;
     update();
 }
 

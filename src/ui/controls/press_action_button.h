@@ -15,6 +15,7 @@ class PressActionButton : public SkinnedButton {
 
     // The face drawn while the button is disabled; without one the face is drawn greyed.
     void setDisabledBitmap(const QImage& face, QRgb transparent);
+    void setDisabledFace(const QPixmap& face);
     // Without a face bitmap (no skin) the button draws itself as a plain flat button with
     // this label (its own text when it has one), so the program stays usable unskinned.
     void setPlainLabel(const QString& label);

@@ -24,8 +24,12 @@ SkinnedButton::SkinnedButton(QWidget* parent) : QPushButton(parent) {
 
 void SkinnedButton::setBitmaps(const QImage& hoverFace, QRgb hoverTransparent,
                                const QImage& normalFace, QRgb normalTransparent) {
-    hoverFace_ = maskedFace(hoverFace, hoverTransparent);
-    normalFace_ = maskedFace(normalFace, normalTransparent);
+    setFaces(maskedFace(hoverFace, hoverTransparent), maskedFace(normalFace, normalTransparent));
+}
+
+void SkinnedButton::setFaces(const QPixmap& hoverFace, const QPixmap& normalFace) {
+    hoverFace_ = hoverFace;
+    normalFace_ = normalFace;
     update();
 }
 

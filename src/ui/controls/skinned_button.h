@@ -43,6 +43,8 @@ class SkinnedButton : public QPushButton {
     // The mouse-over face and an optional normal face, each with its transparent colour.
     void setBitmaps(const QImage& hoverFace, QRgb hoverTransparent,
                     const QImage& normalFace = QImage(), QRgb normalTransparent = 0);
+    // Faces drawn with their own transparency (the built-in skin).
+    void setFaces(const QPixmap& hoverFace, const QPixmap& normalFace = QPixmap());
     // False, nothing changed, above 3.
     bool setAlign(int alignment);
     // False, nothing changed, for an index above 5.

@@ -31,6 +31,7 @@ class ChipListDialog : public QDialog {
 
   private:
     bool takeSelection();
+    void fitColumnsToNames();
 
     QListWidget* list_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -16,7 +16,7 @@ constexpr int kRowIndexRole = Qt::UserRole;
 
 QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
     auto* button = new QPushButton(QString::fromLatin1(text), dialog);
-    button->setGeometry(dialogRect(x, y, 50, 14));
+    button->setGeometry(dialogRect(x, y, 50, 14, kDialogFont10));
     button->setAutoDefault(false);
     return button;
 }
@@ -25,10 +25,11 @@ QPushButton* addButton(QDialog* dialog, const char* text, int x, int y) {
 
 DeviceListDialog::DeviceListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("DEVICE LIST"));
-    setFixedSize(dialogX(212), dialogY(154));
+    setFont(dialogFont(font()));
+    setFixedSize(dialogX(212, kDialogFont10), dialogY(154, kDialogFont10));
     list_ = new QTreeWidget(this);
     list_->setObjectName(QString::number(kListId));
-    list_->setGeometry(dialogRect(8, 8, 197, 119));
+    list_->setGeometry(dialogRect(8, 8, 197, 119, kDialogFont10));
     list_->setRootIsDecorated(false);
     list_->setColumnCount(1);
     list_->setHeaderLabels({QStringLiteral("Device Name")});

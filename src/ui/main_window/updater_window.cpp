@@ -9,10 +9,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWindow>
+#include <utility>
 
 #include "files/version_text.h"
+#include "ui/controls/button_icons.h"
+#include "ui/controls/hover_button.h"
 #include "ui/controls/press_action_button.h"
+#include "ui/controls/single_line_label.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/chip_list_dialog.h"
 #include "ui/dialogs/device_list_dialog.h"
@@ -36,7 +41,7 @@ UpdaterWindow::UpdaterWindow(WindowServices services, QWidget* parent)
     setProgressColor({0, 255, 0});
     controller_ = std::make_unique<UpdateController>(ControllerServices{
         *this, services.backend, services.clock, services.broadcaster, services.power,
-        std::move(services.tempFolder), services.resources, "kzisp"});
+        std::move(services.tempFolder), services.resources, std::string(kProgramName)});
 }
 
 UpdaterWindow::~UpdaterWindow() {
@@ -56,6 +61,10 @@ void UpdaterWindow::createControls() {
         controls_[spec.id] = widget;
         if (spec.color) setTextColor(spec.id, *spec.color);
     }
+    static_cast<HoverButton*>(controls_.at(kIdLoadFile))->setIcons(loadFileIcon());
+    static_cast<HoverButton*>(controls_.at(kIdSetRollingCode))->setIcons(rollingCodeIcon());
+    static_cast<SingleLineLabel*>(controls_.at(kIdVersionLabel))
+        ->setLabelText(toQString(programVersionText()));
     progress_ = static_cast<QProgressBar*>(controls_.at(kIdProgress));
     deviceTypeGroup_ = new QButtonGroup(this);
     for (int id : {kIdIspDevice, kIdCustomerDevice})
@@ -110,6 +119,11 @@ void UpdaterWindow::shutDown() {
     controller_->shutDown();
 }
 
+void UpdaterWindow::runAfter(int ms, std::function<void()> task) {
+    // Owned by the window: a timer still pending when it goes never fires.
+    QTimer::singleShot(ms, this, std::move(task));
+}
+
 QWidget* UpdaterWindow::control(int id) const {
     const auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : it->second;
@@ -121,9 +135,11 @@ void UpdaterWindow::showAbout() {
 }
 
 void UpdaterWindow::paintEvent(QPaintEvent*) {
-    if (background_.isNull()) return;
-    QPainter painter(this);
-    painter.drawPixmap(rect(), background_);
+    if (!background_.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), background_);
+    }
+    if (firstFrameHook_) std::exchange(firstFrameHook_, nullptr)();
 }
 
 // Any spot not covered by a control drags the window.

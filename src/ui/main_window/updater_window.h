@@ -25,6 +25,8 @@ class ChipListDialog;
 class Clock;
 class HidBackend;
 
+inline constexpr std::string_view kProgramName = "kzisp";
+
 // What the window hands on to its controller.
 struct WindowServices {
     HidBackend& backend;
@@ -57,6 +59,8 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
     // Shows the About box.
     void showAbout();
+    // Called once, when the window has painted its first frame (start-up measurements).
+    void setFirstFrameHook(std::function<void()> hook) { firstFrameHook_ = std::move(hook); }
 
     // WindowPort.
     void setTitle(std::string_view text) override;
@@ -93,6 +97,7 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void focus() override;
     void closeWindow(int code) override;
     void postToWindow(std::function<void()> task) override;
+    void runAfter(int ms, std::function<void()> task) override;
     void workerProgress(int position) override;
     void workerStage(int stage, std::string_view text) override;
     MessageBoxAnswer workerMessageBox(std::string_view text, std::string_view caption,
@@ -114,6 +119,9 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void connectHandlers();
     bool handleKey(QKeyEvent* event);
     void applySkinFaces(const UiSettings& settings);
+    void applyBuiltInSkin(const UiSettings& settings);
+    void showBackgroundAroundFaces();
+    void lightenPlainTexts();
     // What the named operations do to the controls they name.
     void setControlText(int id, std::string_view text);
     std::string controlText(int id) const;
@@ -133,6 +141,7 @@ class UpdaterWindow : public QDialog, public WindowPort {
     QPixmap background_;
     Rgb progressColor_{0, 255, 0};
     BoxResponder boxResponder_;
+    std::function<void()> firstFrameHook_;
     QPoint dragOffset_;
     bool dragging_ = false;
     bool shutDownDone_ = false;
