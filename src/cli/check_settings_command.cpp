@@ -9,10 +9,14 @@
 #include <iterator>
 #include <vector>
 
+#include "bytes/utf8_text.h"
 #include "cli/exit_codes.h"
 #include "files/private_temp_folder.h"
+#include "files/regular_file.h"
+#include "image/capped_file_read.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
+#include "settings/name_lookup.h"
 #include "settings/settings_package.h"
 #include "settings/special_devices.h"
 #include "settings/ui_settings.h"
@@ -24,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Warnings = std::vector<std::string>;
 
-constexpr std::uintmax_t kMaxPackageFile = 256u * 1024 * 1024;
+constexpr std::size_t kMaxPackageFile = 256u * 1024 * 1024;
 constexpr std::string_view kSpecialKeys[] = {"VID",    "PID",    "ChipName",
                                              "FWName", "FWType", "CodeSecurity"};
 
@@ -65,25 +69,17 @@ class ScratchTemp {
 };
 
 bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || !fs::is_regular_file(path, ec)) {
-        reason = "Cannot read " + path.string() + ": no such file.";
+    CappedFileRead read = readFileCapped(path, kMaxPackageFile);
+    if (!read.ok) {
+        reason = "Cannot read " + path.string() + ": " + read.error + ".";
         return false;
     }
-    if (size > kMaxPackageFile) {
+    if (read.truncated) {
         reason = path.string() + " is too large for a settings package.";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) reason = "Cannot read " + path.string() + ".";
-    return reason.empty();
-}
-
-std::size_t characters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    bytes = std::move(read.bytes);
+    return true;
 }
 
 bool isHexText(std::string_view text) {
@@ -117,7 +113,8 @@ void printKeys(const UiSettings& s, std::ostream& out) {
 
 void checkValues(const UiSettings& s, Warnings& w) {
     for (const UiKeyInfo& info : uiKeyTable()) {
-        if (info.type == UiValueType::Text && characters(s.textOf(info.key)) >= kProfileValueLimit)
+        if (info.type == UiValueType::Text &&
+            utf8CharacterCount(s.textOf(info.key)) >= kProfileValueLimit)
             w.push_back(std::string(info.name) +
                         " is 259 characters or longer; the updater keeps "
                         "only the first 259.");
@@ -175,11 +172,12 @@ void printSkin(const UiSettings& s, const fs::path& root, std::ostream& out, War
     }
 }
 
-std::string fileState(const fs::path& path) {
-    std::error_code ec;
-    if (path.empty()) return "refused name";
-    if (!fs::is_regular_file(path, ec)) return "missing";
-    return std::ifstream(path, std::ios::binary) ? "found, readable" : "found, not readable";
+std::string fileState(const SpecialDevice& device) {
+    if (!device.firmwareProblem.empty()) return "not taken: " + device.firmwareProblem;
+    if (device.firmwarePath.empty()) return "refused name";
+    const RegularFile file = RegularFile::open(device.firmwarePath);
+    if (file.isOpen()) return "found, readable";
+    return file.absent() ? "missing" : "found, not readable: " + file.error();
 }
 
 void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& root,
@@ -187,7 +185,7 @@ void printDevices(const SpecialDeviceList& list, int32_t count, const fs::path& 
     out << "Special devices: " << list.size() << " in the list ([SpecialPID] Count=" << count
         << ")\n";
     for (const SpecialDevice& d : list) {
-        const std::string state = fileState(d.firmwarePath);
+        const std::string state = fileState(d);
         out << "  VID " << d.vid << ", PID " << d.pid << ", chip " << d.chipName << ", type "
             << d.firmwareType << ", code security " << d.codeSecurity << "\n    firmware "
             << (d.firmwarePath.empty() ? "(none)" : shown(d.firmwarePath, root)) << ": " << state

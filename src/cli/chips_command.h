@@ -4,7 +4,8 @@
 
 namespace kzisp::cli {
 
-// Lists the chip names with their record, family, boot-loader IDs and report size.
-int runChipsCommand(std::ostream& out);
+// Lists the chip names with their record, family, boot-loader IDs and report size: a table,
+// or with `json` one JSON object {"chips":[...]}.
+int runChipsCommand(std::ostream& out, bool json = false);
 
 }  // namespace kzisp::cli

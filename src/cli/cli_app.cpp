@@ -40,18 +40,28 @@ std::string simulateHelp() {
            "colon, comma-separated, e.g. KZM30220:boot,rev=1 (see README: Simulated device).";
 }
 
-constexpr const char* kFlashFooter =
-    "Exit codes: 0 updated, 1 another operation failed (e.g. writing the --simulate dump), "
-    "2 bad arguments, 3 no device, 4 the update failed, 5 unreadable or unsuitable firmware.\n"
+constexpr const char* kFlashNotes =
+    "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.\n"
     "With --all or --count: 0 only when every device was updated; 4 when any device's "
     "update failed; 3 when no device (or fewer than --count before --timeout) was present, "
     "and then none is programmed.\n"
-    "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.";
+    "The X'tal question: some chips keep their oscillator (crystal) setting in the code "
+    "option. When the image's setting differs from the chip's, the update asks before "
+    "erasing whether to program the image's setting anyway. --yes answers yes, --no answers "
+    "no (nothing is changed); with neither and no terminal to ask, the answer is no.";
+
+constexpr const char* kChipsNotes =
+    "Columns: Name is the name --chip takes; Record is the boot-loader variant the name "
+    "belongs to (names of one record are programmed alike); Family is 0 for the KZM chips "
+    "that take QFW files, 1 and 2 for those that take HEX or BIN files; Boot loader is the "
+    "USB VID:PID the chip has in its boot loader; Report is the feature report payload in "
+    "bytes (8 or 64).";
 
 struct DevicesArgs {
     std::string vid;
     std::string pid;
     uint32_t reportSize = 8;
+    bool json = false;
 };
 
 // Everything the command line can set: the options before the command and each command's own.
@@ -64,6 +74,7 @@ struct CliArgs {
     CheckSettingsOptions checkSettings;
     PackOptions pack;
     InspectOptions inspect;
+    bool chipsJson = false;
 };
 
 // IDs come as text so that "0x5E1B" and "5E1B" both work and a typo gets a clear message.
@@ -93,6 +104,7 @@ void printExchangeLog(DeviceSession& session, std::ostream& err) {
 int runDevices(CliArgs& args, const CLI::App&, CliEnvironment& env) {
     DevicesOptions options;
     if (!readIds(args.devices, options, env.err)) return kExitUsage;
+    options.json = args.devices.json;
     DeviceSession session;
     std::string error;
     if (!DeviceSession::create(args.simulate, session, error)) {
@@ -110,11 +122,20 @@ void addDevices(CLI::App& devices, CliArgs& args) {
     devices.add_option("--report-size", args.devices.reportSize, "Feature report payload size")
         ->check(CLI::IsMember({8, 64}))
         ->default_val(8);
+    devices.add_flag("--json", args.devices.json,
+                     "Print one JSON object on standard output: the interfaces, or the search "
+                     "and the devices it found");
+}
+
+void addChips(CLI::App& chips, CliArgs& args) {
+    chips.add_flag("--json", args.chipsJson,
+                   "Print one JSON object on standard output: every chip name with its record, "
+                   "family, boot-loader IDs and report size");
 }
 
 void addFlash(CLI::App& flash, CliArgs& args) {
     FlashOptions& o = args.flash;
-    flash.footer(kFlashFooter);
+    flash.footer(std::string(kFlashNotes) + "\n" + kExitCodesHelp);
     auto* chip = flash.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
     auto* file = flash.add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
     flash
@@ -227,6 +248,7 @@ struct CliCommand {
     const char* name;
     const char* summary;                                   // its line in --help
     void (*addOptions)(CLI::App& command, CliArgs& args);  // null: it takes none
+    const char* notes;  // shown after its options by its --help; null: none
     int (*run)(CliArgs& args, const CLI::App& command, CliEnvironment& env);
     // Named by the usage lines of a missing or unexpected command. check-settings came
     // after those lines, which scripts may match, and they stay as they were.
@@ -234,30 +256,35 @@ struct CliCommand {
 };
 
 const CliCommand kCommands[] = {
-    {"chips", "List the chip names kzisp can program", nullptr,
-     [](CliArgs&, const CLI::App&, CliEnvironment& env) { return runChipsCommand(env.out); }, true},
+    {"chips", "List the chip names kzisp can program", addChips, kChipsNotes,
+     [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
+         return runChipsCommand(env.out, args.chipsJson);
+     },
+     true},
     {"devices",
      "List HID interfaces; with --vid/--pid, run the device search and show what it found",
-     addDevices, runDevices, true},
-    {"flash", "Update a chip's firmware", addFlash, runFlash, true},
+     addDevices, nullptr, runDevices, true},
+    {"flash", "Update a chip's firmware", addFlash, nullptr, runFlash, true},
     {"image", "Write the 262,144-byte image an update would program, without a device", addImage,
+     nullptr,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
          return runImageCommand(args.image, env);
      },
      true},
     {"check-settings",
      "Extract a settings package as the updater does and show every value it would read",
-     addCheckSettings,
+     addCheckSettings, nullptr,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
          return runCheckSettingsCommand(args.checkSettings, env);
      },
      false},
     {"pack", "Build a self-contained updater: the kzisp program with a firmware package", addPack,
+     nullptr,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
          return runPackCommand(args.pack, env);
      },
      true},
-    {"inspect", "List the package an updater program carries", addInspect,
+    {"inspect", "List the package an updater program carries", addInspect, nullptr,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {
          return runInspectCommand(args.inspect, env);
      },
@@ -289,11 +316,13 @@ int runCli(int argc, const char* const* argv, CliEnvironment& env) {
     app.add_flag("-v,--verbose", args.verbose,
                  "Print every feature report to standard error: '> ' and the bytes sent, "
                  "'< ' and the bytes read");
+    app.footer(kExitCodesHelp);
     app.fallthrough();
     std::vector<CLI::App*> commands;
     for (const CliCommand& command : kCommands) {
         commands.push_back(app.add_subcommand(command.name, command.summary));
         if (command.addOptions != nullptr) command.addOptions(*commands.back(), args);
+        if (command.notes != nullptr) commands.back()->footer(command.notes);
     }
 
     try {

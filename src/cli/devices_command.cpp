@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/json_text.h"
 #include "hid/hid_device_table.h"
 #include "hid/report_descriptor.h"
 
@@ -93,12 +94,42 @@ std::vector<InterfaceInfo> describeAll(HidBackend& backend) {
     return all;
 }
 
-int listAll(HidBackend& backend, std::ostream& out, std::ostream& err) {
+std::string idsText(uint16_t vid, uint16_t pid) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", vid, pid);
+    return ids;
+}
+
+std::string versionText(uint16_t version) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", version);
+    return text;
+}
+
+// An interface that cannot be opened has no layout to show: those values are null.
+std::string interfaceJson(const InterfaceInfo& info) {
+    const bool opened = info.openError == HidOpenError::None;
+    const bool known = opened && info.haveDescriptor;
+    std::vector<uint8_t> ids = info.reportIds;
+    if (ids.empty()) ids.push_back(0);
+    return "{\"id\":" + jsonString(info.device.deviceId()) +
+           ",\"ids\":" + jsonString(idsText(info.device.vendorId, info.device.productId)) +
+           ",\"version\":" + jsonString(versionText(info.device.version)) +
+           ",\"feature_report_length\":" +
+           (known ? std::to_string(info.featureReportLength) : "null") + ",\"report_ids\":" +
+           (known ? jsonArray(ids, [](uint8_t id) { return std::to_string(id); }) : "null") +
+           ",\"path\":" + jsonString(info.device.path) +
+           ",\"error\":" + (opened ? "null" : jsonString(permissionText(info))) + '}';
+}
+
+int listAll(HidBackend& backend, bool json, std::ostream& out, std::ostream& err) {
     const std::vector<InterfaceInfo> all = describeAll(backend);
+    if (json) out << "{\"interfaces\":" << jsonArray(all, interfaceJson) << "}\n";
     if (all.empty()) {
         err << "No HID interfaces found.\n";
         return kExitNoDevice;
     }
+    if (json) return kExitOk;
     out << deviceIdColumn("Device") << "VID:PID    Version  Feature  Report IDs  Path\n";
     for (const InterfaceInfo& info : all) {
         char line[96];
@@ -152,15 +183,30 @@ int searchTable(HidBackend& backend, const DevicesOptions& o, std::ostream& out,
                 std::ostream& err) {
     HidDeviceTable table(&backend);
     const uint32_t length = table.setReportSize(o.reportSize);
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", *o.vid, *o.pid);
-    if (!table.search(*o.vid, *o.pid)) {
+    const std::string ids = idsText(*o.vid, *o.pid);
+    const bool found = table.search(*o.vid, *o.pid);
+    if (o.json) {
+        out << "{\"search\":{\"ids\":" << jsonString(ids) << ",\"report_size\":" << o.reportSize
+            << ",\"report_length\":" << length << "},\"devices\":"
+            << jsonArray(found ? table.devices() : std::span<const HidDeviceEntry>{},
+                         [](const HidDeviceEntry& e) {
+                             return "{\"index\":" + std::to_string(e.ordinal) +
+                                    ",\"path\":" + jsonString(e.device.path) +
+                                    ",\"serial\":" + jsonString(e.serial) + ",\"ids\":" +
+                                    jsonString(idsText(e.device.vendorId, e.device.productId)) +
+                                    ",\"version\":" + jsonString(versionText(e.device.version)) +
+                                    '}';
+                         })
+            << "}\n";
+    }
+    if (!found) {
         err << "No device " << ids << " with " << o.reportSize
             << "-byte feature reports (report length " << length << ", report ID 0) was found.\n";
         const HidIds wanted[] = {{*o.vid, *o.pid}};
         explainMissingDevice(backend, wanted, err);
         return kExitNoDevice;
     }
+    if (o.json) return kExitOk;
     out << deviceIdColumn("Device") << "#  Path  Serial  VID:PID  Version\n";
     for (const HidDeviceEntry& e : table.devices()) {
         char line[64];
@@ -182,7 +228,7 @@ std::string lockedDeviceHint(HidBackend& backend, std::span<const HidIds> wanted
 int runDevicesCommand(HidBackend& backend, const DevicesOptions& options, std::ostream& out,
                       std::ostream& err) {
     if (options.vid && options.pid) return searchTable(backend, options, out, err);
-    return listAll(backend, out, err);
+    return listAll(backend, options.json, out, err);
 }
 
 }  // namespace kzisp::cli

@@ -14,6 +14,7 @@ struct DevicesOptions {
     std::optional<uint16_t> vid;
     std::optional<uint16_t> pid;
     uint32_t reportSize = 8;  // payload bytes the interface must carry
+    bool json = false;        // one JSON object on standard output instead of the table
 };
 
 // Without IDs: every HID interface with its identity and feature report layout.

@@ -12,4 +12,11 @@ enum ExitCode : int {
     kExitFirmware = 5,      // the firmware file is unreadable or unsuitable for the chip
 };
 
+// The exit codes as --help and the README give them, word for word.
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes: 0 success, 1 something other than the update failed (an output file or the "
+    "--simulate dump could not be written, a package or updater could not be read), 2 bad "
+    "arguments, 3 no matching device, 4 the device did not take the update, 5 unreadable or "
+    "unsuitable firmware.";
+
 }  // namespace kzisp::cli

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "catalogue/chip_catalogue.h"
-#include "catalogue/device_defaults.h"
 #include "cli/chip_name.h"
 #include "cli/device_session.h"
 #include "cli/devices_command.h"
@@ -42,11 +41,7 @@ namespace {
 bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, TargetIds& ids,
                     std::array<uint8_t, 4>& bcd) {
     if (!resolveChipName(o.chip, record, err)) return false;
-    // The window's edit box stops at 8 characters; here a ninth digit would be dropped
-    // without a word, and the device would get a password the user never typed.
-    const PasswordError pe = o.password.size() > kDefaultPassword.size()
-                                 ? PasswordError::TooShort
-                                 : packPasswordBcd(o.password, bcd);
+    const PasswordError pe = packPasswordBcd(o.password, bcd);
     if (pe != PasswordError::None) {
         err << passwordErrorMessage(pe) << ' ' << kWrongPasswordFormatMessage
             << " (--password takes the 8 decimal digits of the ISP password)\n";

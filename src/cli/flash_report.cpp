@@ -4,12 +4,10 @@
 #include <string_view>
 
 #include "cli/exit_codes.h"
+#include "cli/json_text.h"
 #include "isp/isp_result.h"
 
 namespace kzisp::cli {
-
-std::string jsonString(std::string_view text);
-const char* outcomeName(FlashOutcome outcome);
 
 namespace {
 
@@ -64,13 +62,6 @@ std::string jsonFailure(const std::optional<FailureDetail>& f) {
     return s + ",\"reason\":" + jsonString(f->reason) + '}';
 }
 
-template <typename T, typename F>
-std::string jsonArray(const std::vector<T>& items, F format) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + format(items[i]);
-    return s + ']';
-}
-
 // The device programmed: its node, identifier (when several run at once), IDs and how
 // many interfaces matched; only the identifier when it was not found; else null.
 std::string jsonDevice(const FlashReport& r) {
@@ -112,7 +103,7 @@ void printText(const FlashReport& r, CliEnvironment& env) {
                 env.err << failureHint(*r.failure) << '\n';
             break;
         case FlashOutcome::FirmwareRefused:
-            env.err << "Cannot use " << r.file << ": " << r.reason << '\n';
+            env.err << "Cannot use " << r.file << ": " << r.reason << ".\n";
             break;
         case FlashOutcome::NoDevice:
             break;  // said while searching
@@ -133,24 +124,6 @@ const char* outcomeName(FlashOutcome outcome) {
             return "firmware_refused";
     }
     return "failed";
-}
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 std::string hexIds(TargetIds ids) {

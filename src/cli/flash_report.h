@@ -34,8 +34,6 @@ struct FlashReport {
 // "5E1B:4537"
 std::string hexIds(TargetIds ids);
 
-// A JSON string literal of `text`, quotes included.
-std::string jsonString(std::string_view text);
 // "success", "failed", "no_device" or "firmware_refused".
 const char* outcomeName(FlashOutcome outcome);
 

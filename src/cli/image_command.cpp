@@ -21,7 +21,7 @@ int runImageCommand(const ImageOptions& o, CliEnvironment& env) {
     for (const std::string& w : loaded.warnings)
         env.err << "warning: " << o.file << ": " << w << '\n';
     if (!loaded.loaded()) {
-        env.err << "Cannot use " << o.file << ": " << loaded.reason << '\n';
+        env.err << "Cannot use " << o.file << ": " << loaded.reason << ".\n";
         return kExitFirmware;
     }
     std::string error;

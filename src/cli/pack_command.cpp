@@ -77,7 +77,7 @@ int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::
     const ImageLoadResult loaded = loadFirmwareFile(o.image, o.chip, record, *image);
     for (const std::string& w : loaded.warnings) err << "warning: " << o.image << ": " << w << '\n';
     if (!loaded.loaded()) {
-        err << "Cannot use " << o.image << ": " << loaded.reason << '\n';
+        err << "Cannot use " << o.image << ": " << loaded.reason << ".\n";
         return kExitFirmware;
     }
     const int32_t family = chipRecordDefaults().at(record).family;

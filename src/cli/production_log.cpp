@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/json_text.h"
+
 namespace kzisp::cli {
 
 namespace {

@@ -1,5 +1,6 @@
 #include "cli/terminal_host.h"
 
+#include <cctype>
 #include <string>
 
 namespace kzisp::cli {
@@ -17,35 +18,51 @@ void TerminalHost::setProgress(int position) {
     if (options_.quiet) return;
     if (options_.sink != nullptr) {
         options_.sink->progress(position_, stage_);
-    } else if (options_.liveBar) {
+        return;
+    }
+    if (options_.liveBar) {
         drawBar();
-    } else if (position / kLineStep != lastPrinted_ / kLineStep || position == 100) {
-        if (position == lastPrinted_) return;
+        return;
+    }
+    // Each stage starts its own count; a line for every 10 % it passes, and the end.
+    const bool crossed = position / kLineStep > lastPrinted_ / kLineStep || position == 100;
+    if (position > 0 && position != lastPrinted_ && crossed) {
         err_ << "  " << stage_ << ' ' << position << "%\n";
         lastPrinted_ = position;
     }
 }
 
-void TerminalHost::setStage(int /*stage*/, std::string_view text) {
+void TerminalHost::setStage(int /*stage*/, std::string_view /*text*/) {
+    // The window's stage label; the command line names every stage through stageReached.
+}
+
+void TerminalHost::stageReached(RunStage stage) {
     std::lock_guard lock(mutex_);
-    stage_ = text;
-    lastPrinted_ = -1;
+    stage_ = runStageName(stage);
+    lastPrinted_ = 0;
     if (options_.quiet) return;
     if (options_.sink != nullptr) {
         options_.sink->progress(position_, stage_);
     } else if (options_.liveBar) {
         drawBar();
     } else {
-        err_ << stage_ << '\n';
+        std::string line = stage_;
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        err_ << line << '\n';
     }
 }
 
 void TerminalHost::drawBar() {
+    // The engine reports progress once per data packet; drawing only what changed keeps a
+    // whole update to a few hundred short redraws.
+    if (barShown_ && position_ == drawnPosition_ && stage_ == drawnStage_) return;
     const int filled = position_ * kBarWidth / 100;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kBarWidth, '.');
     err_ << "\r[" << bar << "] " << position_ << "%  " << stage_ << "\x1b[K" << std::flush;
     barShown_ = true;
+    drawnPosition_ = position_;
+    drawnStage_ = stage_;
 }
 
 void TerminalHost::endBarLine() {

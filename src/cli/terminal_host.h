@@ -1,5 +1,6 @@
 // The job host of kzisp-cli: progress and stage on standard error (a live bar on a
-// terminal, plain lines otherwise), the worker's message boxes as text, and the X'tal
+// terminal, redrawn only when it changes; otherwise a line naming each stage the update
+// enters and one per 10 % of it), the worker's message boxes as text, and the X'tal
 // question asked at the terminal or answered by --yes / --no.
 #pragma once
 
@@ -31,6 +32,7 @@ class TerminalHost final : public JobHost {
 
     void setProgress(int position) override;
     void setStage(int stage, std::string_view text) override;
+    void stageReached(RunStage stage) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons) override;
     void broadcastStatus(int code) override;
@@ -54,9 +56,11 @@ class TerminalHost final : public JobHost {
     const TerminalHostOptions options_;
     mutable std::mutex mutex_;
     int position_ = 0;
-    int lastPrinted_ = -1;
+    int lastPrinted_ = 0;  // the last percentage printed in this stage
     std::string stage_;
     bool barShown_ = false;
+    int drawnPosition_ = -1;  // what the bar on screen shows
+    std::string drawnStage_;
     std::optional<FailureDetail> failure_;
     std::vector<int> statusCodes_;
     std::optional<bool> result_;

@@ -52,9 +52,16 @@ void UpdateController::setImageLoaded(bool loaded) {
 
 void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmware,
                                             uint32_t recordIndex) {
-    rollingCodeFile_ = rollingCodeFilePath(firmware);
-    rollingCheckPassed_ = checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
-                                               setting(UiKey::ISPTitle));
+    const NameLookup found = findRollingCodeFile(firmware);
+    // With several spellings none is used; the exact name is where a new one would go.
+    rollingCodeFile_ = found.ambiguous() ? rollingCodeFilePath(firmware) : found.path;
+    if (found.ambiguous()) {
+        sink_.showMessage(ambiguousRollingCodeMessage(found), setting(UiKey::ISPTitle));
+        rollingCheckPassed_ = false;
+    } else {
+        rollingCheckPassed_ = checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
+                                                   setting(UiKey::ISPTitle));
+    }
     rollingCodeEnabled_ = rollingCheckPassed_;
     window_.enableRollingCode(rollingCodeEnabled_);
 }

@@ -77,15 +77,9 @@ void UpdateController::chooseCustomerDevice() {
 
 bool UpdateController::checkPassword() {
     const std::string text = window_.password();
-    // The edit holds at most 8 characters; a longer text (pasted past the limit by another
-    // front end) would otherwise have its tail dropped without a word.
-    const PasswordError error =
-        text.size() > 8 ? PasswordError::TooShort : packPasswordBcd(text, passwordBcd_);
+    const PasswordError error = packPasswordBcd(text, passwordBcd_);
     if (error == PasswordError::None) return true;
-    const std::string_view message = text.size() > 8
-                                         ? std::string_view("Password should be 8 characters!!")
-                                         : passwordErrorMessage(error);
-    window_.messageBox(message, appTitle_, BoxStyle::OkExclamation);
+    window_.messageBox(passwordErrorMessage(error), appTitle_, BoxStyle::OkExclamation);
     return false;
 }
 

@@ -21,6 +21,7 @@ constexpr PacketPacing kDataPacing{95, 1, 1, 1};
 // Setting bit 0 of the last byte on a chip that has it clear takes the device a long time
 // before the block reads back.
 bool writeCodeBlock(JobRun& run) {
+    run.enterStage(RunStage::CodeOptionUpdate);
     IspClient& isp = run.isp();
     if (run.layout().imageLength < kCodeBlockSize)
         return run.fail("code option block", "the memory layout has no room for the block");
@@ -47,6 +48,7 @@ bool programWithCodeOptionBlock(JobRun& run) {
     if (!layoutFitsImage(run) || !comparePassword(run, set) || !writeCodeBlock(run)) return false;
     run.setStage(1);
     run.setProgress(0);
+    run.enterStage(RunStage::Data);
     const IspResult program =
         run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount);
     if (program != IspResult::Ok) {

@@ -166,6 +166,7 @@ bool programThenRewriteTemplatePage(JobRun& run) {
                      LostPacket::DataPacket) ||
         !Verify(run, set))
         return false;
+    run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};
     if (!readCodeOptionTail(run, set, chip)) return false;
     if (!chipProtected(run, chip) && !rewriteTemplatePage(run, set, *rewrite, chip)) return false;
@@ -183,6 +184,7 @@ bool programThenRewriteImagePage(JobRun& run) {
                      LostPacket::DataPacket) ||
         !Verify(run, set))
         return false;
+    run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};
     if (!readCodeOptionTail(run, set, chip)) return false;
     if (!chipProtected(run, chip) && !rewriteImagePage(run, set, chip)) return false;

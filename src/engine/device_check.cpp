@@ -32,6 +32,7 @@ int hexDigit(char c) {
 }
 
 bool readVersion(JobRun& run) {
+    run.enterStage(RunStage::DeviceCheck);
     const CommandSet& set = commandSetOf(run.record());
     if (set.entersIspMode &&
         !run.checkStep(run.isp().enterIspMode(), set.stepName(IspStep::EnterIspMode)))
@@ -129,6 +130,7 @@ bool selectLayout(JobRun& run, uint8_t layoutOffset) {
 
 bool sendBootRequest(JobRun& run) {
     constexpr int kBootRequestSettleMs = 10;
+    run.enterStage(RunStage::BootRequest);
     const auto bytes = bootRequestBytes(run.record(), run.job().checkDeviceCmd);
     HidDeviceTable* table = run.job().table;
     if (table != nullptr && table->setFeature(0, bytes)) {

@@ -58,6 +58,7 @@ bool programFamily64(JobRun& run) {
     run.setProgress(0);
     if (!programAndVerify(run, set, chip)) return false;
     putSecurityWord(state.securityGroup, state.securityWord);
+    if (writesSecurity(chip, state)) run.enterStage(RunStage::CodeOptionUpdate);
     if (writesSecurity(chip, state) &&
         !run.checkStep(run.isp().setEncryptionAlgorithmLong(state.securityGroup),
                        set.stepName(IspStep::SetEncryptionAlgorithm)))

@@ -18,6 +18,22 @@ namespace kzisp {
 enum class MessageBoxButtons { Ok, YesNo };
 enum class MessageBoxAnswer { Ok, Yes, No };
 
+// The stages an update passes, in order; a sequence passes only those it has. They name
+// what the device is doing for front ends that log a run, beside the window's label.
+enum class RunStage {
+    BootRequest,
+    DeviceCheck,
+    Erase,
+    Data,
+    CodeOptionUpdate,
+    Verify,
+    ReturnToUserMode
+};
+
+// "boot request", "device check", "erase", "data", "code option", "verify",
+// "return to user mode".
+std::string_view runStageName(RunStage stage);
+
 // Why a run failed, for front ends that show more than the failure text.
 struct FailureDetail {
     std::string step;                  // e.g. "CompareISPPassword_02", "blank check"
@@ -35,6 +51,9 @@ class JobHost {
     virtual void setProgress(int position) = 0;
     // Stage label text ("Chip Erasing", "Programming", ...); stage is its index 0..3.
     virtual void setStage(int stage, std::string_view text) = 0;
+    // The run has entered `stage`; it is called once as each stage begins. Hosts that
+    // only show the label and the bar leave it as it is.
+    virtual void stageReached(RunStage /*stage*/) {}
     // A modal message box with no owner window; blocks the worker until answered.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                         MessageBoxButtons buttons) = 0;

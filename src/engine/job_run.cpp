@@ -27,6 +27,30 @@ void JobRun::setStage(int stage) {
     job_.owner->setStage(index, kStageTexts[index]);
 }
 
+void JobRun::enterStage(RunStage stage) {
+    job_.owner->stageReached(stage);
+}
+
+std::string_view runStageName(RunStage stage) {
+    switch (stage) {
+        case RunStage::BootRequest:
+            return "boot request";
+        case RunStage::DeviceCheck:
+            return "device check";
+        case RunStage::Erase:
+            return "erase";
+        case RunStage::Data:
+            return "data";
+        case RunStage::CodeOptionUpdate:
+            return "code option";
+        case RunStage::Verify:
+            return "verify";
+        case RunStage::ReturnToUserMode:
+            return "return to user mode";
+    }
+    return {};
+}
+
 bool JobRun::checkStep(IspResult result, std::string_view step) {
     if (result == IspResult::Ok) return true;
     FailureDetail detail;

@@ -40,6 +40,8 @@ class JobRun {
     void setProgress(int position);
     // Stage text. A value whose low three bits exceed 3 changes nothing.
     void setStage(int stage);
+    // Tells the host that the run has entered `stage`; nothing goes to the device.
+    void enterStage(RunStage stage);
     // True for IspResult::Ok; otherwise reports `step` with its result code and returns false.
     bool checkStep(IspResult result, std::string_view step);
     // True when the sums agree; otherwise reports the pair and returns false.

@@ -1,10 +1,14 @@
 #include "engine/password_bcd.h"
 
+#include "bytes/utf8_text.h"
+
 namespace kzisp {
 
 PasswordError packPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd) {
     if (text.empty()) return PasswordError::Empty;
-    if (text.size() < 8) return PasswordError::TooShort;
+    // Any other length is refused, a longer one too: dropping its tail would give the
+    // device a password the user never typed.
+    if (utf8CharacterCount(text) != 8) return PasswordError::TooShort;
     std::array<uint8_t, 4> packed{};
     for (std::size_t i = 0; i < 8; ++i) {
         const char c = text[i];

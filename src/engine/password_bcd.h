@@ -12,7 +12,9 @@ enum class PasswordError { None, Empty, TooShort, NotDigits };
 
 inline constexpr std::string_view kWrongPasswordFormatMessage = "Wrong Password Format!!";
 
-// Checks the first 8 characters and packs them; `bcd` is written only on success.
+// Checks that the text is 8 characters (UTF-8 code points, not bytes), all of them decimal
+// digits, and packs them; `bcd` is written only on success. TooShort stands for every
+// length but 8: its message asks for 8 characters.
 PasswordError packPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd);
 
 // The message box text of a refusal ("Password should be entered!!", ...); empty for None.

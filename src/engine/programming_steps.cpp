@@ -86,6 +86,7 @@ bool comparePassword(JobRun& run, const CommandSet& set) {
 }
 
 bool erase(JobRun& run, const CommandSet& set, int progressDivisor) {
+    run.enterStage(RunStage::Erase);
     const FlashLayout& layout = run.layout();
     const auto value = static_cast<uint8_t>(layout.eraseCount);
     if (!run.checkStep(run.isp().enableErase(set, layout.eraseAddress, value),
@@ -108,6 +109,7 @@ bool blankCheck(JobRun& run, const CommandSet& set) {
 }
 
 bool enableProgram(JobRun& run, const CommandSet& set) {
+    run.enterStage(RunStage::Data);
     return run.checkStep(
         run.isp().enableProgram(set, run.record().dataStartAddress, run.layout().packetCount),
         set.stepName(IspStep::EnableProgram));
@@ -139,6 +141,7 @@ std::span<const uint8_t> imageData(JobRun& run) {
 }
 
 bool Verify(JobRun& run, const CommandSet& set) {
+    run.enterStage(RunStage::Verify);
     uint16_t sum = 0;
     if (!readSum(run, set, "verify", sum)) return false;
     const FlashLayout& layout = run.layout();
@@ -151,6 +154,7 @@ bool Verify(JobRun& run, const CommandSet& set) {
 }
 
 bool returnUserMode(JobRun& run, const CommandSet& set) {
+    run.enterStage(RunStage::ReturnToUserMode);
     const IspResult result = run.isp().returnUserMode(set);
     // Send only: the chip leaves its boot loader, and most sets leave nothing to check.
     if (!set.confirmsUserMode) return true;
@@ -188,6 +192,7 @@ bool readCodeOption(JobRun& run, const CommandSet& set, CodeOption& option) {
 }
 
 bool updateCodeOption(JobRun& run, const CommandSet& set) {
+    run.enterStage(RunStage::CodeOptionUpdate);
     CodeOption device{};
     if (!readCodeOption(run, set, device)) return false;
     const uint16_t mask = run.layout().securityMask;

@@ -29,6 +29,7 @@ bool requestBootLoaderOrPost(JobRun& run) {
 }
 
 bool readVersionAndSecurity(JobRun& run) {
+    run.enterStage(RunStage::DeviceCheck);
     uint32_t version = 0;
     uint32_t security = 0;
     const IspResult result = run.isp().getFirmwareVersionLong(version, security);

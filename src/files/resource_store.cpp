@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bytes/little_endian.h"
+#include "files/regular_file.h"
 
 namespace kzisp {
 
@@ -107,13 +108,6 @@ ResourceTrailerRead readTrailer(uint64_t fileSize, const ReadAt& readAt) {
     return r;
 }
 
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 bool preadAll(int fd, uint64_t offset, std::span<uint8_t> out) {
     while (!out.empty()) {
         const ssize_t n = ::pread(fd, out.data(), out.size(), static_cast<off_t>(offset));
@@ -152,20 +146,15 @@ ResourceTrailerRead readResourceTrailer(std::span<const uint8_t> file) {
 }
 
 ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path) {
-    // Non-blocking open: a FIFO planted where a program is expected must not hang us.
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
-        return failure(
-            ResourceTrailerStatus::Unreadable,
-            "cannot read " + path.string() + ": " + std::generic_category().message(errno));
+    // A FIFO planted where a program is expected must not hang us.
+    const RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) {
+        return failure(ResourceTrailerStatus::Unreadable,
+                       "cannot read " + path.string() + ": " + file.error());
     }
-    if (!S_ISREG(info.st_mode))
-        return failure(ResourceTrailerStatus::Unreadable, path.string() + " is not a file");
-    return readTrailer(static_cast<uint64_t>(info.st_size),
-                       [&file](uint64_t offset, std::span<uint8_t> out) {
-                           return preadAll(file.fd, offset, out);
-                       });
+    return readTrailer(file.size(), [&file](uint64_t offset, std::span<uint8_t> out) {
+        return preadAll(file.fd(), offset, out);
+    });
 }
 
 std::vector<uint8_t> buildResourceTrailer(const ResourceStore& store) {

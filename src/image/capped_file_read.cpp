@@ -1,51 +1,61 @@
 #include "image/capped_file_read.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
+
+#include "files/regular_file.h"
 
 namespace kzisp {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string systemText(int error) {
-    return std::generic_category().message(error);
+// Reads up to out.size() bytes; fewer only at the end of the file. -1 on an error.
+ssize_t readSome(int fd, uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
 }
 
 }  // namespace
 
 CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap) {
     CappedFileRead result;
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        result.error = systemText(errno != 0 ? errno : ENOENT);
+    const RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) {
+        result.absent = file.absent();
+        result.error = file.error();
         return result;
     }
-    // Grow in chunks rather than trusting a reported length: device nodes and pipes
-    // report none, and a file can change size between asking and reading.
+    // Grow in chunks rather than trusting the reported length: a file can change size
+    // between asking and reading.
     constexpr std::size_t kChunk = 64 * 1024;
     std::size_t used = 0;
     while (used < cap) {
         const std::size_t want = std::min(kChunk, cap - used);
         result.bytes.resize(used + want);
-        const std::size_t got = std::fread(result.bytes.data() + used, 1, want, file.get());
-        used += got;
-        if (got < want) break;
+        const ssize_t got = readSome(file.fd(), result.bytes.data() + used, want);
+        if (got < 0) {
+            result.error = std::generic_category().message(errno);
+            result.bytes.clear();
+            return result;
+        }
+        used += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < want) break;
     }
     result.bytes.resize(used);
-    if (std::ferror(file.get())) {
-        result.error = systemText(errno != 0 ? errno : EIO);
-        result.bytes.clear();
-        return result;
+    if (used == cap) {
+        uint8_t extra = 0;
+        result.truncated = readSome(file.fd(), &extra, 1) == 1;
     }
-    if (used == cap) result.truncated = std::fgetc(file.get()) != EOF;
     result.ok = true;
     return result;
 }

@@ -1,5 +1,6 @@
-// Reads a firmware file into memory without trusting its size: at most a given number of
-// bytes arrive, so a huge or endless file (a device node, a pipe) cannot exhaust memory.
+// Reads a file into memory without trusting its size: at most a given number of bytes
+// arrive, so a huge file cannot exhaust memory. Only a regular file is read; a FIFO or a
+// device node is refused at once, before it could block or never end.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ struct CappedFileRead {
     bool ok = false;
     std::vector<uint8_t> bytes;  // the first min(file size, cap) bytes
     bool truncated = false;      // the file holds more than `cap` bytes
-    std::string error;           // the system's text when the file could not be read
+    bool absent = false;         // nothing at the path
+    std::string error;           // why the file could not be read, in words
 };
 
 CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap);

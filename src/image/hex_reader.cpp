@@ -16,6 +16,7 @@ namespace {
 // Programmer tools put this line (upper address 0x1FFF) in front of a record the chip
 // must not get; it and the line after it are passed over.
 constexpr std::string_view kSkipLine = ":020000041FFFDC";
+constexpr char kDosEndOfFile = '\x1A';
 // Beyond this many, warnings are only counted: a file of nothing but overlaps would
 // otherwise produce one per line.
 constexpr std::size_t kMaxWarnings = 20;
@@ -58,7 +59,10 @@ class HexLoader {
 };
 
 ImageLoadResult HexLoader::load(std::span<const uint8_t> file) {
-    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    // Older DOS and Windows tools end a text file with this byte, and the text readers
+    // there stop at it: what follows is padding, not records.
+    text = text.substr(0, text.find(kDosEndOfFile));
     std::size_t pos = 0;
     while (pos < text.size()) {
         ++line_;

@@ -3,7 +3,8 @@
 // The whole image is first filled with the chip's blank value (BlankFillValue), then every
 // data record is copied in. The line ":020000041FFFDC" and the line after it are skipped;
 // end-of-file and start-address records are passed over, so data after an end-of-file
-// record still loads; checksums are not enforced. Extended linear (04) and extended
+// record still loads; checksums are not enforced. A 0x1A byte (the DOS end of file) ends
+// the text. Extended linear (04) and extended
 // segment (02) address records count where the full address of a data record lies inside
 // the image; where it lies beyond (a flash base such as 0x08000000) the record's 16-bit
 // address is used, as for files that carry no such records.

@@ -88,6 +88,19 @@ std::filesystem::path rollingCodeFilePath(const std::filesystem::path& firmwareP
     return firmwarePath.parent_path() / (firmwarePath.stem().string() + ".INI");
 }
 
+NameLookup findRollingCodeFile(const std::filesystem::path& firmwarePath) {
+    const std::filesystem::path exact = rollingCodeFilePath(firmwarePath);
+    NameLookup lookup = lookupNameNoCase(exact.parent_path(), exact.filename().string());
+    if (lookup.path.empty() && !lookup.ambiguous()) lookup.path = exact;
+    return lookup;
+}
+
+std::string ambiguousRollingCodeMessage(const NameLookup& lookup) {
+    return "The rolling code file is there in several spellings (" + lookup.ambiguousSpellings +
+           ") and none is exactly the firmware's name with .INI; the rolling code stays off. "
+           "Keep one of them.";
+}
+
 RollingCodeSettings readRollingCodeFile(const IniFile& file) {
     RollingCodeSettings settings;
     settings.addressText = file.readString(kRollingCodeSection, "Address");

@@ -11,6 +11,7 @@
 #include "image/firmware_image.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
+#include "settings/name_lookup.h"
 
 namespace kzisp {
 
@@ -31,6 +32,15 @@ struct RollingCodeSettings {
 // The firmware file's folder and name without its extension, then ".INI":
 // /fw/board.QFW gives /fw/board.INI.
 std::filesystem::path rollingCodeFilePath(const std::filesystem::path& firmwarePath);
+
+// The rolling-code file as it is found beside the firmware: the ".INI" name without regard
+// to case (board.ini, Board.Ini), the exact spelling first. Its path is
+// rollingCodeFilePath's when there is no such file; it is empty, and the spellings are
+// named, when several differ only in case and none is exact.
+NameLookup findRollingCodeFile(const std::filesystem::path& firmwarePath);
+
+// What the user is told when findRollingCodeFile finds several spellings.
+std::string ambiguousRollingCodeMessage(const NameLookup& lookup);
 
 RollingCodeSettings readRollingCodeFile(const IniFile& file);
 RollingCodeSettings readRollingCodeFile(const std::filesystem::path& file);

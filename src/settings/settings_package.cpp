@@ -10,15 +10,12 @@
 #include <ctime>
 #include <vector>
 
+#include "settings/name_lookup.h"
 #include "settings/zip_reader.h"
 
 namespace kzisp {
 
 namespace {
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::filesystem::path withoutTrailingSeparator(std::filesystem::path path) {
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
@@ -42,27 +39,6 @@ bool writePackage(const std::filesystem::path& zipFile, std::span<const uint8_t>
 }
 
 }  // namespace
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
-
-std::filesystem::path findNameNoCase(const std::filesystem::path& folder, std::string_view name) {
-    std::error_code ec;
-    const std::filesystem::path exact = folder / name;
-    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
-    std::vector<std::string> matches;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (equalNoCase(entry, name)) matches.push_back(entry);
-    }
-    if (matches.empty()) return {};
-    // Directory order is arbitrary; the smallest spelling keeps the choice repeatable.
-    return folder / *std::min_element(matches.begin(), matches.end());
-}
 
 SettingsPackagePaths settingsPackagePathsIn(const std::filesystem::path& tempFolder) {
     SettingsPackagePaths paths;

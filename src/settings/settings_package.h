@@ -49,11 +49,4 @@ bool setEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime);
 // when nothing is left at `path`.
 bool deleteFolder(const std::filesystem::path& path, bool permanent);
 
-// `name` inside `folder` as it is spelled on disk, compared without regard to ASCII case;
-// an exact match wins. Empty when there is none.
-std::filesystem::path findNameNoCase(const std::filesystem::path& folder, std::string_view name);
-
-// ASCII case-insensitive equality, as file names in a package are matched.
-bool equalNoCase(std::string_view a, std::string_view b);
-
 }  // namespace kzisp

@@ -28,6 +28,10 @@ std::string hexFormatMessage(const SpecialDevice& entry) {
            " is wrong!";
 }
 
+std::string firmwareProblemMessage(const SpecialDevice& entry) {
+    return "Special VID " + entry.vid + ", PID " + entry.pid + ": " + entry.firmwareProblem;
+}
+
 bool isValidCodeSecurity(int32_t level) {
     return level >= 0 && level <= 2;
 }
@@ -70,8 +74,8 @@ SpecialFirmwareLoad loadHex(const SpecialDevice& entry, FirmwareImage& image,
 
 }  // namespace
 
-std::filesystem::path specialFirmwarePath(const std::filesystem::path& settingsFolder,
-                                          std::string_view fwName) {
+NameLookup specialFirmwarePath(const std::filesystem::path& settingsFolder,
+                               std::string_view fwName) {
     std::string name(fwName);
     // Packages are written on Windows, where either slash separates folders.
     for (char& c : name) {
@@ -84,7 +88,7 @@ std::filesystem::path specialFirmwarePath(const std::filesystem::path& settingsF
     for (const auto& part : relative) {
         if (part == "..") return {};
     }
-    return settingsFolder / "FWFiles" / relative;
+    return lookupPathNoCase(settingsFolder, std::filesystem::path("FWFiles") / relative);
 }
 
 SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder,
@@ -98,8 +102,15 @@ SpecialDeviceList readSpecialDevices(const std::filesystem::path& settingsFolder
         entry.vid = settings.readString(section, "VID");
         entry.pid = settings.readString(section, "PID");
         entry.chipName = settings.readString(section, "ChipName");
-        entry.firmwarePath =
-            specialFirmwarePath(settingsFolder, settings.readString(section, "FWName"));
+        const std::string fwName = settings.readString(section, "FWName");
+        const NameLookup firmware = specialFirmwarePath(settingsFolder, fwName);
+        entry.firmwarePath = firmware.path;
+        if (firmware.ambiguous()) {
+            entry.firmwareProblem = "the settings package holds " + firmware.ambiguousSpellings +
+                                    ", and FWName=" + fwName +
+                                    " matches none of them exactly. Rename the file or fix "
+                                    "FWName so that one name matches.";
+        }
         entry.firmwareType = settings.readString(section, "FWType");
         entry.codeSecurity = settings.readInt(section, "CodeSecurity");
         if (!isValidCodeSecurity(entry.codeSecurity)) {
@@ -121,6 +132,15 @@ SpecialFirmwareLoad loadSpecialDeviceFirmware(const SpecialDevice& entry, Firmwa
                                               MessageSink& sink, std::string_view appTitle) {
     SpecialFirmwareLoad result;
     result.chipName = entry.chipName;
+    const bool loadsFile = entry.firmwareType == "QFW" || entry.firmwareType == "HEX";
+    if (loadsFile && !entry.firmwareProblem.empty()) {
+        if (entry.firmwareType == "HEX") {
+            result.codeSecurityLevel = entry.codeSecurity;
+            image.fill(blankFillValue(lookupChipIndex(entry.chipName)));
+        }
+        sink.showMessage(firmwareProblemMessage(entry), kErrorCaption);
+        return result;
+    }
     if (entry.firmwareType == "QFW") return loadQfw(entry, image, std::move(result), sink);
     if (entry.firmwareType == "HEX") {
         return loadHex(entry, image, std::move(result), sink, appTitle);

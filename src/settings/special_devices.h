@@ -12,6 +12,7 @@
 #include "image/firmware_image.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
+#include "settings/name_lookup.h"
 
 namespace kzisp {
 
@@ -20,17 +21,21 @@ struct SpecialDevice {
     std::string pid;
     std::string chipName;
     std::filesystem::path firmwarePath;  // empty when FWName does not name a file in FWFiles
-    std::string firmwareType;            // "QFW" or "HEX", compared exactly
-    int32_t codeSecurity = 0;            // 0, 1 or 2
+    // Why there is no firmware path although FWName is a fair name: FWFiles holds several
+    // spellings of it that differ only in case, none of them exact.
+    std::string firmwareProblem;
+    std::string firmwareType;  // "QFW" or "HEX", compared exactly
+    int32_t codeSecurity = 0;  // 0, 1 or 2
 };
 
 // In section order, SpecialPID0 first.
 using SpecialDeviceList = std::vector<SpecialDevice>;
 
-// `settingsFolder`/FWFiles/`fwName`. A name that is empty, absolute or climbs out with
-// ".." gives an empty path, so a package cannot point the loader at files outside it.
-std::filesystem::path specialFirmwarePath(const std::filesystem::path& settingsFolder,
-                                          std::string_view fwName);
+// `settingsFolder`/FWFiles/`fwName`, each part found without regard to case (the exact
+// spelling first). A name that is empty, absolute or climbs out with ".." gives an empty
+// path, so a package cannot point the loader at files outside it.
+NameLookup specialFirmwarePath(const std::filesystem::path& settingsFolder,
+                               std::string_view fwName);
 
 // Reads [SpecialPID] Count and the sections SpecialPID0 ... An entry whose CodeSecurity is
 // not 0, 1 or 2 is left out after the user is told (caption `appTitle`).
@@ -51,7 +56,8 @@ struct SpecialFirmwareLoad {
 
 // A QFW file's bytes after its 256-byte header go to offset 0 and the rest of the image
 // keeps what it held; a HEX file is read over a blank image; any other type loads nothing
-// and succeeds. Failures are told to the user through `sink`.
+// and succeeds. A QFW or HEX entry with a firmware problem loads nothing and fails with
+// that problem in words. Failures are told to the user through `sink`.
 SpecialFirmwareLoad loadSpecialDeviceFirmware(const SpecialDevice& entry, FirmwareImage& image,
                                               MessageSink& sink, std::string_view appTitle);
 

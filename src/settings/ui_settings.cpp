@@ -1,7 +1,7 @@
 #include "settings/ui_settings.h"
 
 #include "settings/ini_file.h"
-#include "settings/settings_package.h"
+#include "settings/name_lookup.h"
 
 namespace kzisp {
 

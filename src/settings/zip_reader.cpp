@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "settings/name_lookup.h"
 #include "settings/settings_package.h"
 
 namespace kzisp {

@@ -107,6 +107,21 @@ TEST(CheckSettingsCommand, WarnsAboutWhatTheUpdaterWouldIgnore) {
     EXPECT_THAT(run.out, Not(HasSubstr("Background.bmp is missing")));
 }
 
+TEST(CheckSettingsCommand, FindsSpecialFirmwareWhateverItsCase) {
+    ScratchFolder scratch("check-settings-case");
+    TempBaseOverride temp(scratch.path());
+    const std::string ini =
+        "[SpecialPID]\nCount=1\n"
+        "[SpecialPID0]\nVID=0x3333\nPID=0x4444\nChipName=KZR3011x\nFWType=HEX\n"
+        "FWName=app.hex\nCodeSecurity=0\n";
+    writeZip(scratch.file("pkg.zip"), {{"settings/uisettings.ini", utf16Ini(ini), 0, {}, {}},
+                                       {"settings/fwfiles/App.hex", {':'}, 0, {}, {}}});
+    const CliRun run = runKzispCli({"check-settings", scratch.file("pkg.zip")});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("firmware settings/fwfiles/App.hex: found, readable"));
+    EXPECT_THAT(run.out, Not(HasSubstr("firmware file missing")));
+}
+
 TEST(CheckSettingsCommand, FailsWhenThePackageCannotBeRead) {
     ScratchFolder scratch("check-settings-bad");
     TempBaseOverride temp(scratch.path());

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "json_check.h"
 
 namespace kzisp::cli {
 namespace {
@@ -122,6 +126,103 @@ TEST(CliHelp, CommandsAndUsageLinesKeepTheirOrderAndWording) {
     EXPECT_NE(flash.out.find("--pid TEXT=4537 "), std::string::npos);
     EXPECT_NE(help.out.find("It starts as application firmware 5E1B:4537 and answers"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace kzisp::cli
+
+namespace kzisp::cli {
+namespace {
+
+std::string readmeText() {
+    std::ifstream in(std::string(KZISP_SOURCE_DIR) + "/README.md");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// CLI11 wraps nothing, so a footer arrives as written.
+TEST(CliHelp, ExitCodesReadTheSameInHelpAndReadme) {
+    const std::string exitCodes =
+        "Exit codes: 0 success, 1 something other than the update failed (an output file or "
+        "the --simulate dump could not be written, a package or updater could not be read), 2 "
+        "bad arguments, 3 no matching device, 4 the device did not take the update, 5 "
+        "unreadable or unsuitable firmware.";
+    EXPECT_NE(run({"--help"}).out.find(exitCodes), std::string::npos);
+    EXPECT_NE(run({"flash", "--help"}).out.find(exitCodes), std::string::npos);
+    EXPECT_NE(readmeText().find(exitCodes), std::string::npos);
+}
+
+TEST(CliHelp, FlashHelpSaysWhatTheXtalQuestionIs) {
+    const std::string help = run({"flash", "--help"}).out;
+    for (const char* words : {"The X'tal question: some chips keep their oscillator (crystal)",
+                              "--yes answers yes, --no answers no"})
+        EXPECT_NE(help.find(words), std::string::npos) << words << " in\n" << help;
+}
+
+TEST(CliHelp, ChipsHelpExplainsEveryColumn) {
+    const std::string help = run({"chips", "--help"}).out;
+    for (const char* column : {"Name is", "Record is", "Family is", "Boot loader is", "Report is"})
+        EXPECT_NE(help.find(column), std::string::npos) << column << " in\n" << help;
+}
+
+}  // namespace
+}  // namespace kzisp::cli
+
+namespace kzisp::cli {
+namespace {
+
+using test::JsonCheck;
+
+TEST(CliJson, ChipsListEveryNameAsOneObject) {
+    const CliRun r = run({"chips", "--json"});
+    EXPECT_EQ(r.code, kExitOk);
+    std::set<std::string> keys;
+    ASSERT_TRUE(JsonCheck::isObject(r.out, &keys)) << r.out;
+    EXPECT_EQ(keys, std::set<std::string>{"chips"});
+    EXPECT_EQ(lineCount(r.out), 1);
+    EXPECT_NE(r.out.find("{\"name\":\"KZR31210\",\"record\":18,\"family\":1,\"boot_loader\":"
+                         "\"5E1B:7140\",\"report_size\":64}"),
+              std::string::npos);
+}
+
+TEST(CliJson, DevicesListAndSearchAsOneObject) {
+    const struct {
+        std::vector<const char*> args;
+        int code;
+        const char* key;
+        const char* expected;  // a part of the object
+    } cases[] = {
+        {{"devices", "--json", "--simulate", "KZM30220"},
+         kExitOk,
+         "interfaces",
+         "{\"id\":\"sim/"
+         "0\",\"ids\":\"5E1B:4537\",\"version\":\"0x0100\",\"feature_report_length\":9,"
+         "\"report_ids\":[0],\"path\":\"sim/0/kzm30220\",\"error\":null}"},
+        {{"devices", "--json", "--simulate", "KZM30220:locked"},
+         kExitOk,
+         "interfaces",
+         "\"feature_report_length\":null,\"report_ids\":null,\"path\":\"sim/0/kzm30220\","
+         "\"error\":\"cannot open: permission denied"},
+        {{"devices", "--json", "--simulate", "KZM30220", "--vid", "5E1B", "--pid", "4537"},
+         kExitOk,
+         "search",
+         "\"devices\":[{\"index\":0,\"path\":\"sim/0/kzm30220\",\"serial\":\"sim/0\","
+         "\"ids\":\"5E1B:4537\",\"version\":\"0x0100\"}]"},
+        {{"devices", "--json", "--simulate", "KZM30220", "--vid", "5E1B", "--pid", "4538"},
+         kExitNoDevice,
+         "search",
+         "{\"search\":{\"ids\":\"5E1B:4538\",\"report_size\":8,\"report_length\":9},"
+         "\"devices\":[]}"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        SCOPED_TRACE(r.out + r.err);
+        EXPECT_EQ(r.code, c.code);
+        std::set<std::string> keys;
+        ASSERT_TRUE(JsonCheck::isObject(r.out, &keys));
+        EXPECT_EQ(keys.count(c.key), 1u);
+        EXPECT_NE(r.out.find(c.expected), std::string::npos);
+        EXPECT_EQ(lineCount(r.out), 1);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,34 @@ TEST(FlashExamples, EachExampleUpdatesItsSimulatedChip) {
     }
 }
 
+// Piped, the output names every stage the update passes, in order.
+TEST(FlashProgressLines, NameEveryStageTheUpdatePasses) {
+    const struct {
+        const char* chip;
+        const std::string& file;
+        std::vector<std::string> stages;
+    } cases[] = {
+        {"KZM30220",
+         kQfw,
+         {"Boot request", "Device check", "Erase", "Data", "Code option", "Verify",
+          "Return to user mode"}},
+        {"KZR3011x",
+         kHex,
+         {"Boot request", "Device check", "Erase", "Data", "Verify", "Code option",
+          "Return to user mode"}},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = runKzispCli(flashArgs(c.chip, c.file, std::string(c.chip) + ":fast"));
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        std::vector<std::string> stages;
+        for (const std::string& line : splitLines(r.err)) {
+            if (!line.empty() && line[0] != ' ') stages.push_back(line);
+        }
+        EXPECT_EQ(stages, c.stages) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("  data 50%\n"));
+    }
+}
+
 // Arguments that are wrong before any device is touched, and each kind of failed run.
 TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
     const struct {
@@ -82,6 +110,12 @@ TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
         {flashArgs("KZM30220", kQfw, "KZM30220:fast", {"--password", "5319O724"}),
          kExitUsage,
          {"Only 0 ~ 9 can be filled!!", "Wrong Password Format!!"}},
+        {flashArgs("KZM30220", kQfw, "KZM30220:fast", {"--password", "5319072\u00b2"}),
+         kExitUsage,
+         {"Only 0 ~ 9 can be filled!!", "Wrong Password Format!!"}},
+        {flashArgs("KZM30220", kQfw, "KZM30220:fast", {"--password", "531907\u00b2"}),
+         kExitUsage,
+         {"Password should be 8 characters!!", "Wrong Password Format!!"}},
         {flashArgs("KZM30220", kQfw, "KZM30220:fast", {"--password", ""}),
          kExitUsage,
          {"Password should be entered!!", "Wrong Password Format!!"}},

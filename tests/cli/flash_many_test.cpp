@@ -96,8 +96,9 @@ TEST(FlashAll, EveryDeviceUpdatedExitsZeroWithOneLinePerDeviceAndStage) {
     const CliRun r = runKzispCli(flashArgs("KZM30220:fast;KZM30220:boot,fast", {"--all"}));
     EXPECT_EQ(r.code, kExitOk) << r.err;
     EXPECT_THAT(r.out, HasSubstr("2 of 2 devices updated"));
-    for (const char* line : {"sim/0: Chip Erasing\n", "sim/1: Programming\n", "sim/0: updated in",
-                             "sim/1: updated in"})
+    for (const char* line :
+         {"sim/0: erase\n", "sim/1: data\n", "sim/0: verify\n", "sim/1: return to user mode\n",
+          "sim/0: updated in", "sim/1: updated in"})
         EXPECT_THAT(r.err, HasSubstr(line));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "controller/firmware_file_kind.h"
 #include "controller/scenario_harness.h"
@@ -127,6 +128,43 @@ TEST_F(LoadFile, SetRollingCodeOpensTheDialogForTheLoadedFile) {
     EXPECT_TRUE(model.widenColumns());  // family 1: 8-digit boxes
     EXPECT_EQ(model.addressText(), "0x3000");
     EXPECT_EQ(model.valueBoxes(), (std::vector<std::string>{"00000000", "12345678"}));
+}
+
+// Firmware folders come from systems where board.INI and board.ini are one file.
+TEST(LoadFileRollingCode, TheFileBesideTheFirmwareIsFoundWhateverItsCase) {
+    const std::string usable =
+        "[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=1\r\nStep=1\r\n";
+    const struct {
+        std::vector<const char*> onDisk;  // the first is the usable one, the others empty
+        const char* taken;                // empty: none, the user is told
+    } cases[] = {
+        {{"board.ini"}, "board.ini"},
+        {{"Board.Ini"}, "Board.Ini"},
+        {{"board.INI", "board.ini"}, "board.INI"},
+        {{"board.ini", "Board.Ini"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onDisk.front());
+        ScenarioHarness h;
+        h.startUp();
+        const fs::path file = h.base / "fw" / "board.hex";
+        writeFile(file, ":0400000001020304F2\n:00000001FF\n");
+        for (std::size_t i = 0; i < c.onDisk.size(); ++i)
+            writeFile(h.base / "fw" / c.onDisk[i], i == 0 ? usable : "");
+        h.window.chipListAnswers = {"KZR3011x"};
+        h.window.fileAnswers = {file};
+        h.controller->loadFirmware();
+        const bool found = *c.taken != '\0';
+        EXPECT_EQ(h.controller->rollingCodeEnabled(), found);
+        if (found) {
+            EXPECT_EQ(h.controller->rollingCodeFile(), h.base / "fw" / c.taken);
+            EXPECT_TRUE(h.window.boxes.empty());
+        } else {
+            ASSERT_EQ(h.window.boxes.size(), 1u);
+            EXPECT_NE(h.window.boxes[0].text.find("(Board.Ini, board.ini)"), std::string::npos)
+                << h.window.boxes[0].text;
+        }
+    }
 }
 
 TEST_F(LoadFile, BinLoadsAndUnknownOrEmptyFilesDoNot) {

@@ -27,6 +27,10 @@ TEST(ControllerStart, PasswordRefusalsShowTheirBoxThenTheFormatBoxAndSearchNothi
         {"1234567", "Password should be 8 characters!!"},
         {"1234a678", "Only 0 ~ 9 can be filled!!"},
         {"123456789", "Password should be 8 characters!!"},
+        // Characters count, not UTF-8 bytes: 8 characters in 9 bytes, 7 in 8.
+        {"1234567\u00e9", "Only 0 ~ 9 can be filled!!"},
+        {"123456\u00e9", "Password should be 8 characters!!"},
+        {"\u00b2\u00b2\u00b2\u00b2", "Password should be 8 characters!!"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.password);

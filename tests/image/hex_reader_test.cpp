@@ -111,6 +111,26 @@ TEST_F(HexReader, DataAfterEndOfFileIsLoaded) {
     EXPECT_EQ(at(0x20), 0x52);
 }
 
+// Older DOS and Windows tools end a text file with the byte 0x1A; nothing after it is text.
+TEST_F(HexReader, DosEndOfFileByteEndsTheText) {
+    const struct {
+        std::string text;
+        uint8_t at20;  // 0xFF when the record after the 0x1A is not loaded
+    } cases[] = {
+        {":0100000011EE\r\n:00000001FF\r\n\x1A", 0xFF},
+        {std::string(":0100000011EE\r\n\x1A\x1A\0\0garbage \xFF\xFE\n", 30), 0xFF},
+        {":0100000011EE\r\n\x1A:0100200022BD\r\n", 0xFF},
+        {":0100000011EE\x1A\r\n", 0xFF},
+        {":0100000011EE\r\n:0100200022BD\r\n", 0x22},
+    };
+    for (const auto& c : cases) {
+        const ImageLoadResult result = readText(c.text);
+        ASSERT_TRUE(result.loaded()) << result.reason << " in " << c.text;
+        EXPECT_EQ(at(0x00), 0x11) << c.text;
+        EXPECT_EQ(at(0x20), c.at20) << c.text;
+    }
+}
+
 TEST_F(HexReader, WrongChecksumLoadsWithAWarning) {
     const ImageLoadResult result = readGolden("bad_checksum.hex");
     ASSERT_TRUE(result.loaded()) << result.reason;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "recording_message_sink.h"
 
@@ -89,6 +90,62 @@ TEST(ReadSpecialDevices, ReadsTheSettingsFileFromDisk) {
     EXPECT_EQ(list[0].firmwarePath, folder.path() / "FWFiles" / "a.QFW");
 }
 
+TEST(SpecialFirmwarePath, FindsFolderAndFileWhateverTheirCase) {
+    const struct {
+        std::vector<const char*> files;  // below the settings folder
+        const char* fwName;
+        const char* found;  // empty: none taken
+        bool ambiguous;
+    } cases[] = {
+        {{"fwfiles/App.hex"}, "app.HEX", "fwfiles/App.hex", false},
+        {{"FWFILES/sub/Fw.qfw"}, "SUB\\fw.QFW", "FWFILES/sub/Fw.qfw", false},
+        {{"FWFiles/App.hex", "FWFiles/app.hex"}, "app.hex", "FWFiles/app.hex", false},
+        {{"FWFiles/App.hex", "FWFiles/app.hex"}, "App.hex", "FWFiles/App.hex", false},
+        {{"FWFiles/App.hex", "FWFiles/app.hex"}, "APP.HEX", "", true},
+        {{"FWFiles/a/x.hex", "FWFiles/A/x.hex"}, "b\\x.hex", "", false},
+        {{"FWFiles/a/x.hex", "FWFiles/A/x.hex"}, "a\\x.hex", "FWFiles/a/x.hex", false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        for (const char* file : c.files) folder.write(file, "x");
+        const NameLookup found = specialFirmwarePath(folder.path(), c.fwName);
+        EXPECT_EQ(found.ambiguous(), c.ambiguous) << c.fwName;
+        if (*c.found) {
+            EXPECT_EQ(found.path, folder.path() / c.found) << c.fwName;
+        } else if (c.ambiguous) {
+            EXPECT_TRUE(found.path.empty()) << c.fwName;
+            EXPECT_EQ(found.ambiguousSpellings, "App.hex, app.hex");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(found.path)) << c.fwName;
+        }
+    }
+}
+
+TEST(ReadSpecialDevices, TwoSpellingsAndNoExactOneAreRefusedInWords) {
+    ScratchFolder folder;
+    folder.write("FWFiles/App.hex", ":0100000001FE\n");
+    folder.write("FWFiles/app.hex", ":0100000002FD\n");
+    RecordingMessageSink sink;
+    const SpecialDeviceList list = readSpecialDevices(
+        folder.path(),
+        IniFile::parse("[SpecialPID]\nCount=1\n[SpecialPID0]\nVID=0x0C45\nPID=0x7401\n"
+                       "ChipName=KZR3011x\nFWName=APP.hex\nFWType=HEX\nCodeSecurity=1\n"),
+        sink, kTitle);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].firmwarePath.empty());
+    FirmwareImage image;
+    image.fill(0x5A);
+    const SpecialFirmwareLoad load = loadSpecialDeviceFirmware(list[0], image, sink, kTitle);
+    EXPECT_FALSE(load.ok);
+    EXPECT_FALSE(load.imageLoaded);
+    EXPECT_EQ(sink.shown, (std::vector<ShownMessage>{
+                              {"Special VID 0x0C45, PID 0x7401: the settings package holds "
+                               "App.hex, app.hex, and FWName=APP.hex matches none of them "
+                               "exactly. Rename the file or fix FWName so that one name matches.",
+                               "Error"}}));
+    EXPECT_EQ(image.data[0], 0xFF);  // left blank, as after any HEX load that fails
+}
+
 TEST(SpecialFirmwarePath, StaysInsideTheFirmwareFolder) {
     const struct {
         const char* name;
@@ -104,7 +161,8 @@ TEST(SpecialFirmwarePath, StaysInsideTheFirmwareFolder) {
         {"C:\\fw\\fw.hex", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(specialFirmwarePath("/pkg", c.name), std::filesystem::path(c.expected)) << c.name;
+        EXPECT_EQ(specialFirmwarePath("/pkg", c.name).path, std::filesystem::path(c.expected))
+            << c.name;
     }
 }
 
