@@ -89,7 +89,7 @@ std::vector<HidIds> searchedIds(const ChipRecord& record, const FlashOptions& o,
 
 void sayNoDevice(HidBackend& backend, const ChipRecord& record, const FlashOptions& o,
                  TargetIds userIds, std::ostream& err) {
-    err << "Can't Find USB HID Device!! No " << hexIds(userIds) << " application firmware";
+    err << "No device found: no " << hexIds(userIds) << " application firmware";
     if (o.bootLoaderSearch) err << " and no " << hexIds({record.vid, record.pid}) << " boot loader";
     err << " with " << record.reportSize << "-byte feature reports is attached.\n";
     explainMissingDevice(backend, searchedIds(record, o, userIds), err);
@@ -101,7 +101,7 @@ int findSpecialDevice(PackageFlash& package, FlashOptions& o, FirmwareImage& ima
     const int code =
         package.findSpecialDevice(device.table, o, image, recordIndex, device.found, err);
     if (code == kExitNoDevice && !o.json)
-        err << "Can't Find USB HID Device!! None of the package's special devices is attached.\n";
+        err << "No device found: none of the package's special devices is attached.\n";
     return code;
 }
 

@@ -167,7 +167,7 @@ int runFlashMany(const FlashPlan& plan, PackageFlash& package, const FirmwareIma
         o.count > 0 ? waitForDevices(backend, plan, env.err) : matchingPorts(backend, plan);
     if (ports.empty() || (o.count > 0 && ports.size() < static_cast<std::size_t>(o.count))) {
         if (!o.json)
-            env.err << "Can't Find USB HID Device!! " << ports.size() << " matching device(s) "
+            env.err << "No device found: " << ports.size() << " matching device(s) "
                     << "present" << (o.count > 0 ? ", fewer than --count asks" : "")
                     << "; nothing was programmed.\n";
         if (o.json) printSummary({}, 0, true, env.out);

@@ -149,7 +149,7 @@ TEST(FlashExitCodes, EveryFailureHasItsCodeAndAMessage) {
         // A 64-byte device never answers an 8-byte chip's search, in either mode.
         {flashArgs("KZM30220", kQfw, "KZR3011x:fast"),
          kExitNoDevice,
-         {"Can't Find USB HID Device!!", "5E1B:4537", "5E1B:7300"}},
+         {"No device found: ", "5E1B:4537", "5E1B:7300"}},
         {flashArgs("KZM30220", kQfw, "KZM30220:fast,password=11111111"),
          kExitUpdateFailed,
          {"CompareISPPassword_02", "refused the ISP password"}},

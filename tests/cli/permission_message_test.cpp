@@ -33,12 +33,12 @@ TEST(PermissionMessage, EachSearchNamesTheLockedDeviceOnceWithWhatToDo) {
     } cases[] = {
         {"flash, application firmware",
          {"--simulate", "KZM30220:locked,fast", "flash", "--chip", "KZM30220", "--file", kQfw},
-         {"Can't Find USB HID Device!!", "(5E1B:4537) is attached, but this user may not open it",
+         {"No device found: ", "(5E1B:4537) is attached, but this user may not open it",
           "Install the udev rule 60-kzisp.rules"}},
         // Found only by the boot-loader IDs of the chip's record.
         {"flash, boot loader",
          {"--simulate", "KZM30220:boot,locked,fast", "flash", "--chip", "KZM30220", "--file", kQfw},
-         {"Can't Find USB HID Device!!", "(5E1B:7300) is attached"}},
+         {"No device found: ", "(5E1B:7300) is attached"}},
         {"flash, customer IDs",
          {"--simulate", "KZM30220:locked,fast,vid=1234,pid=00AB", "flash", "--chip", "KZM30220",
           "--file", kQfw, "--vid", "1234", "--pid", "00AB", "--no-boot-loader-search"},
