@@ -52,7 +52,10 @@ TEST_F(ChipListDialogTest, LaidOutInTheTenPointDialogFont) {
 // scroll to sideways.
 TEST_F(ChipListDialogTest, EveryNameShowsWholeWithoutScrollingSideways) {
     QListWidget* list = dialog.list();
-    QApplication::processEvents();
+    // Lay the list out now, without painting: a paint of a dialog this size converts its
+    // backing store on Qt's own thread pool, which ThreadSanitizer cannot follow.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    list->doItemsLayout();
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     const QFontMetrics metrics(list->font());
