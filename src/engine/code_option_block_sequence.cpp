@@ -58,7 +58,7 @@ bool programWithCodeOptionBlock(JobRun& run) {
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
     if (!sendPackets(run, set, imageData(run), packetSize, kDataPacing,
                      LostPacket::NumberedPacket) ||
-        !Verify(run, set))
+        !verify(run, set))
         return false;
     run.setProgress(100);
     return returnUserMode(run, set);

@@ -164,7 +164,7 @@ bool programThenRewriteTemplatePage(JobRun& run) {
     if (!enableProgram(run, set) ||
         !sendPackets(run, set, imageData(run), packetSize(run), kTemplateDataPacing,
                      LostPacket::DataPacket) ||
-        !Verify(run, set))
+        !verify(run, set))
         return false;
     run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};
@@ -182,7 +182,7 @@ bool programThenRewriteImagePage(JobRun& run) {
     if (!enableProgram(run, set) ||
         !sendPackets(run, set, imageData(run), packetSize(run), kImageDataPacing,
                      LostPacket::DataPacket) ||
-        !Verify(run, set))
+        !verify(run, set))
         return false;
     run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};

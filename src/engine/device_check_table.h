@@ -20,7 +20,7 @@ struct VersionCheckSpec {
     bool refusesForeignPid7509;  // PID 0x7509 under another vendor's ID is refused at once
 };
 
-// The spec of a check that compares the image's version; null for SecurityGroup and for a
+// How a check that compares the image's version; null for SecurityGroup and for a
 // value outside DeviceCheck.
 const VersionCheckSpec* versionCheckOf(DeviceCheck kind);
 

@@ -43,7 +43,7 @@ bool eraseWriteVerify(JobRun& run, const Variant& variant) {
         return false;
     run.setProgress(100);
     if (variant.codeOptionUpdate && !updateCodeOption(run, set)) return false;
-    return Verify(run, set) && returnUserMode(run, set);
+    return verify(run, set) && returnUserMode(run, set);
 }
 
 }  // namespace

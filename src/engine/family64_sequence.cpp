@@ -35,7 +35,7 @@ bool programAndVerify(JobRun& run, const CommandSet& set, const Family64Traits& 
     if (!sendPackets(run, set, imageData(run), packetSize, kDataPacing, LostPacket::NumberedPacket))
         return post(run, Family64Status::ProgramFailed);
     run.setProgress(100);
-    if (!Verify(run, set)) return post(run, Family64Status::WrongVerifyChecksum);
+    if (!verify(run, set)) return post(run, Family64Status::WrongVerifyChecksum);
     return true;
 }
 

@@ -140,7 +140,7 @@ std::span<const uint8_t> imageData(JobRun& run) {
     return run.image().subspan(dataOffset(run.record()), size * run.layout().packetCount);
 }
 
-bool Verify(JobRun& run, const CommandSet& set) {
+bool verify(JobRun& run, const CommandSet& set) {
     run.enterStage(RunStage::Verify);
     uint16_t sum = 0;
     if (!readSum(run, set, "verify", sum)) return false;

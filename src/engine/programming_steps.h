@@ -69,7 +69,7 @@ std::span<const uint8_t> imageData(JobRun& run);
 
 // The chip's sum of the image against the image's: the byte sum over the layout's checksum
 // length, or for the 64-byte forms the word sum over its image length.
-bool Verify(JobRun& run, const CommandSet& set);
+bool verify(JobRun& run, const CommandSet& set);
 
 // Return User Mode; where the set confirms it, the run counts only if it was sent.
 bool returnUserMode(JobRun& run, const CommandSet& set);

@@ -7,13 +7,13 @@ namespace kzisp::test {
 namespace {
 
 // Results as numbers, so that a check of the sum can add its own marker.
-int Code(IspResult result) {
+int codeOf(IspResult result) {
     return static_cast<int>(result);
 }
 
-int Version(IspClient& isp) {
+int versionOf(IspClient& isp) {
     uint32_t v = 0;
-    return Code(isp.getFirmwareVersion(kFirstCommandSet, v));
+    return codeOf(isp.getFirmwareVersion(kFirstCommandSet, v));
 }
 
 TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
@@ -24,47 +24,47 @@ TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
         std::vector<int> results;
     };
     const auto password = [](IspClient& cmd) {
-        return Code(cmd.comparePassword(kFirstCommandSet, kPassword));
+        return codeOf(cmd.comparePassword(kFirstCommandSet, kPassword));
     };
     const auto checksum = [](IspClient& cmd) {
         uint16_t sum = 0;
         const IspResult r = cmd.getCheckSum(kFirstCommandSet, 0, 0, sum);
-        return r == IspResult::Ok && sum != 0xB0B1 ? 100 + Code(r)
-                                                   : Code(r);  // 100+: the sum was right
+        return r == IspResult::Ok && sum != 0xB0B1 ? 100 + codeOf(r)
+                                                   : codeOf(r);  // 100+: the sum was right
     };
     const Case cases[] = {
         // Report 3 is the second command's send.
         {"KZM30220:boot,fault=sendfail@report=3",
-         {Version, Version, Version},
-         {Code(IspResult::Ok), Code(IspResult::SendFailed), Code(IspResult::Ok)}},
+         {versionOf, versionOf, versionOf},
+         {codeOf(IspResult::Ok), codeOf(IspResult::SendFailed), codeOf(IspResult::Ok)}},
         {"KZM30220:boot,fault=readfail@cmd=01#2",
-         {Version, Version, Version},
-         {Code(IspResult::Ok), Code(IspResult::ReadFailed), Code(IspResult::Ok)}},
+         {versionOf, versionOf, versionOf},
+         {codeOf(IspResult::Ok), codeOf(IspResult::ReadFailed), codeOf(IspResult::Ok)}},
         {"KZM30220:boot,fault=echo@cmd=01#2",
-         {Version, Version, Version},
-         {Code(IspResult::Ok), Code(IspResult::EchoMismatch), Code(IspResult::Ok)}},
+         {versionOf, versionOf, versionOf},
+         {codeOf(IspResult::Ok), codeOf(IspResult::EchoMismatch), codeOf(IspResult::Ok)}},
         {"KZM30220:boot,fault=nak@cmd=02",
          {password, password},
-         {Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
+         {codeOf(IspResult::NotAcknowledged), codeOf(IspResult::Ok)}},
         // A version or code option word is no status: the nak waits for the next reply
         // that carries one.
         {"KZM30220:boot,fault=nak@report=1",
-         {Version, password, password},
-         {Code(IspResult::Ok), Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
+         {versionOf, password, password},
+         {codeOf(IspResult::Ok), codeOf(IspResult::NotAcknowledged), codeOf(IspResult::Ok)}},
         // Busy has no meaning in the first set: the acknowledgement is missing.
         {"KZM30220:boot,fault=busy@cmd=02",
          {password, password},
-         {Code(IspResult::NotAcknowledged), Code(IspResult::Ok)}},
+         {codeOf(IspResult::NotAcknowledged), codeOf(IspResult::Ok)}},
         {"KZM30220:boot,blank,fault=checksum@cmd=06",
          {checksum, checksum},
-         {Code(IspResult::Ok), 100 + Code(IspResult::Ok)}},
+         {codeOf(IspResult::Ok), 100 + codeOf(IspResult::Ok)}},
         // Unplugged after report 2: the next command finds nobody.
         {"KZM30220:boot,fault=unplug@report=2",
-         {Version, Version},
-         {Code(IspResult::Ok), Code(IspResult::SendFailed)}},
+         {versionOf, versionOf},
+         {codeOf(IspResult::Ok), codeOf(IspResult::SendFailed)}},
         {"KZM30220:boot,fault=unplug@cmd=02",
-         {Version, password, Version},
-         {Code(IspResult::Ok), Code(IspResult::SendFailed), Code(IspResult::SendFailed)}},
+         {versionOf, password, versionOf},
+         {codeOf(IspResult::Ok), codeOf(IspResult::SendFailed), codeOf(IspResult::SendFailed)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
