@@ -120,6 +120,17 @@ bool rewriteImagePage(JobRun& run, const CommandSet& set, const CodeOptionTail& 
     return writePage(run, set, pageWord, page) && checkPage(run, set, pageWord, page);
 }
 
+// Writes and verifies the image, then reads the code-option tail the chip has now.
+bool writeVerifyAndReadTail(JobRun& run, const CommandSet& set, const PacketPacing& pacing,
+                            CodeOptionTail& chip) {
+    if (!enableProgram(run, set) ||
+        !sendPackets(run, set, imageData(run), packetSize(run), pacing, LostPacket::DataPacket) ||
+        !verify(run, set))
+        return false;
+    run.enterStage(RunStage::CodeOptionUpdate);
+    return readCodeOptionTail(run, set, chip);
+}
+
 bool finish(JobRun& run, const CommandSet& set) {
     run.setProgress(100);
     return returnUserMode(run, set);
@@ -161,14 +172,8 @@ bool programThenRewriteTemplatePage(JobRun& run) {
     if (rewrite->erasesMainFlash && (!erase(run, set, 1) || !blankCheck(run, set))) return false;
     run.setStage(1);
     run.setProgress(0);
-    if (!enableProgram(run, set) ||
-        !sendPackets(run, set, imageData(run), packetSize(run), kTemplateDataPacing,
-                     LostPacket::DataPacket) ||
-        !verify(run, set))
-        return false;
-    run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};
-    if (!readCodeOptionTail(run, set, chip)) return false;
+    if (!writeVerifyAndReadTail(run, set, kTemplateDataPacing, chip)) return false;
     if (!chipProtected(run, chip) && !rewriteTemplatePage(run, set, *rewrite, chip)) return false;
     return finish(run, set);
 }
@@ -179,14 +184,8 @@ bool programThenRewriteImagePage(JobRun& run) {
     run.setStage(0);  // the device check has put the bar to 0
     if (!erase(run, set, 2) || !blankCheck(run, set)) return false;
     run.setStage(1);
-    if (!enableProgram(run, set) ||
-        !sendPackets(run, set, imageData(run), packetSize(run), kImageDataPacing,
-                     LostPacket::DataPacket) ||
-        !verify(run, set))
-        return false;
-    run.enterStage(RunStage::CodeOptionUpdate);
     CodeOptionTail chip{};
-    if (!readCodeOptionTail(run, set, chip)) return false;
+    if (!writeVerifyAndReadTail(run, set, kImageDataPacing, chip)) return false;
     if (!chipProtected(run, chip) && !rewriteImagePage(run, set, chip)) return false;
     return finish(run, set);
 }
