@@ -66,7 +66,7 @@ bool makeDeviceSide(DeviceSide& side, std::string& error) {
 // The package this program carries. A damaged one is refused as a whole: the program then
 // works from files, and says why.
 std::unique_ptr<ResourceStore> readOwnPackage() {
-    ResourceTrailerRead read = readResourceTrailer();
+    ResourceTrailerRead read = readOwnResourceTrailer();
     if (read.status == ResourceTrailerStatus::Found)
         return std::make_unique<ResourceStore>(std::move(read.store));
     if (read.status == ResourceTrailerStatus::Corrupt) {

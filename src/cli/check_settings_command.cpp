@@ -1,7 +1,5 @@
 #include "cli/check_settings_command.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -11,8 +9,10 @@
 
 #include "bytes/utf8_text.h"
 #include "cli/exit_codes.h"
+#include "files/path_text.h"
 #include "files/private_temp_folder.h"
 #include "files/regular_file.h"
+#include "files/unique_folder.h"
 #include "image/capped_file_read.h"
 #include "settings/ini_file.h"
 #include "settings/message_sink.h"
@@ -51,12 +51,12 @@ class ScratchTemp {
     bool create(std::string& reason) {
         const PrivateTempFolder temp(PrivateTempFolder::defaultBase());
         if (!temp.ensure(reason)) return false;
-        std::string pattern = (temp.path() / "check-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            reason = "Cannot create a folder in " + temp.path().string() + ".";
+        const std::optional<fs::path> folder = createUniqueFolder(temp.path(), "check-");
+        if (!folder) {
+            reason = "Cannot create a folder in " + utf8Of(temp.path()) + ".";
             return false;
         }
-        path_ = pattern;
+        path_ = *folder;
         return true;
     }
     ~ScratchTemp() {

@@ -1,7 +1,7 @@
 #include "cli/device_session.h"
 
 #include "files/atomic_file.h"
-#include "hid/backends/linux_hidraw.h"
+#include "hid/backends/system_hid_backend.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_config.h"
@@ -23,7 +23,7 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
     session.simulated_.clear();
     session.virtualTime_ = false;
     if (simulateSpec.empty()) {
-        session.backend_ = std::make_unique<LinuxHidrawBackend>();
+        session.backend_ = makeSystemHidBackend();
     } else {
         std::vector<SimConfig> configs;
         if (!parseSimulationSpecs(simulateSpec, configs, error)) {

@@ -1,11 +1,13 @@
 #include "cli/flash_package.h"
 
-#include <stdlib.h>
+#include <optional>
 
 #include "catalogue/chip_catalogue.h"
 #include "cli/exit_codes.h"
+#include "files/path_text.h"
 #include "files/private_temp_folder.h"
 #include "files/resource_store.h"
+#include "files/unique_folder.h"
 #include "hid/hid_device_table.h"
 #include "image/embedded_package.h"
 #include "settings/ini_file.h"
@@ -102,12 +104,12 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
         return false;
     }
     // A folder of our own inside it, so a running updater's "SettingFiles" stays intact.
-    std::string pattern = (temp.path() / "flash-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        err << "Cannot read the settings package: no folder in " << temp.path().string() << '\n';
+    const std::optional<std::filesystem::path> folder = createUniqueFolder(temp.path(), "flash-");
+    if (!folder) {
+        err << "Cannot read the settings package: no folder in " << utf8Of(temp.path()) << '\n';
         return false;
     }
-    extractionRoot_ = pattern;
+    extractionRoot_ = *folder;
     const SettingsPackageResult extracted = extractSettingsPackage(zip, extractionRoot_);
     if (!extracted.extracted) {
         err << "Cannot read the settings package of " << o.package << ": " << extracted.reason

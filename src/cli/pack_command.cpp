@@ -1,7 +1,5 @@
 #include "cli/pack_command.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "cli/firmware_file.h"
 #include "cli/hex_number.h"
 #include "files/atomic_file.h"
+#include "files/own_program.h"
 #include "files/resource_store.h"
 #include "image/capped_file_read.h"
 #include "image/embedded_package.h"
@@ -134,13 +133,15 @@ bool packSettings(const std::string& path, ResourceStore& store, std::ostream& e
 std::string buildTimeText() {
     // SOURCE_DATE_EPOCH makes the package reproducible, as build tools expect.
     std::time_t now = std::time(nullptr);
-    std::tm parts{};
+    // pack runs on one thread, so the C library's shared result is safe to copy out.
+    const std::tm* broken = nullptr;
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
         now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
-        ::gmtime_r(&now, &parts);
+        broken = std::gmtime(&now);
     } else {
-        ::localtime_r(&now, &parts);
+        broken = std::localtime(&now);
     }
+    const std::tm parts = broken != nullptr ? *broken : std::tm{};
     char text[64];
     std::strftime(text, sizeof text, "Build Time: %Y-%m-%d %H:%M:%S", &parts);
     return text;
@@ -173,7 +174,13 @@ int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
         err << error << '\n';
         return kExitFailure;
     }
-    if (::chmod(out.c_str(), 0755) != 0) {
+    std::error_code denied;
+    using std::filesystem::perms;
+    std::filesystem::permissions(out,
+                                 perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec,
+                                 denied);
+    if (denied) {
         err << "Cannot make " << out << " executable.\n";
         std::error_code ignored;
         std::filesystem::remove(out, ignored);
@@ -185,9 +192,8 @@ int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
 }  // namespace
 
 std::filesystem::path defaultUpdaterBase() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::path(".") : self.parent_path()) / "kzisp";
+    const std::filesystem::path self = ownProgramPath();
+    return (self.empty() ? std::filesystem::path(".") : self.parent_path()) / "kzisp";
 }
 
 int runPackCommand(const PackOptions& o, CliEnvironment& env) {

@@ -1,15 +1,11 @@
 #include "cli/production_log.h"
 
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/json_text.h"
+#include "files/output_file.h"
+#include "files/path_text.h"
 
 namespace kzisp::cli {
 
@@ -17,13 +13,17 @@ namespace {
 
 // "2026-12-13T08:30:00.123Z"
 std::string utcTime(int64_t unixMs) {
-    const time_t seconds = static_cast<time_t>(unixMs / 1000);
-    tm parts{};
-    gmtime_r(&seconds, &parts);
+    using namespace std::chrono;
+    const sys_time<milliseconds> when{milliseconds(unixMs)};
+    const sys_days day = floor<days>(when);
+    const year_month_day date(day);
+    const hh_mm_ss<milliseconds> time(when - day);
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(unixMs % 1000));
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
     return text;
 }
 
@@ -33,15 +33,18 @@ std::string orNull(const std::string& text) {
 
 }  // namespace
 
-ProductionLog::~ProductionLog() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ProductionLog::ProductionLog() = default;
+ProductionLog::~ProductionLog() = default;
 
 bool ProductionLog::open(const std::string& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) return true;
-    error = "cannot open the log " + path + ": " + std::strerror(errno);
-    return false;
+    OutputFile file =
+        OutputFile::open(pathFromUtf8(path), OutputFile::Mode::Append, OutputFile::Access::Shared);
+    if (!file.isOpen()) {
+        error = "cannot open the log " + path + ": " + file.error();
+        return false;
+    }
+    file_ = std::make_unique<OutputFile>(std::move(file));
+    return true;
 }
 
 std::string ProductionLog::line(const FlashReport& r, int64_t unixMs) const {
@@ -59,18 +62,14 @@ std::string ProductionLog::line(const FlashReport& r, int64_t unixMs) const {
 }
 
 bool ProductionLog::append(const FlashReport& report, std::string& error) {
-    if (fd_ < 0) return true;
+    if (file_ == nullptr) return true;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const std::string text =
         line(report, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-    // One write of the whole line: O_APPEND puts it at the end as one piece.
-    ssize_t written = -1;
-    do {
-        written = ::write(fd_, text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(text.size())) return true;
-    error = written < 0 ? std::string("cannot write the log: ") + std::strerror(errno)
-                        : std::string("the log took only part of a line (disk full?)");
+    // One write of the whole line, which an append puts at the end as one piece.
+    if (file_->write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        return true;
+    error = "cannot write the log: " + file_->error();
     return false;
 }
 

@@ -6,15 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli/flash_report.h"
+
+namespace kzisp {
+class OutputFile;
+}
 
 namespace kzisp::cli {
 
 class ProductionLog {
   public:
-    ProductionLog() = default;
+    ProductionLog();
     ProductionLog(const ProductionLog&) = delete;
     ProductionLog& operator=(const ProductionLog&) = delete;
     ~ProductionLog();
@@ -22,7 +27,7 @@ class ProductionLog {
     // Opens (creating, mode 0644 less the umask) the file to append to. False with a
     // readable `error`.
     bool open(const std::string& path, std::string& error);
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_ != nullptr; }
 
     // The firmware's CRC-32 that every line carries.
     void setFirmwareCrc(uint32_t crc) { firmwareCrc_ = crc; }
@@ -34,7 +39,7 @@ class ProductionLog {
     std::string line(const FlashReport& report, int64_t unixMs) const;
 
   private:
-    int fd_ = -1;
+    std::unique_ptr<OutputFile> file_;
     uint32_t firmwareCrc_ = 0;
 };
 

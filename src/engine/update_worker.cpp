@@ -1,24 +1,14 @@
 #include "engine/update_worker.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "catalogue/chip_catalogue.h"
 #include "engine/device_check.h"
 #include "engine/job_host.h"
 #include "engine/job_run.h"
+#include "timing/steady_sleep.h"
 
 namespace kzisp {
 
 namespace {
-
-// The pacing of erase waits and data packets holds better when the scheduler favours the
-// worker; without the privilege to raise it the run simply goes on at normal priority.
-constexpr int kWorkerNice = -10;
-
-void raiseWorkerPriority() {
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
-}
 
 bool jobIsComplete(const UpdateJob& job) {
     return job.catalogue != nullptr && job.isp != nullptr && job.clock != nullptr &&
@@ -47,7 +37,7 @@ bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
 }
 
 int updateThreadProc(UpdateEngine& engine, const UpdateJob& job) {
-    raiseWorkerPriority();
+    raiseCurrentThreadPriority();
     engine.runUpdateJob(job);
     return 0;
 }

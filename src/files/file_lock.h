@@ -1,8 +1,9 @@
-// An exclusive advisory lock (flock) on a file of its own, held as long as the object
-// lives. Threads and processes that take the same lock file exclude each other: each
+// An exclusive lock on a file of its own (flock on Linux, LockFileEx on Windows), held as long as
+// the object lives. Threads and processes that take the same lock file exclude each other: each
 // acquire opens the file anew, and flock locks belong to the open file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +24,8 @@ class ExclusiveFileLock {
     ~ExclusiveFileLock();
 
   private:
-    explicit ExclusiveFileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit ExclusiveFileLock(intptr_t handle) : handle_(handle) {}
+    intptr_t handle_ = -1;  // the descriptor, or the HANDLE on Windows
 };
 
 }  // namespace kzisp

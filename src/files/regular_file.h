@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace kzisp {
 
 class RegularFile {
   public:
-    // Checked with stat before the open, and again with fstat on the descriptor, which is
-    // opened non-blocking so that a FIFO swapped in between cannot hang the open.
+    // Checked before the open and again on the open file, which is opened so that a FIFO or
+    // device swapped in between cannot hang the open (regular_file_<platform>.cpp).
     static RegularFile open(const std::filesystem::path& path);
 
     RegularFile(RegularFile&& other) noexcept;
@@ -21,8 +23,13 @@ class RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
     ~RegularFile();
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return handle_ != kNoHandle; }
+    // Reads up to out.size() bytes from the current position; fewer only at the end of the
+    // file. nullopt with the system's reason in `error` when the read fails.
+    std::optional<std::size_t> read(std::span<uint8_t> out, std::string& error) const;
+    // Reads exactly out.size() bytes at `offset`, leaving the position alone; false on an
+    // error or when the file ends first.
+    bool readAt(uint64_t offset, std::span<uint8_t> out) const;
     // The size fstat gave; a file may still grow or shrink while it is read.
     uint64_t size() const { return size_; }
     // Nothing at the path (then error() is the system's "No such file or directory").
@@ -31,9 +38,11 @@ class RegularFile {
     const std::string& error() const { return error_; }
 
   private:
+    static constexpr intptr_t kNoHandle = -1;
     RegularFile() = default;
+    void release();
 
-    int fd_ = -1;
+    intptr_t handle_ = kNoHandle;  // the descriptor, or the HANDLE on Windows
     uint64_t size_ = 0;
     bool absent_ = false;
     std::string error_;

@@ -1,18 +1,13 @@
 #include "files/resource_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <functional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "bytes/little_endian.h"
+#include "files/own_program.h"
 #include "files/regular_file.h"
 
 namespace kzisp {
@@ -108,17 +103,6 @@ ResourceTrailerRead readTrailer(uint64_t fileSize, const ReadAt& readAt) {
     return r;
 }
 
-bool preadAll(int fd, uint64_t offset, std::span<uint8_t> out) {
-    while (!out.empty()) {
-        const ssize_t n = ::pread(fd, out.data(), out.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out = out.subspan(static_cast<std::size_t>(n));
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::span<const uint8_t>> ResourceStore::find(uint32_t id) const {
@@ -145,6 +129,15 @@ ResourceTrailerRead readResourceTrailer(std::span<const uint8_t> file) {
     });
 }
 
+ResourceTrailerRead readOwnResourceTrailer() {
+    const std::filesystem::path self = ownProgramPath();
+    if (self.empty()) {
+        return failure(ResourceTrailerStatus::Unreadable,
+                       "cannot read this program's own file: the system does not say where it is");
+    }
+    return readResourceTrailer(self);
+}
+
 ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path) {
     // A FIFO planted where a program is expected must not hang us.
     const RegularFile file = RegularFile::open(path);
@@ -153,7 +146,7 @@ ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path) {
                        "cannot read " + path.string() + ": " + file.error());
     }
     return readTrailer(file.size(), [&file](uint64_t offset, std::span<uint8_t> out) {
-        return preadAll(file.fd(), offset, out);
+        return file.readAt(offset, out);
     });
 }
 

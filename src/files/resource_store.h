@@ -61,9 +61,11 @@ struct ResourceTrailerRead {
 // Reads the trailer of a whole file held in memory.
 ResourceTrailerRead readResourceTrailer(std::span<const uint8_t> file);
 
-// Reads only the footer, directory and blobs of the file at `path` (the running program
-// by default). Anything but a regular file is Unreadable; never blocks on a FIFO.
-ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path = "/proc/self/exe");
+// Reads only the footer, directory and blobs of the file at `path`. Anything but a regular
+// file is Unreadable; never blocks on a FIFO.
+ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path);
+// The same for the running program's own file.
+ResourceTrailerRead readOwnResourceTrailer();
 
 // The trailer bytes for `store`, to be appended to a program that carries none. Empty
 // when the store breaks a cap (too many resources, too many bytes).

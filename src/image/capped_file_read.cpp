@@ -1,31 +1,12 @@
 #include "image/capped_file_read.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include <optional>
+#include <span>
 
 #include "files/regular_file.h"
 
 namespace kzisp {
-
-namespace {
-
-// Reads up to out.size() bytes; fewer only at the end of the file. -1 on an error.
-ssize_t readSome(int fd, uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-}  // namespace
 
 CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap) {
     CappedFileRead result;
@@ -42,19 +23,20 @@ CappedFileRead readFileCapped(const std::filesystem::path& path, std::size_t cap
     while (used < cap) {
         const std::size_t want = std::min(kChunk, cap - used);
         result.bytes.resize(used + want);
-        const ssize_t got = readSome(file.fd(), result.bytes.data() + used, want);
-        if (got < 0) {
-            result.error = std::generic_category().message(errno);
+        const std::optional<std::size_t> got =
+            file.read(std::span(result.bytes).subspan(used, want), result.error);
+        if (!got) {
             result.bytes.clear();
             return result;
         }
-        used += static_cast<std::size_t>(got);
-        if (static_cast<std::size_t>(got) < want) break;
+        used += *got;
+        if (*got < want) break;
     }
     result.bytes.resize(used);
     if (used == cap) {
         uint8_t extra = 0;
-        result.truncated = readSome(file.fd(), &extra, 1) == 1;
+        std::string ignored;
+        result.truncated = file.read(std::span(&extra, 1), ignored) == 1u;
     }
     result.ok = true;
     return result;

@@ -1,15 +1,14 @@
 #include "settings/settings_package.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "files/output_file.h"
+#include "files/path_text.h"
 #include "settings/name_lookup.h"
 #include "settings/zip_reader.h"
 
@@ -24,17 +23,10 @@ std::filesystem::path withoutTrailingSeparator(std::filesystem::path path) {
 
 bool writePackage(const std::filesystem::path& zipFile, std::span<const uint8_t> bytes,
                   std::string& reason) {
-    const int fd =
-        ::open(zipFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) reason = "Cannot write " + zipFile.string() + ": " + std::strerror(errno);
+    OutputFile out =
+        OutputFile::open(zipFile, OutputFile::Mode::Replace, OutputFile::Access::OwnerOnly);
+    const bool ok = out.isOpen() && out.write(bytes) && out.close();
+    if (!ok) reason = "Cannot write " + utf8Of(zipFile) + ": " + out.error();
     return ok;
 }
 
@@ -80,14 +72,19 @@ SettingsPackageResult extractSettingsPackage(std::span<const uint8_t> package,
 bool ensureFolder(const std::filesystem::path& rawPath) {
     const std::filesystem::path path = withoutTrailingSeparator(rawPath);
     if (path.empty()) return false;
-    struct stat st {};
-    // lstat: a symlink is no folder of ours, wherever it points.
-    if (::lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (errno != ENOENT) return false;
+    // Links are not followed: a symlink is no folder of ours, wherever it points.
+    const auto isRealFolder = [&path] {
+        std::error_code ec;
+        return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec));
+    };
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(status)) return std::filesystem::is_directory(status);
+    if (status.type() != std::filesystem::file_type::not_found) return false;
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty() && parent != path && !ensureFolder(parent)) return false;
-    if (::mkdir(path.c_str(), 0755) == 0) return true;
-    return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::filesystem::create_directory(path, ec);
+    return isRealFolder();
 }
 
 bool ensureParentFolder(const std::filesystem::path& filePath) {
@@ -108,8 +105,11 @@ bool setEntryTime(const std::filesystem::path& filePath, uint32_t dosDateTime) {
     local.tm_isdst = -1;  // let the zone rules say whether summer time applied that day
     const std::time_t seconds = std::mktime(&local);
     if (seconds == static_cast<std::time_t>(-1)) return false;
-    struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-    return ::utimensat(AT_FDCWD, filePath.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto when =
+        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(seconds));
+    std::error_code ec;
+    std::filesystem::last_write_time(filePath, when, ec);
+    return !ec;
 }
 
 bool deleteFolder(const std::filesystem::path& path, bool /*permanent*/) {

@@ -1,8 +1,5 @@
 #include "settings/zip_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
@@ -12,8 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "files/output_file.h"
+#include "files/path_text.h"
 #include "settings/name_lookup.h"
 #include "settings/settings_package.h"
+#include "settings/zip_open.h"
 
 namespace kzisp {
 
@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 2048;
 constexpr uint16_t kMadeOnUnix = 3;
+// The file type bits of a Unix mode as zip stores them, whichever system reads the archive.
+constexpr uint32_t kUnixFileType = 0170000;
+constexpr uint32_t kUnixSymlink = 0120000;
 
 unzFile handle(void* zip) {
     return static_cast<unzFile>(zip);
@@ -48,7 +51,8 @@ bool climbsOut(std::string_view path) {
 
 // The folder for an entry, each part matched without regard to case to what is already
 // there (the package is made where "Settings" and "settings" are one folder), and checked
-// with lstat on the way down, so a symlink inside the tree never carries a write elsewhere.
+// without following links on the way down, so a symlink inside the tree never carries a
+// write elsewhere.
 std::optional<std::filesystem::path> ensureFolderBelow(const std::filesystem::path& root,
                                                        const std::filesystem::path& relative) {
     std::filesystem::path current = root;
@@ -56,24 +60,17 @@ std::optional<std::filesystem::path> ensureFolderBelow(const std::filesystem::pa
         if (part.empty() || part == ".") continue;
         const std::filesystem::path existing = findNameNoCase(current, part.string());
         current = existing.empty() ? current / part : existing;
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(current, ec);
+        if (std::filesystem::exists(status)) {
+            if (!std::filesystem::is_directory(status)) return std::nullopt;
             continue;
         }
-        if (errno != ENOENT || ::mkdir(current.c_str(), 0755) != 0) return std::nullopt;
+        if (status.type() != std::filesystem::file_type::not_found ||
+            !std::filesystem::create_directory(current, ec))
+            return std::nullopt;
     }
     return current;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -87,7 +84,7 @@ std::string unsafeEntryPathReason(std::string_view path) {
 }
 
 ZipReader::ZipReader(const std::filesystem::path& zipPath) {
-    zip_ = unzOpen64(zipPath.c_str());
+    zip_ = openZipArchive(zipPath);
     if (zip_ == nullptr) error_ = "Cannot open " + zipPath.string() + " as a zip archive.";
 }
 
@@ -120,8 +117,9 @@ bool ZipReader::entryInfo(ZipEntryInfo& info) {
         return fail("Cannot read an entry of the archive.");
     std::vector<char> name(raw.size_filename + 1);
     std::vector<char> comment(raw.size_file_comment + 1);
-    if (unzGetCurrentFileInfo64(handle(zip_), &raw, name.data(), name.size(), nullptr, 0,
-                                comment.data(), comment.size()) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(handle(zip_), &raw, name.data(), static_cast<uLong>(name.size()),
+                                nullptr, 0, comment.data(),
+                                static_cast<uLong>(comment.size())) != UNZ_OK)
         return fail("Cannot read an entry of the archive.");
     info.path.assign(name.data(), raw.size_filename);
     std::replace(info.path.begin(), info.path.end(), '\\', '/');
@@ -138,7 +136,7 @@ bool ZipReader::entryInfo(ZipEntryInfo& info) {
     info.externalAttributes = static_cast<uint32_t>(raw.external_fa);
     info.folder = !info.path.empty() && info.path.back() == '/';
     const uint32_t unixMode = info.externalAttributes >> 16;
-    info.symlink = (info.version >> 8) == kMadeOnUnix && (unixMode & S_IFMT) == S_IFLNK;
+    info.symlink = (info.version >> 8) == kMadeOnUnix && (unixMode & kUnixFileType) == kUnixSymlink;
     return true;
 }
 
@@ -214,7 +212,8 @@ bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten
     const std::filesystem::path existing = findNameNoCase(*parent, name);
     const std::filesystem::path destination = existing.empty() ? *parent / name : existing;
     if (!copyEntry(destination, info)) {
-        ::unlink(destination.c_str());
+        std::error_code ec;
+        std::filesystem::remove(destination, ec);
         return false;
     }
     setEntryTime(destination, info.dosDateTime);
@@ -222,11 +221,10 @@ bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten
 }
 
 bool ZipReader::copyEntry(const std::filesystem::path& destination, const ZipEntryInfo& info) {
-    const int fd =
-        ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("Cannot create " + destination.string() + ": " + std::strerror(errno));
+    OutputFile out =
+        OutputFile::open(destination, OutputFile::Mode::Replace, OutputFile::Access::Shared);
+    if (!out.isOpen()) return fail("Cannot create " + utf8Of(destination) + ": " + out.error());
     if (unzOpenCurrentFile(handle(zip_)) != UNZ_OK) {
-        ::close(fd);
         return fail("Cannot open the archive entry \"" + info.path + "\".");
     }
     std::array<char, kCopyBlock> block{};
@@ -245,8 +243,9 @@ bool ZipReader::copyEntry(const std::filesystem::path& destination, const ZipEnt
             ok = fail("The archive entry \"" + info.path + "\" expands beyond its stated size.");
             break;
         }
-        if (!writeAll(fd, block.data(), static_cast<std::size_t>(n))) {
-            ok = fail("Cannot write " + destination.string() + ": " + std::strerror(errno));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+        if (!out.write(std::span(bytes, static_cast<std::size_t>(n)))) {
+            ok = fail("Cannot write " + utf8Of(destination) + ": " + out.error());
             break;
         }
     }
@@ -255,7 +254,7 @@ bool ZipReader::copyEntry(const std::filesystem::path& destination, const ZipEnt
         ok = fail("The archive entry \"" + info.path + "\" ends before its stated size.");
     if (ok && closed == UNZ_CRCERROR)
         ok = fail("The archive entry \"" + info.path + "\" is damaged (CRC mismatch).");
-    if (::close(fd) != 0 && ok) ok = fail("Cannot write " + destination.string() + ".");
+    if (!out.close() && ok) ok = fail("Cannot write " + utf8Of(destination) + ".");
     return ok;
 }
 

@@ -1,42 +1,8 @@
 #include "timing/clock.h"
 
-#include <sys/prctl.h>
-#include <time.h>
-
-#include <cerrno>
-#include <chrono>
+#include "timing/steady_sleep.h"
 
 namespace kzisp {
-
-namespace {
-
-using std::chrono::steady_clock;
-
-uint64_t steadyNowUs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
-// The kernel may let a sleep run over by the thread's timer slack (50 µs by default); a
-// slack of 1 µs makes the sleep end where asked, once per thread that waits.
-void tightenTimerSlack() {
-    thread_local bool done = false;
-    if (done) return;
-    done = true;
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
-
-// steady_clock is CLOCK_MONOTONIC on Linux, so its microseconds are the sleep's deadline.
-void sleepUntilUs(uint64_t us) {
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(us / 1'000'000);
-    t.tv_nsec = static_cast<long>((us % 1'000'000) * 1000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
-}
-
-}  // namespace
 
 int64_t ispDelayLengthMs(int n) {
     if (n <= 0) return 0;
@@ -47,8 +13,7 @@ void SteadyClock::waitUntilUs(uint64_t deadlineUs) {
     const uint64_t now = steadyNowUs();
     if (now >= deadlineUs) return;
     if (deadlineUs - now > uint64_t(kSpinUs)) {
-        tightenTimerSlack();
-        sleepUntilUs(deadlineUs - uint64_t(kSpinUs));
+        sleepUntilSteadyUs(deadlineUs - uint64_t(kSpinUs));
     }
     while (steadyNowUs() < deadlineUs) {
     }

@@ -25,8 +25,8 @@ class Clock {
     virtual uint64_t nowUs() const = 0;
 };
 
-// The real clock: std::chrono::steady_clock. A wait sleeps until shortly before its
-// deadline and spins only the last stretch, so it keeps its accuracy without holding a core.
+// The real clock: the system's monotonic clock (steady_sleep.h). A wait sleeps until shortly before
+// its deadline and spins only the last stretch, so it keeps its accuracy without holding a core.
 class SteadyClock final : public Clock {
   public:
     // How long before the deadline the sleep ends and the spin takes over: a little more

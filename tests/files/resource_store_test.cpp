@@ -94,7 +94,7 @@ TEST(ResourceTrailer, AProgramWithoutATrailerCarriesNothing) {
         EXPECT_EQ(r.store.count(), 0u);
     }
     // The test program itself, read the way an updater reads its own file.
-    EXPECT_EQ(readResourceTrailer().status, ResourceTrailerStatus::Absent);
+    EXPECT_EQ(readOwnResourceTrailer().status, ResourceTrailerStatus::Absent);
 }
 
 // Offsets of the footer fields, counted from the end of the file.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "hid/backends/system_hid_backend.h"
+
 namespace kzisp {
 
 namespace fs = std::filesystem;
@@ -226,6 +228,10 @@ HidOpenResult LinuxHidrawBackend::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return {nullptr, hidOpenErrorFromErrno(errno)};
     return {std::make_unique<HidrawHandle>(fd), HidOpenError::None};
+}
+
+std::unique_ptr<HidBackend> makeSystemHidBackend() {
+    return std::make_unique<LinuxHidrawBackend>();
 }
 
 }  // namespace kzisp

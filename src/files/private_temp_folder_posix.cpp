@@ -1,5 +1,3 @@
-#include "files/private_temp_folder.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "files/private_temp_folder.h"
 
 namespace kzisp {
 

@@ -1,5 +1,3 @@
-#include "files/regular_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "files/regular_file.h"
 
 namespace kzisp {
 
@@ -46,21 +46,54 @@ RegularFile RegularFile::open(const std::filesystem::path& path) {
         ::close(fd);
         return file;
     }
-    file.fd_ = fd;
+    file.handle_ = fd;
     file.size_ = static_cast<uint64_t>(info.st_size);
     return file;
 }
 
+std::optional<std::size_t> RegularFile::read(std::span<uint8_t> out, std::string& error) const {
+    const int fd = static_cast<int>(handle_);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::generic_category().message(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool RegularFile::readAt(uint64_t offset, std::span<uint8_t> out) const {
+    const int fd = static_cast<int>(handle_);
+    while (!out.empty()) {
+        const ssize_t n = ::pread(fd, out.data(), out.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out = out.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+void RegularFile::release() {
+    if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+    handle_ = kNoHandle;
+}
+
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : handle_(std::exchange(other.handle_, kNoHandle)),
       size_(other.size_),
       absent_(other.absent_),
       error_(std::move(other.error_)) {}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        release();
+        handle_ = std::exchange(other.handle_, kNoHandle);
         size_ = other.size_;
         absent_ = other.absent_;
         error_ = std::move(other.error_);
@@ -69,7 +102,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
 }
 
 RegularFile::~RegularFile() {
-    if (fd_ >= 0) ::close(fd_);
+    release();
 }
 
 }  // namespace kzisp

@@ -1,11 +1,11 @@
-#include "files/file_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "files/file_lock.h"
 
 namespace kzisp {
 
@@ -27,12 +27,13 @@ std::optional<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesyste
     return ExclusiveFileLock(fd);
 }
 
-ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
+ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = -1;
 }
 
 ExclusiveFileLock::~ExclusiveFileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));  // closing the last descriptor releases the lock
 }
 
 }  // namespace kzisp
