@@ -71,11 +71,11 @@ class ScratchTemp {
 bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string& reason) {
     CappedFileRead read = readFileCapped(path, kMaxPackageFile);
     if (!read.ok) {
-        reason = "Cannot read " + path.string() + ": " + read.error + ".";
+        reason = "Cannot read " + utf8Of(path) + ": " + read.error + ".";
         return false;
     }
     if (read.truncated) {
-        reason = path.string() + " is too large for a settings package.";
+        reason = utf8Of(path) + " is too large for a settings package.";
         return false;
     }
     bytes = std::move(read.bytes);
@@ -204,7 +204,7 @@ int runCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment&
     std::vector<uint8_t> bytes;
     std::string reason;
     ScratchTemp scratch;
-    if (!readPackage(options.package, bytes, reason) || !scratch.create(reason)) {
+    if (!readPackage(pathFromUtf8(options.package), bytes, reason) || !scratch.create(reason)) {
         env.err << reason << '\n';
         return kExitFailure;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
+#include "files/path_text.h"
 #include "image/bin_reader.h"
 #include "image/hex_reader.h"
 #include "image/qfw_reader.h"
@@ -13,7 +14,7 @@ namespace kzisp::cli {
 namespace {
 
 std::string lowerExtension(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
+    std::string ext = utf8Of(path.extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;

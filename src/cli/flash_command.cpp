@@ -25,6 +25,7 @@
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
+#include "files/path_text.h"
 #include "files/resource_store.h"
 #include "hid/hid_device_table.h"
 #include "hid/port_bound_backend.h"
@@ -179,22 +180,22 @@ class StreamMessageSink final : public MessageSink {
 int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment& env) {
     const FlashOptions& o = plan.options;
     if (!o.package.empty()) return kExitOk;  // an updater's package never carries serials
-    const std::filesystem::path path =
-        o.rollingCode.empty() ? rollingCodeFilePath(o.file) : std::filesystem::path(o.rollingCode);
+    const std::filesystem::path path = pathFromUtf8(
+        o.rollingCode.empty() ? utf8Of(rollingCodeFilePath(pathFromUtf8(o.file))) : o.rollingCode);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (o.rollingCode.empty()) return kExitOk;
-        env.err << "--rolling-code: " << path.string() << " is no readable file.\n";
+        env.err << "--rolling-code: " << utf8Of(path) << " is no readable file.\n";
         return kExitUsage;
     }
     StreamMessageSink sink(env.err);
     if (!checkRollingCodeFile(path, plan.recordIndex, image, sink, "kzisp-cli")) {
-        env.err << "  in " << path.string()
+        env.err << "  in " << utf8Of(path)
                 << ": fix it, or move it away to program without serial numbers.\n";
         return kExitFirmware;
     }
-    plan.rollingCodeFile = path.string();
-    if (!o.json) env.err << "Serial numbers from " << path.string() << '\n';
+    plan.rollingCodeFile = utf8Of(path);
+    if (!o.json) env.err << "Serial numbers from " << utf8Of(path) << '\n';
     return kExitOk;
 }
 
@@ -206,7 +207,7 @@ int openLog(const FlashOptions& o, ProductionLog& log, std::ostream& err) {
         err << "--log: " << error << '\n';
         return kExitUsage;
     }
-    std::ifstream in(o.package.empty() ? o.file : o.package, std::ios::binary);
+    std::ifstream in(pathFromUtf8(o.package.empty() ? o.file : o.package), std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                      std::istreambuf_iterator<char>()};
     log.setFirmwareCrc(crc32Of(bytes));
@@ -237,7 +238,8 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
 // The firmware file into the image, as Load File would; kExitOk or the report's code.
 int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, FlashReport& report,
              CliEnvironment& env) {
-    const ImageLoadResult loaded = loadFirmwareFile(o.file, o.chip, recordIndex, image);
+    const ImageLoadResult loaded =
+        loadFirmwareFile(pathFromUtf8(o.file), o.chip, recordIndex, image);
     report.warnings = loaded.warnings;
     if (!loaded.loaded()) {
         report.outcome = FlashOutcome::FirmwareRefused;

@@ -55,7 +55,7 @@ PackageFlash::~PackageFlash() {
 }
 
 int PackageFlash::load(FlashOptions& o, FirmwareImage& image, std::ostream& err) {
-    const ResourceTrailerRead read = readResourceTrailer(o.package);
+    const ResourceTrailerRead read = readResourceTrailer(pathFromUtf8(o.package));
     if (read.status == ResourceTrailerStatus::Absent) {
         err << o.package << " carries no package (see kzisp-cli pack).\n";
         return kExitFirmware;

@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/firmware_file.h"
 #include "files/atomic_file.h"
+#include "files/path_text.h"
 #include "image/firmware_image.h"
 
 namespace kzisp::cli {
@@ -17,7 +18,8 @@ int runImageCommand(const ImageOptions& o, CliEnvironment& env) {
     // The buffer starts cleared, as the window clears it when it is created; QFW files
     // leave the bytes beyond their data as they were.
     auto image = std::make_unique<FirmwareImage>();
-    const ImageLoadResult loaded = loadFirmwareFile(o.file, o.chip, recordIndex, *image);
+    const ImageLoadResult loaded =
+        loadFirmwareFile(pathFromUtf8(o.file), o.chip, recordIndex, *image);
     for (const std::string& w : loaded.warnings)
         env.err << "warning: " << o.file << ": " << w << '\n';
     if (!loaded.loaded()) {
@@ -25,7 +27,7 @@ int runImageCommand(const ImageOptions& o, CliEnvironment& env) {
         return kExitFirmware;
     }
     std::string error;
-    if (!writeFileAtomically(o.out, image->data, error)) {
+    if (!writeFileAtomically(pathFromUtf8(o.out), image->data, error)) {
         env.err << error << '\n';
         return kExitFailure;
     }

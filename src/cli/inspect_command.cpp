@@ -8,6 +8,7 @@
 
 #include "catalogue/chip_catalogue.h"
 #include "cli/exit_codes.h"
+#include "files/path_text.h"
 #include "files/resource_store.h"
 #include "image/embedded_package.h"
 
@@ -90,7 +91,7 @@ void printOutcome(const EmbeddedPackage& p, std::ostream& out) {
 }  // namespace
 
 int runInspectCommand(const InspectOptions& o, CliEnvironment& env) {
-    const ResourceTrailerRead read = readResourceTrailer(o.program);
+    const ResourceTrailerRead read = readResourceTrailer(pathFromUtf8(o.program));
     if (read.status == ResourceTrailerStatus::Absent) {
         env.out << o.program << " carries no package (" << read.programSize
                 << " bytes of program).\n";

@@ -14,6 +14,7 @@
 #include "cli/hex_number.h"
 #include "files/atomic_file.h"
 #include "files/own_program.h"
+#include "files/path_text.h"
 #include "files/resource_store.h"
 #include "image/capped_file_read.h"
 #include "image/embedded_package.h"
@@ -100,11 +101,11 @@ int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::
 bool readRegularFile(const std::string& path, std::size_t cap, const char* what,
                      std::vector<uint8_t>& bytes, std::ostream& err) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(pathFromUtf8(path), ec)) {
         err << "Cannot read " << what << " " << path << ": not a file.\n";
         return false;
     }
-    CappedFileRead read = readFileCapped(path, cap);
+    CappedFileRead read = readFileCapped(pathFromUtf8(path), cap);
     if (!read.ok || read.truncated) {
         err << "Cannot read " << what << " " << path << ": "
             << (read.ok ? "larger than " + std::to_string(cap) + " bytes" : read.error) << ".\n";
@@ -117,7 +118,7 @@ bool readRegularFile(const std::string& path, std::size_t cap, const char* what,
 bool packSettings(const std::string& path, ResourceStore& store, std::ostream& err) {
     std::vector<uint8_t> zip;
     if (!readRegularFile(path, kMaxSettingsSize, "the settings package", zip, err)) return false;
-    ZipReader archive(path);
+    ZipReader archive(pathFromUtf8(path));
     if (!archive.isOpen() || archive.entryCount() == 0 || !archive.firstEntry()) {
         err << "Cannot use " << path << ": not a readable zip archive"
             << (archive.lastError().empty() ? "" : " (" + archive.lastError() + ")") << ".\n";
@@ -150,40 +151,40 @@ std::string buildTimeText() {
 bool readBase(const std::filesystem::path& base, const std::string& out,
               std::vector<uint8_t>& bytes, std::ostream& err) {
     std::error_code ec;
-    if (std::filesystem::equivalent(base, out, ec)) {
-        err << "--out must not be the --base program " << base.string() << ".\n";
+    if (std::filesystem::equivalent(base, pathFromUtf8(out), ec)) {
+        err << "--out must not be the --base program " << utf8Of(base) << ".\n";
         return false;
     }
     const ResourceTrailerRead trailer = readResourceTrailer(base);
     if (trailer.status == ResourceTrailerStatus::Found) {
-        err << base.string() << " already carries a package; pack from the plain kzisp program.\n";
+        err << utf8Of(base) << " already carries a package; pack from the plain kzisp program.\n";
         return false;
     }
     if (trailer.status != ResourceTrailerStatus::Absent) {
-        err << "Cannot use --base " << base.string() << ": " << trailer.reason << ".\n";
+        err << "Cannot use --base " << utf8Of(base) << ": " << trailer.reason << ".\n";
         return false;
     }
-    return readRegularFile(base.string(), kMaxBaseSize, "the --base program", bytes, err);
+    return readRegularFile(utf8Of(base), kMaxBaseSize, "the --base program", bytes, err);
 }
 
 int writeUpdater(const std::string& out, std::vector<uint8_t>& bytes,
                  const std::vector<uint8_t>& trailer, std::ostream& err) {
     bytes.insert(bytes.end(), trailer.begin(), trailer.end());
     std::string error;
-    if (!writeFileAtomically(out, bytes, error)) {
+    if (!writeFileAtomically(pathFromUtf8(out), bytes, error)) {
         err << error << '\n';
         return kExitFailure;
     }
     std::error_code denied;
     using std::filesystem::perms;
-    std::filesystem::permissions(out,
+    std::filesystem::permissions(pathFromUtf8(out),
                                  perms::owner_all | perms::group_read | perms::group_exec |
                                      perms::others_read | perms::others_exec,
                                  denied);
     if (denied) {
         err << "Cannot make " << out << " executable.\n";
         std::error_code ignored;
-        std::filesystem::remove(out, ignored);
+        std::filesystem::remove(pathFromUtf8(out), ignored);
         return kExitFailure;
     }
     return kExitOk;
@@ -205,8 +206,7 @@ int runPackCommand(const PackOptions& o, CliEnvironment& env) {
     if (o.settings && !packSettings(*o.settings, store, env.err)) return kExitUsage;
     store.set(kResourceBuildTime, encodeResourceText(buildTimeText()));
 
-    const std::filesystem::path base =
-        o.base ? std::filesystem::path(*o.base) : defaultUpdaterBase();
+    const std::filesystem::path base = o.base ? pathFromUtf8(*o.base) : defaultUpdaterBase();
     std::vector<uint8_t> program;
     if (!readBase(base, o.out, program, env.err)) return kExitUsage;
     const std::vector<uint8_t> trailer = buildResourceTrailer(store);

@@ -8,6 +8,7 @@
 
 #include "bytes/little_endian.h"
 #include "files/own_program.h"
+#include "files/path_text.h"
 #include "files/regular_file.h"
 
 namespace kzisp {
@@ -143,7 +144,7 @@ ResourceTrailerRead readResourceTrailer(const std::filesystem::path& path) {
     const RegularFile file = RegularFile::open(path);
     if (!file.isOpen()) {
         return failure(ResourceTrailerStatus::Unreadable,
-                       "cannot read " + path.string() + ": " + file.error());
+                       "cannot read " + utf8Of(path) + ": " + file.error());
     }
     return readTrailer(file.size(), [&file](uint64_t offset, std::span<uint8_t> out) {
         return file.readAt(offset, out);

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/path_text.h"
+
 namespace kzisp {
 
 namespace {
@@ -31,7 +33,7 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 NameLookup lookupNameNoCase(const std::filesystem::path& folder, std::string_view name) {
     NameLookup lookup;
     std::error_code ec;
-    const std::filesystem::path exact = folder / name;
+    const std::filesystem::path exact = folder / pathFromUtf8(name);
     if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) {
         lookup.path = exact;
         return lookup;
@@ -39,10 +41,10 @@ NameLookup lookupNameNoCase(const std::filesystem::path& folder, std::string_vie
     std::vector<std::string> matches;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
+        const std::string entry = utf8Of(it->path().filename());
         if (equalNoCase(entry, name)) matches.push_back(entry);
     }
-    if (matches.size() == 1) lookup.path = folder / matches.front();
+    if (matches.size() == 1) lookup.path = folder / pathFromUtf8(matches.front());
     if (matches.size() > 1) lookup.ambiguousSpellings = joined(std::move(matches));
     return lookup;
 }
@@ -53,7 +55,7 @@ NameLookup lookupPathNoCase(const std::filesystem::path& root,
     lookup.path = root;
     for (const std::filesystem::path& part : relative) {
         if (part.empty() || part == ".") continue;
-        const NameLookup step = lookupNameNoCase(lookup.path, part.string());
+        const NameLookup step = lookupNameNoCase(lookup.path, utf8Of(part));
         if (step.ambiguous()) return step;
         lookup.path = step.path.empty() ? lookup.path / part : step.path;
     }

@@ -6,6 +6,7 @@
 
 #include "catalogue/chip_catalogue.h"
 #include "files/file_lock.h"
+#include "files/path_text.h"
 
 namespace kzisp {
 
@@ -85,12 +86,12 @@ std::string paddedHex(uint64_t value, int64_t digits) {
 }  // namespace
 
 std::filesystem::path rollingCodeFilePath(const std::filesystem::path& firmwarePath) {
-    return firmwarePath.parent_path() / (firmwarePath.stem().string() + ".INI");
+    return firmwarePath.parent_path() / pathFromUtf8(utf8Of(firmwarePath.stem()) + ".INI");
 }
 
 NameLookup findRollingCodeFile(const std::filesystem::path& firmwarePath) {
     const std::filesystem::path exact = rollingCodeFilePath(firmwarePath);
-    NameLookup lookup = lookupNameNoCase(exact.parent_path(), exact.filename().string());
+    NameLookup lookup = lookupNameNoCase(exact.parent_path(), utf8Of(exact.filename()));
     if (lookup.path.empty() && !lookup.ambiguous()) lookup.path = exact;
     return lookup;
 }
@@ -216,7 +217,7 @@ std::optional<std::string> takeRollingCode(const std::filesystem::path& file, ui
     const std::optional<uint64_t> step = parseRollingValue(settings.step);
     if (!layout || !settingsUsable(settings, *layout) || !value || !step ||
         !digitsReadBack(*layout)) {
-        error = std::string(kRollingCodeMessage) + " (" + file.string() + ")";
+        error = std::string(kRollingCodeMessage) + " (" + utf8Of(file) + ")";
         return std::nullopt;
     }
     const std::string next = paddedHex(*value + *step, layout->digits);

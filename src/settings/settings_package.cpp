@@ -56,7 +56,7 @@ SettingsPackageResult extractSettingsPackage(std::span<const uint8_t> package,
     // A tree left by an earlier run, or by a second copy of the program, would mix its
     // files with this package's.
     if (!deleteFolder(result.paths.extractionFolder, true)) {
-        result.reason = "Cannot remove the old " + result.paths.extractionFolder.string() + ".";
+        result.reason = "Cannot remove the old " + utf8Of(result.paths.extractionFolder) + ".";
         return result;
     }
     if (!zip.extractAll(result.paths.extractionFolder, false)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
+#include "files/path_text.h"
 #include "image/capped_file_read.h"
 #include "image/hex_reader.h"
 #include "image/qfw_reader.h"
@@ -81,7 +82,7 @@ NameLookup specialFirmwarePath(const std::filesystem::path& settingsFolder,
     for (char& c : name) {
         if (c == '\\') c = '/';
     }
-    const std::filesystem::path relative(name);
+    const std::filesystem::path relative = pathFromUtf8(name);
     if (name.empty() || relative.has_root_path() || name.find(':') != std::string::npos) {
         return {};
     }

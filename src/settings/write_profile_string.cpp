@@ -2,6 +2,7 @@
 #include <span>
 
 #include "files/atomic_file.h"
+#include "files/path_text.h"
 #include "settings/ini_file.h"
 #include "settings/ini_lines.h"
 #include "settings/profile_bytes.h"
@@ -123,7 +124,7 @@ bool writeProfileString(const std::filesystem::path& path, std::string_view sect
     std::string bytes;
     const ProfileRead read = readProfileFile(path, bytes);
     if (read == ProfileRead::Unreadable || read == ProfileRead::TooLarge) {
-        error = "cannot read " + path.string() +
+        error = "cannot read " + utf8Of(path) +
                 (read == ProfileRead::TooLarge ? ": too large for a profile file" : "");
         return false;
     }
@@ -131,7 +132,7 @@ bool writeProfileString(const std::filesystem::path& path, std::string_view sect
     // An odd byte count means a damaged UTF-16 file; adding to it would shift every
     // character after the splice, so it is left as it is.
     if (text.encoding == IniEncoding::Utf16Le && (bytes.size() - text.bodyStart) % 2 != 0) {
-        error = "cannot write " + path.string() + ": the UTF-16 text is damaged (odd length)";
+        error = "cannot write " + utf8Of(path) + ": the UTF-16 text is damaged (odd length)";
         return false;
     }
     const ProfileEdit edit(bytes, text);

@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> ensureFolderBelow(const std::filesystem::pa
     std::filesystem::path current = root;
     for (const std::filesystem::path& part : relative) {
         if (part.empty() || part == ".") continue;
-        const std::filesystem::path existing = findNameNoCase(current, part.string());
+        const std::filesystem::path existing = findNameNoCase(current, utf8Of(part));
         current = existing.empty() ? current / part : existing;
         std::error_code ec;
         const std::filesystem::file_status status = std::filesystem::symlink_status(current, ec);
@@ -85,7 +85,7 @@ std::string unsafeEntryPathReason(std::string_view path) {
 
 ZipReader::ZipReader(const std::filesystem::path& zipPath) {
     zip_ = openZipArchive(zipPath);
-    if (zip_ == nullptr) error_ = "Cannot open " + zipPath.string() + " as a zip archive.";
+    if (zip_ == nullptr) error_ = "Cannot open " + utf8Of(zipPath) + " as a zip archive.";
 }
 
 ZipReader::~ZipReader() {
@@ -184,7 +184,7 @@ bool ZipReader::checkArchive() {
 bool ZipReader::extractAll(const std::filesystem::path& folder, bool flatten) {
     if (zip_ == nullptr) return fail("No archive is open.");
     if (folder.empty()) return fail("No folder to extract into.");
-    if (!ensureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
+    if (!ensureFolder(folder)) return fail("Cannot create the folder " + utf8Of(folder) + ".");
     if (!checkArchive()) return false;
     if (!firstEntry()) return fail("Cannot reach the first entry of the archive.");
     bytesWritten_ = 0;
@@ -197,20 +197,22 @@ bool ZipReader::extractAll(const std::filesystem::path& folder, bool flatten) {
 }
 
 bool ZipReader::extractCurrent(const std::filesystem::path& folder, bool flatten) {
-    if (!ensureFolder(folder)) return fail("Cannot create the folder " + folder.string() + ".");
+    if (!ensureFolder(folder)) return fail("Cannot create the folder " + utf8Of(folder) + ".");
     ZipEntryInfo info;
     if (!entryInfo(info)) return false;
     const std::string unsafe = unsafeEntryPathReason(info.path);
     if (!unsafe.empty()) return fail("The archive entry \"" + info.path + "\" " + unsafe + ".");
     // Folders appear on the way to the files below them; a link is never made.
     if (info.folder || info.symlink) return true;
-    const std::filesystem::path relative = flatten ? fileNameOf(info.path) : info.path;
+    const std::filesystem::path relative =
+        pathFromUtf8(flatten ? fileNameOf(info.path) : info.path);
     const std::optional<std::filesystem::path> parent =
         ensureFolderBelow(folder, relative.parent_path());
     if (!parent) return fail("Cannot create the folder for \"" + info.path + "\".");
-    const std::string name = relative.filename().string();
+    const std::string name = utf8Of(relative.filename());
     const std::filesystem::path existing = findNameNoCase(*parent, name);
-    const std::filesystem::path destination = existing.empty() ? *parent / name : existing;
+    const std::filesystem::path destination =
+        existing.empty() ? *parent / pathFromUtf8(name) : existing;
     if (!copyEntry(destination, info)) {
         std::error_code ec;
         std::filesystem::remove(destination, ec);
