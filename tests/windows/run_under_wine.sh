@@ -1,0 +1,70 @@
+#!/bin/bash
+# Runs the Windows cross build's tests under wine for the Linux build's ctest (label
+# "windows"). Exit 77 (skipped, with the reason) only when the mingw-w64 toolchain or wine
+# is not installed; once both are at hand, anything that goes wrong fails.
+#   run_under_wine.sh prefix PREFIX                 create a fresh wine prefix (once per run)
+#   run_under_wine.sh build SOURCE BUILD            configure and build the cross build
+#   run_under_wine.sh suite PREFIX EXE              run one test executable
+#   run_under_wine.sh e2e PREFIX BUILD SOURCE LINUX_CLI
+#                                                   kzisp-cli.exe beside the Linux kzisp-cli
+#   run_under_wine.sh stop PREFIX                   end the prefix's wine server
+set -u
+mode=$1
+shift
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    echo "skipped: x86_64-w64-mingw32-g++-posix is missing (scripts/install-deps windows)"
+    exit 77
+fi
+if [ ! -x "$wine" ]; then
+    echo "skipped: wine64 is missing (scripts/install-deps windows)"
+    exit 77
+fi
+export WINEDEBUG=-all
+
+case $mode in
+prefix)
+    export WINEPREFIX=$1
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    start=$(date +%s.%N)
+    "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; exit 1; }
+    "$wineserver" -w
+    echo "wine prefix $WINEPREFIX created in $(echo "$(date +%s.%N) - $start" | bc) s"
+    ;;
+build)
+    source=$1 build=$2
+    cd "$source" || exit 1
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake --preset windows >"$build.configure.log" 2>&1 ||
+            { cat "$build.configure.log"; exit 1; }
+    fi
+    start=$(date +%s.%N)
+    cmake --build "$build" -j2 || exit 1
+    echo "cross build up to date in $(echo "$(date +%s.%N) - $start" | bc) s"
+    ;;
+suite)
+    export WINEPREFIX=$1
+    exe=$2
+    start=$(date +%s.%N)
+    "$wine" "$exe"
+    code=$?
+    echo "$(basename "$exe") under wine: exit $code in $(echo "$(date +%s.%N) - $start" | bc) s"
+    exit $code
+    ;;
+e2e)
+    export WINEPREFIX=$1
+    build=$2 source=$3 linux_cli=$4
+    exec bash "$(dirname "$0")/windows_paths_e2e.sh" "$wine" "$build/src/cli/kzisp-cli.exe" \
+        "$source" "$linux_cli"
+    ;;
+stop)
+    WINEPREFIX=$1 "$wineserver" -k 2>/dev/null
+    exit 0
+    ;;
+*)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
