@@ -15,6 +15,18 @@ struct CapsCase {
     std::vector<uint8_t> expectedIds;
 };
 
+CapsCase capsCase(const char* name, uint16_t page, uint16_t usage, uint16_t in, uint16_t out,
+                  uint16_t feature, std::vector<uint8_t> ids, std::vector<uint8_t> expected) {
+    CapsCase c{name, {}, std::move(expected)};
+    c.caps.usagePage = page;
+    c.caps.usage = usage;
+    c.caps.inputReportLength = in;
+    c.caps.outputReportLength = out;
+    c.caps.featureReportLength = feature;
+    c.caps.featureValueReportIds = std::move(ids);
+    return c;
+}
+
 class CapsDescriptor : public ::testing::TestWithParam<CapsCase> {};
 
 TEST_P(CapsDescriptor, ReadsBackAsTheSameCaps) {
@@ -34,17 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CapsDescriptor,
     ::testing::Values(
         // The boot loader: one vendor feature report of 8 bytes plus the ID byte, no IDs.
-        CapsCase{"BootLoader", {0xFF00, 0x01, 0, 0, 9, {0}}, {0}},
+        capsCase("BootLoader", 0xFF00, 0x01, 0, 0, 9, {0}, {0}),
         // A keyboard-like interface with input and output reports and no feature report.
-        CapsCase{"NoFeature", {0x01, 0x06, 9, 2, 0, {}}, {}},
+        capsCase("NoFeature", 0x01, 0x06, 9, 2, 0, {}, {}),
         // Two feature reports by ID; an ID listed twice (two fields) is one report.
-        CapsCase{"ReportIds", {0xFF00, 0x02, 0, 0, 65, {3, 5, 5}}, {3, 5}},
+        capsCase("ReportIds", 0xFF00, 0x02, 0, 0, 65, {3, 5, 5}, {3, 5}),
         // The longest report a full-speed control transfer carries.
-        CapsCase{"Long", {0xFF00, 0x01, 0, 0, 4096, {0}}, {0}}),
+        capsCase("Long", 0xFF00, 0x01, 0, 0, 4096, {0}, {0})),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CapsDescriptorLimits, AbsurdLengthsGiveNoDescriptor) {
-    EXPECT_TRUE(descriptorFromCaps({0xFF00, 1, 0, 0, 0xFFFF, {0}}).empty());
+    EXPECT_TRUE(
+        descriptorFromCaps(capsCase("Absurd", 0xFF00, 1, 0, 0, 0xFFFF, {0}, {}).caps).empty());
 }
 
 }  // namespace
