@@ -7,6 +7,7 @@
 #   run_under_wine.sh suite PREFIX EXE              run one test executable
 #   run_under_wine.sh e2e PREFIX BUILD SOURCE LINUX_CLI
 #                                                   kzisp-cli.exe beside the Linux kzisp-cli
+#   run_under_wine.sh package PREFIX BUILD SOURCE   the release zip holds a PE program that starts
 #   run_under_wine.sh stop PREFIX                   end the prefix's wine server
 set -u
 mode=$1
@@ -58,6 +59,27 @@ e2e)
     build=$2 source=$3 linux_cli=$4
     exec bash "$(dirname "$0")/windows_paths_e2e.sh" "$wine" "$build/src/cli/kzisp-cli.exe" \
         "$source" "$linux_cli"
+    ;;
+package)
+    export WINEPREFIX=$1
+    build=$2 source=$3
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    zip=$(bash "$source/scripts/package-windows" "$build" "$work") || exit 1
+    unzip -q "$zip" -d "$work/unpacked" || exit 1
+    exe=$(ls "$work"/unpacked/*/kzisp-cli.exe) || { echo "no kzisp-cli.exe in $zip"; exit 1; }
+    for f in README.txt LICENCE.txt; do
+        [ -s "$(dirname "$exe")/$f" ] || { echo "no $f in $zip"; exit 1; }
+    done
+    # MZ, then at the offset in bytes 60-63 the PE signature of an x86-64 image (0x8664).
+    header=$(od -An -tx1 -N2 "$exe" | tr -d ' ')
+    offset=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+    signature=$(od -An -tx1 -j"$offset" -N6 "$exe" | tr -d ' ')
+    [ "$header" = 4d5a ] || { echo "kzisp-cli.exe does not start with MZ"; exit 1; }
+    [ "$signature" = 504500006486 ] || { echo "no x86-64 PE header: $signature"; exit 1; }
+    version=$("$wine" "$exe" --version 2>&1 | tr -d '\r')
+    echo "$(basename "$zip"): $(stat -c %s "$zip") bytes, kzisp-cli.exe $(stat -c %s "$exe") bytes, says: $version"
+    [[ $version == "kzisp-cli "* ]] || exit 1
     ;;
 stop)
     WINEPREFIX=$1 "$wineserver" -k 2>/dev/null

@@ -28,14 +28,17 @@ add_test(NAME windows.cli_paths_e2e
          COMMAND bash ${wine_runner} e2e ${wine_prefix} ${windows_build} ${PROJECT_SOURCE_DIR}
                  $<TARGET_FILE:kzisp-cli>)
 set_tests_properties(windows.cli_paths_e2e PROPERTIES TIMEOUT 300)
+add_test(NAME windows.release_zip
+         COMMAND bash ${wine_runner} package ${wine_prefix} ${windows_build} ${PROJECT_SOURCE_DIR})
+set_tests_properties(windows.release_zip PROPERTIES TIMEOUT 120)
 
 list(TRANSFORM windows_suites REPLACE ".*/" "windows.")
 list(TRANSFORM windows_suites REPLACE "^test_" "windows.test_")
-foreach(test IN LISTS windows_suites ITEMS windows.cli_paths_e2e windows.cross_build
+foreach(test IN LISTS windows_suites ITEMS windows.cli_paths_e2e windows.release_zip windows.cross_build
                       windows.wine_prefix windows.wine_stop)
     set_property(TEST ${test} APPEND PROPERTY LABELS windows)
     set_property(TEST ${test} PROPERTY SKIP_RETURN_CODE 77)
 endforeach()
-foreach(test IN LISTS windows_suites ITEMS windows.cli_paths_e2e)
+foreach(test IN LISTS windows_suites ITEMS windows.cli_paths_e2e windows.release_zip)
     set_property(TEST ${test} PROPERTY FIXTURES_REQUIRED windows_build wine_prefix)
 endforeach()
