@@ -2,6 +2,8 @@
 // tree. Shared world-writable folders such as /tmp let another user plant a symlink or read
 // what we write, so everything goes into "kzisp-<uid>", mode 0700, which is checked with
 // lstat before every use: a real directory (never a symlink), owned by us, mode 0700.
+// On Windows it is "kzisp-temp" under %LOCALAPPDATA%, created with an ACL that grants the
+// user alone, and checked to be a real folder (no junction) that the user owns.
 #pragma once
 
 #include <filesystem>

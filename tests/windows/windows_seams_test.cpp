@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "desktop/windows_power_status.h"
 #include "files/atomic_file.h"
 #include "files/file_lock.h"
 #include "files/own_program.h"
@@ -121,6 +122,12 @@ TEST(WindowsClock, WaitsLastAtLeastTheirLengthAndNotMuchMore) {
         // bench/, not here.
         EXPECT_LT(took, uint64_t(ms) * 1000 + 50'000) << ms << " ms";
     }
+}
+
+TEST(WindowsPower, TheAcLineStatusIsOneOfItsThreeValues) {
+    WindowsPowerStatus power;
+    const int status = power.acLineStatus();
+    EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
 }
 
 TEST(WindowsHid, EnumeratesWhatTheSystemOffersAndReadsTheirCaps) {
