@@ -3,8 +3,10 @@
 // over whatever devices the system lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "desktop/windows_power_status.h"
@@ -113,14 +115,22 @@ TEST(WindowsProgram, OwnPathIsThisExecutable) {
 
 TEST(WindowsClock, WaitsLastAtLeastTheirLengthAndNotMuchMore) {
     SteadyClock clock;
-    for (int ms : {1, 5, 20}) {
-        const uint64_t start = clock.nowUs();
-        clock.delayMs(ms);
-        const uint64_t took = clock.nowUs() - start;
-        EXPECT_GE(took, uint64_t(ms) * 1000);
-        // Generous: wine and a shared CI machine oversleep; a real Windows is measured by
-        // bench/, not here.
-        EXPECT_LT(took, uint64_t(ms) * 1000 + 50'000) << ms << " ms";
+    for (int ms : {1, 2, 5, 10}) {
+        uint64_t worst = 0, total = 0;
+        constexpr int kRounds = 20;
+        for (int i = 0; i < kRounds; ++i) {
+            const uint64_t start = clock.nowUs();
+            clock.delayMs(ms);
+            const uint64_t took = clock.nowUs() - start;
+            EXPECT_GE(took, uint64_t(ms) * 1000);
+            worst = std::max(worst, took - uint64_t(ms) * 1000);
+            total += took - uint64_t(ms) * 1000;
+        }
+        // Generous: wine on a shared CI machine oversleeps; the figures are printed for the
+        // record, and a real Windows machine is measured by the benchmark, not here.
+        EXPECT_LT(worst, 50'000u) << ms << " ms";
+        std::cout << ms << " ms waits: mean late " << total / kRounds << " us, worst " << worst
+                  << " us\n";
     }
 }
 
