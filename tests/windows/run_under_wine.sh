@@ -4,7 +4,7 @@
 # is not installed; once both are at hand, anything that goes wrong fails.
 #   run_under_wine.sh prefix PREFIX                 create a fresh wine prefix (once per run)
 #   run_under_wine.sh build SOURCE BUILD            configure and build the cross build
-#   run_under_wine.sh suite PREFIX EXE              run one test executable
+#   run_under_wine.sh suite PREFIX EXE [ARG...]     run one test executable
 #   run_under_wine.sh e2e PREFIX BUILD SOURCE LINUX_CLI
 #                                                   kzisp-cli.exe beside the Linux kzisp-cli
 #   run_under_wine.sh package PREFIX BUILD SOURCE   the release zip holds a PE program that starts
@@ -48,8 +48,9 @@ build)
 suite)
     export WINEPREFIX=$1
     exe=$2
+    shift 2
     start=$(date +%s.%N)
-    "$wine" "$exe"
+    "$wine" "$exe" "$@"
     code=$?
     echo "$(basename "$exe") under wine: exit $code in $(echo "$(date +%s.%N) - $start" | bc) s"
     exit $code

@@ -16,12 +16,30 @@ set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix T
 set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 set(windows_suites catalogue/test_catalogue isp/test_isp sim/test_sim engine/test_engine
-                   image/test_image timing/test_timing test_windows_seams)
+                   image/test_image timing/test_timing settings/test_settings cli/test_cli
+                   test_windows_seams)
+# Cases that hold Linux's own file semantics, which Windows does not share: names that differ
+# only in case are two files, symbolic links anyone may make, and mode bits.
+set(windows_filter_test_settings
+    ReadSpecialDevices.TwoSpellingsAndNoExactOneAreRefusedInWords
+    SpecialFirmwarePath.FindsFolderAndFileWhateverTheirCase
+    UiSettingsTest.SkinBitmapsAreFoundWithoutRegardToCase
+    SettingsPackageTest.NamesInAnotherCaseAreFound
+    SettingsPackageTest.TheZipFileIsNotWrittenThroughAPlantedSymlink
+    SettingsPackageTest.EnsureFolderCreatesRealFoldersOnly
+    SettingsPackageTest.DeleteFolderRemovesTheTreeButNotWhatALinkPointsTo
+    ProfileWriteTest.LeavesFilesItCannotSafelyChange)
+set(windows_filter_test_cli PackCommand.AnUpdaterIsTheProgramThenItsPackageAndIsExecutable)
 foreach(suite IN LISTS windows_suites)
     get_filename_component(name ${suite} NAME)
+    set(filter)
+    if(windows_filter_${name})
+        list(JOIN windows_filter_${name} ":" excluded)
+        set(filter --gtest_filter=-${excluded})
+    endif()
     add_test(NAME windows.${name}
              COMMAND bash ${wine_runner} suite ${wine_prefix}
-                     ${windows_build}/tests/windows/${suite}.exe)
+                     ${windows_build}/tests/windows/${suite}.exe ${filter})
     set_tests_properties(windows.${name} PROPERTIES TIMEOUT 600)
 endforeach()
 add_test(NAME windows.cli_paths_e2e
