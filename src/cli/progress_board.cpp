@@ -32,6 +32,18 @@ ProgressBoard::ProgressBoard(std::ostream& err, bool live, std::vector<std::stri
     err_ << std::flush;
 }
 
+std::size_t ProgressBoard::addDevice(std::string id) {
+    std::lock_guard lock(mutex_);
+    idWidth_ = std::max(idWidth_, id.size());
+    lines_.push_back({std::move(id), 0, {}});
+    if (live_) {
+        std::string shown = lines_.back().id;
+        shown.resize(idWidth_, ' ');
+        err_ << shown << "  " << bar(0) << '\n' << std::flush;
+    }
+    return lines_.size() - 1;
+}
+
 // The cursor rests below the last line; a line is reached by moving up and back down.
 void ProgressBoard::redraw(std::size_t device, std::string_view text) {
     std::string id = lines_[device].id;

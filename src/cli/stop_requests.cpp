@@ -1,0 +1,58 @@
+#include "cli/stop_requests.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace kzisp::cli {
+
+namespace {
+
+// A lock-free counter is all a signal handler may touch.
+std::atomic<int> gInterrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct sigaction gPreviousInt {};
+struct sigaction gPreviousTerm {};
+
+extern "C" void countInterrupt(int) {
+    gInterrupts.fetch_add(1);
+}
+
+}  // namespace
+
+SignalStopRequests::SignalStopRequests() {
+    gInterrupts.store(0);
+    struct sigaction action {};
+    action.sa_handler = countInterrupt;
+    sigemptyset(&action.sa_mask);
+    // The signal may land on a worker thread in the middle of a feature report: restarted,
+    // that report goes through. The station looks at the count at its next poll.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &gPreviousInt);
+    sigaction(SIGTERM, &action, &gPreviousTerm);
+}
+
+SignalStopRequests::~SignalStopRequests() {
+    sigaction(SIGINT, &gPreviousInt, nullptr);
+    sigaction(SIGTERM, &gPreviousTerm, nullptr);
+}
+
+int SignalStopRequests::count(uint64_t) const {
+    return gInterrupts.load();
+}
+
+int ScheduledStopRequests::count(uint64_t nowMs) const {
+    return static_cast<int>(
+        std::count_if(atMs_.begin(), atMs_.end(), [nowMs](uint64_t at) { return at <= nowMs; }));
+}
+
+std::optional<uint64_t> ScheduledStopRequests::nextAfter(uint64_t nowMs) const {
+    std::optional<uint64_t> next;
+    for (const uint64_t at : atMs_)
+        if (at > nowMs && (!next || at < *next)) next = at;
+    return next;
+}
+
+}  // namespace kzisp::cli
