@@ -204,8 +204,8 @@ int Station::run() {
     while (true) {
         const uint64_t now = clock_.nowMs();
         setup_.session.applyPresence(now);
-        heed(now);
         reap();
+        heed(now);
         if (!accepting_ && workers_.empty()) break;
         if (accepting_) look(now);
         clock_.advance(nextMoment(now));
