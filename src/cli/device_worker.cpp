@@ -43,7 +43,7 @@ std::string outcomeLine(const FlashReport& r) {
         case FlashOutcome::Failed:
             return "FAILED" + (r.failure ? ": " + r.failure->reason : std::string());
         case FlashOutcome::Abandoned:
-            return "ABANDONED (its chip waits in its boot loader)";
+            return "ABANDONED";
         case FlashOutcome::NoDevice:
             return "FAILED: the device was not found";
         case FlashOutcome::FirmwareRefused:

@@ -108,7 +108,8 @@ void printText(const FlashReport& r, CliEnvironment& env) {
         case FlashOutcome::Abandoned:
             env.err << "Update of " << r.chip << " at " << r.id
                     << " abandoned: the chip waits in its boot loader, partly programmed, "
-                       "until it is programmed again.\n";
+                       "until it is updated again (unless its update had not yet sent the "
+                       "boot request: then it is untouched).\n";
             break;
         case FlashOutcome::FirmwareRefused:
             env.err << "Cannot use " << r.file << ": " << r.reason << ".\n";

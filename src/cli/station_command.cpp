@@ -169,6 +169,8 @@ void Station::reap() {
         board_.finish(worker.line(), outcomeLine(report));
         if (!o_.json) env_.err << worker.searchNotes();
         printFlashReport(report, o_.json, env_);
+        // A station runs for hours: each outcome reaches a pipe or a file as it happens.
+        env_.out.flush();
         if (report.outcome == FlashOutcome::Success) {
             ++tally_.updated;
         } else if (report.outcome == FlashOutcome::Abandoned) {
