@@ -76,6 +76,11 @@ void ProgressBoard::message(std::size_t device, std::string_view text) {
     }
 }
 
+void ProgressBoard::note(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    err_ << text << std::flush;
+}
+
 void ProgressBoard::finish(std::size_t device, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (live_) {

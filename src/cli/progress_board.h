@@ -31,6 +31,9 @@ class ProgressBoard {
     void message(std::size_t device, std::string_view text);
     // The device's last word (its outcome), which stays on its line.
     void finish(std::size_t device, std::string_view text);
+    // Text of no device's (ending in a newline), written between the devices' lines while
+    // their updates run.
+    void note(std::string_view text);
 
   private:
     struct Line {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,8 @@ void Station::heed(uint64_t now) {
     if (interrupts >= 2 && !backend_.stopped()) {
         backend_.stop();
         clock_.release();
-        if (!o_.json)
-            env_.err << "Interrupted again: abandoning " << workers_.size()
-                     << " running update(s).\n";
+        board_.note("Interrupted again: abandoning " + std::to_string(workers_.size()) +
+                    " running update(s).\n");
     }
     if (!accepting_) return;
     const bool timeUp = options_.durationSeconds >= 0 &&
@@ -104,15 +104,14 @@ void Station::heed(uint64_t now) {
     const bool enough = options_.stopAfter > 0 && started_ >= options_.stopAfter;
     if (interrupts == 0 && !timeUp && !enough) return;
     accepting_ = false;
-    if (o_.json) return;
-    env_.err << (interrupts > 0 ? "Interrupted"
-                 : timeUp       ? "--duration reached"
-                                : "--stop-after reached")
-             << ": taking no more devices";
+    std::string text = interrupts > 0 ? "Interrupted"
+                       : timeUp       ? "--duration reached"
+                                      : "--stop-after reached";
+    text += ": taking no more devices";
     if (!workers_.empty())
-        env_.err << "; waiting for " << workers_.size()
-                 << " running update(s) (Ctrl-C again abandons them)";
-    env_.err << ".\n";
+        text += "; waiting for " + std::to_string(workers_.size()) +
+                " running update(s) (Ctrl-C again abandons them)";
+    board_.note(text + ".\n");
 }
 
 // New devices are programmed; a port empty for kGoneAfterMs is forgotten, so the device
@@ -167,8 +166,11 @@ void Station::reap() {
         worker.join();
         const FlashReport& report = worker.report();
         board_.finish(worker.line(), outcomeLine(report));
-        if (!o_.json) env_.err << worker.searchNotes();
-        printFlashReport(report, o_.json, env_);
+        // Other updates may be drawing: what goes to standard error goes by the board.
+        std::ostringstream err;
+        CliEnvironment env{env_.out, err, env_.in};
+        printFlashReport(report, o_.json, env);
+        board_.note(worker.searchNotes() + err.str());
         // A station runs for hours: each outcome reaches a pipe or a file as it happens.
         env_.out.flush();
         if (report.outcome == FlashOutcome::Success) {
@@ -199,10 +201,9 @@ std::optional<uint64_t> Station::nextMoment(uint64_t now) const {
 }
 
 int Station::run() {
-    if (!o_.json)
-        env_.err << "Station: programming each matching device as it arrives. Ctrl-C takes no "
-                    "more devices and lets the running updates finish; a second Ctrl-C "
-                    "abandons them.\n";
+    board_.note(
+        "Station: programming each matching device as it arrives. Ctrl-C takes no more "
+        "devices and lets the running updates finish; a second Ctrl-C abandons them.\n");
     while (true) {
         const uint64_t now = clock_.nowMs();
         setup_.session.applyPresence(now);
