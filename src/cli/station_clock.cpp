@@ -71,8 +71,8 @@ void StationClock::advance(std::optional<uint64_t> untilMs) {
     std::unique_lock lock(mutex_);
     const auto look = std::chrono::milliseconds(kLookMs);
     if (!virtualTime_) {
-        const auto wake = start_ + std::chrono::milliseconds(untilMs.value_or(kNoHorizon / 2000));
-        const auto deadline = std::min(std::chrono::steady_clock::now() + look, wake);
+        auto deadline = std::chrono::steady_clock::now() + look;
+        if (untilMs) deadline = std::min(deadline, start_ + std::chrono::milliseconds(*untilMs));
         changed_.wait_until(lock, deadline, [this] { return workerEndedFlag_; });
         workerEndedFlag_ = false;
         return;
