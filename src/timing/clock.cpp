@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "timing/spin_margin.h"
+
 namespace kzisp {
 
 namespace {
@@ -44,11 +46,17 @@ int64_t ispDelayLengthMs(int n) {
 }
 
 void SteadyClock::waitUntilUs(uint64_t deadlineUs) {
+    // Each waiting thread learns its own wake-up delay: the update workers and the UI
+    // thread run at different priorities.
+    thread_local SpinMargin margin;
     const uint64_t now = steadyNowUs();
     if (now >= deadlineUs) return;
-    if (deadlineUs - now > uint64_t(kSpinUs)) {
+    if (deadlineUs - now > margin.marginUs()) {
         tightenTimerSlack();
-        sleepUntilUs(deadlineUs - uint64_t(kSpinUs));
+        const uint64_t wakeUs = deadlineUs - margin.marginUs();
+        sleepUntilUs(wakeUs);
+        const uint64_t woke = steadyNowUs();
+        margin.noteOverrun(woke > wakeUs ? woke - wakeUs : 0);
     }
     while (steadyNowUs() < deadlineUs) {
     }
