@@ -1,8 +1,10 @@
 // How long before a deadline a waiting thread should stop sleeping and start spinning.
 // A sleep ends late by however long the kernel takes to run the woken thread again: a few
-// microseconds on a quiet machine, hundreds when every core is busy. The margin follows
-// what the thread's recent sleeps actually overran, so a quiet machine spins for almost
-// nothing and a loaded one spins long enough to stay on time.
+// microseconds on a quiet machine, hundreds on a virtual machine whose idle CPU the host
+// has parked. The margin follows what the thread's recent sleeps overran, so a machine
+// that wakes promptly spins for almost nothing and a slow waker spins long enough to stay
+// on time. The caller leaves out the time the woken thread waited for a core held by other
+// threads: spinning longer would only hold that core longer (several updates on few cores).
 #pragma once
 
 #include <array>
