@@ -1,10 +1,15 @@
 #include "timing/clock.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+
+#include "timing/spin_margin.h"
 
 namespace kzisp {
 
@@ -36,6 +41,34 @@ void sleepUntilUs(uint64_t us) {
     }
 }
 
+// Microseconds this thread has spent ready to run while other threads held the core (the
+// second field of its schedstat); 0 where the kernel keeps no such count. A sleep that ends
+// late because the core was busy is not made punctual by spinning, only by giving the core
+// back sooner, so the spin margin leaves that part out.
+class RunQueueWait {
+  public:
+    RunQueueWait() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueWait() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+    uint64_t totalUs() const {
+        if (fd_ < 0) return 0;
+        char text[96];
+        const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+        if (n <= 0) return 0;
+        text[n] = '\0';
+        char* end = nullptr;
+        (void)std::strtoull(text, &end, 10);  // time on the core
+        return std::strtoull(end, nullptr, 10) / 1000;
+    }
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 int64_t ispDelayLengthMs(int n) {
@@ -44,11 +77,21 @@ int64_t ispDelayLengthMs(int n) {
 }
 
 void SteadyClock::waitUntilUs(uint64_t deadlineUs) {
+    // Each waiting thread learns its own wake-up delay: the update workers and the UI
+    // thread run at different priorities.
+    thread_local SpinMargin margin;
+    thread_local RunQueueWait runQueue;
     const uint64_t now = steadyNowUs();
     if (now >= deadlineUs) return;
-    if (deadlineUs - now > uint64_t(kSpinUs)) {
+    if (deadlineUs - now > margin.marginUs()) {
         tightenTimerSlack();
-        sleepUntilUs(deadlineUs - uint64_t(kSpinUs));
+        const uint64_t wakeUs = deadlineUs - margin.marginUs();
+        const uint64_t queuedBefore = runQueue.totalUs();
+        sleepUntilUs(wakeUs);
+        const uint64_t woke = steadyNowUs();
+        const uint64_t queued = runQueue.totalUs() - queuedBefore;
+        const uint64_t late = woke > wakeUs ? woke - wakeUs : 0;
+        margin.noteOverrun(late > queued ? late - queued : 0);
     }
     while (steadyNowUs() < deadlineUs) {
     }

@@ -167,6 +167,33 @@ scenario_left_in_boot_loader() {
     say "boot loader: $(tail -1 /tmp/f2.out)"
 }
 
+# g) Three chips on three nodes, programmed at once by flash --all: every one updated, its
+# memory what a lone update leaves, and the whole taking about as long as one update.
+scenario_flash_all() {
+    pids=""
+    for i in 0 1 2; do
+        kzisp-uhid-bridge KZM30220 --phys "fixture-socket-$i" --dump "/tmp/all$i.dump" \
+            >"/tmp/all$i.bridge" 2>&1 &
+        pids="$pids $!"
+        wait_node "/dev/hidraw$i" || { failed "flash --all: no /dev/hidraw$i"; kill $pids; return; }
+    done
+    start_ms=$(now_ms)
+    timeout 120 kzisp-cli flash --all --chip KZM30220 --file "$data/kzm30220.qfw" \
+        >/tmp/all.out 2>&1
+    code=$?
+    took=$(($(now_ms) - start_ms))
+    kill $pids 2>/dev/null
+    wait $pids
+    cat /tmp/all.out
+    [ $code -eq 0 ] || failed "flash --all exited $code"
+    updated=$(grep -c "Updated KZM30220" /tmp/all.out)
+    [ "$updated" -eq 3 ] || failed "flash --all: $updated of 3 devices updated"
+    for i in 0 1 2; do
+        cmp "/tmp/all$i.dump" "$data/KZM30220.expected" || failed "flash --all: device $i memory"
+    done
+    say "flash --all: 3 devices in $took ms; the protocol's waits for one: $(cat "$data/KZM30220.waits") ms"
+}
+
 scenario_devices
 scenario_hotplug
 scenario_left_in_boot_loader
@@ -174,4 +201,5 @@ measure_round_trips
 scenario_flash KZM30220 kzm30220.qfw 16384
 scenario_flash KZM32640 kzm32640.bin 12288
 scenario_unplug
+scenario_flash_all
 finish
