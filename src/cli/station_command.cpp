@@ -108,7 +108,7 @@ void Station::heed(uint64_t now) {
                        : timeUp       ? "--duration reached"
                                       : "--stop-after reached";
     text += ": taking no more devices";
-    if (!workers_.empty())
+    if (!workers_.empty() && !backend_.stopped())
         text += "; waiting for " + std::to_string(workers_.size()) +
                 " running update(s) (Ctrl-C again abandons them)";
     board_.note(text + ".\n");
