@@ -194,6 +194,41 @@ scenario_flash_all() {
     say "flash --all: 3 devices in $took ms; the protocol's waits for one: $(cat "$data/KZM30220.waits") ms"
 }
 
+# h) A station: two boards plugged in when it starts, a third while they are being updated;
+# all three stay plugged in until it ends, and each is updated exactly once.
+scenario_station() {
+    kzisp-cli station --chip KZM30220 --file "$data/kzm30220.qfw" --duration 20 \
+        >/tmp/station.out 2>&1 &
+    station_pid=$!
+    pids=""
+    for i in 0 1; do
+        kzisp-uhid-bridge KZM30220 --phys "station-socket-$i" --dump "/tmp/station$i.dump" \
+            >"/tmp/station$i.bridge" 2>&1 &
+        pids="$pids $!"
+    done
+    sleep 3
+    grep -q "erase" /tmp/station.out || failed "station: no update under way after 3 s"
+    kzisp-uhid-bridge KZM30220 --phys "station-socket-2" --dump /tmp/station2.dump \
+        >/tmp/station2.bridge 2>&1 &
+    pids="$pids $!"
+    # The station ends 20 s after its start, once the running updates have finished.
+    timeout 120 sh -c "while kill -0 $station_pid 2>/dev/null; do usleep 200000; done"
+    wait "$station_pid"
+    code=$?
+    kill $pids 2>/dev/null
+    wait $pids
+    cat /tmp/station.out
+    [ $code -eq 0 ] || failed "station exited $code"
+    grep -q "^Station: 3 updated, 0 failed, 0 abandoned" /tmp/station.out ||
+        failed "station: not 3 updated once each"
+    grep -q "station-socket-2: arrived at .* [12] other update(s) running" /tmp/station.out ||
+        failed "station: the third board did not arrive while the others were updated"
+    for i in 0 1 2; do
+        cmp "/tmp/station$i.dump" "$data/KZM30220.expected" || failed "station: device $i memory"
+    done
+    say "station: $(grep "^Station: [0-9]" /tmp/station.out)"
+}
+
 scenario_devices
 scenario_hotplug
 scenario_left_in_boot_loader
@@ -202,4 +237,5 @@ scenario_flash KZM30220 kzm30220.qfw 16384
 scenario_flash KZM32640 kzm32640.bin 12288
 scenario_unplug
 scenario_flash_all
+scenario_station
 finish
