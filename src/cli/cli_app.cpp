@@ -17,6 +17,7 @@
 #include "cli/image_command.h"
 #include "cli/inspect_command.h"
 #include "cli/pack_command.h"
+#include "cli/station_command.h"
 #include "sim/sim_boot_loader.h"
 
 #ifndef KZISP_VERSION
@@ -50,6 +51,28 @@ constexpr const char* kFlashNotes =
     "erasing whether to program the image's setting anyway. --yes answers yes, --no answers "
     "no (nothing is changed); with neither and no terminal to ask, the answer is no.";
 
+constexpr const char* kStationNotes =
+    "A production station: every matching device already attached, and every one plugged "
+    "in later, is updated as it comes, each by a worker of its own beside those already "
+    "running. A device is updated once while it stays plugged in; one that is unplugged "
+    "(its port empty for 2 s) and plugged in again is updated again, and a device that "
+    "re-enumerates into its boot loader during its own update is the same device.\n"
+    "Ctrl-C (or SIGTERM) takes no more devices and lets the running updates finish; a "
+    "second Ctrl-C abandons them between two reports: an abandoned chip that had taken its "
+    "boot request stays in its boot loader with its flash partly erased or written and runs "
+    "no firmware until it is updated again (plug it in again, or run station or flash once "
+    "more: the boot-loader search finds it); one abandoned before that is untouched. A serial "
+    "number is taken as a device's update starts and is spent "
+    "from then on, whatever the outcome: an abandoned device's serial is not handed out "
+    "again. The rolling-code file and the --log file are never left half-written; the log "
+    "gets one whole line per device, abandoned ones included.\n"
+    "Ends with a summary: devices updated, failed and abandoned, and the serials used.\n"
+    "Exit: 0 when every device taken was updated (or none came); 4 when an update failed; "
+    "6 when a second interrupt abandoned updates; 2 and 5 as for flash, before any device.\n"
+    "Without hardware: --simulate 'KZM30220:fast;KZM30220:fast,arrive=3000,leave=9000' "
+    "makes a second device arrive 3 s after the start and leave at 9 s (see README: "
+    "Simulated device).";
+
 constexpr const char* kChipsNotes =
     "Columns: Name is the name --chip takes; Record is the boot-loader variant the name "
     "belongs to (names of one record are programmed alike); Family is 0 for the KZM chips "
@@ -70,6 +93,7 @@ struct CliArgs {
     bool verbose = false;
     DevicesArgs devices;
     FlashOptions flash;
+    StationOptions station;
     ImageOptions image;
     CheckSettingsOptions checkSettings;
     PackOptions pack;
@@ -133,41 +157,57 @@ void addChips(CLI::App& chips, CliArgs& args) {
                    "family, boot-loader IDs and report size");
 }
 
-void addFlash(CLI::App& flash, CliArgs& args) {
-    FlashOptions& o = args.flash;
-    flash.footer(std::string(kFlashNotes) + "\n" + kExitCodesHelp);
-    auto* chip = flash.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
-    auto* file = flash.add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
-    flash
+FlashOverrides explicitFlashOptions(const CLI::App& command);
+
+// The firmware options flash and station share: what to program and how.
+void addFirmwareOptions(CLI::App& command, FlashOptions& o, const char* jsonHelp) {
+    auto* chip = command.add_option("--chip", o.chip, "Chip name (see `kzisp-cli chips`)");
+    auto* file = command.add_option("--file", o.file, "Firmware file: .qfw, .hex or .bin");
+    command
         .add_option("--package", o.package,
                     "Run the update an updater built by `kzisp-cli pack` would run, from its "
                     "embedded package; options given as well override the package's values")
         ->excludes(chip)
         ->excludes(file);
-    flash.add_option("--password", o.password, "ISP password, 8 decimal digits")
+    command.add_option("--password", o.password, "ISP password, 8 decimal digits")
         ->default_str(std::string(kDefaultPassword));
-    flash.add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
+    command.add_option("--vid", o.vid, "Vendor ID of the application firmware (hexadecimal)")
         ->default_str(std::string(kDefaultVidText));
-    flash.add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
+    command.add_option("--pid", o.pid, "Product ID of the application firmware (hexadecimal)")
         ->default_str(std::string(kDefaultPidText));
-    flash.add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
+    command.add_option("--security", o.security, "Code security level of the 32-bit family, 0-3")
         ->check(CLI::Range(0, 3))
         ->default_val(0);
-    flash.add_option("--boot-cmd", o.bootCmd,
-                     "16 hex digits sent instead of the default boot-loader request");
-    flash.add_flag(
+    command.add_option("--boot-cmd", o.bootCmd,
+                       "16 hex digits sent instead of the default boot-loader request");
+    command.add_flag(
         "--no-boot-loader-search", [&o](int64_t) { o.bootLoaderSearch = false; },
         "Do not look for a device already in its boot loader");
-    auto* yes = flash.add_flag(
+    auto* yes = command.add_flag(
         "--yes", [&o](int64_t) { o.answerYes = true; },
         "Answer Yes to the X'tal question (program anyway)");
-    auto* no = flash.add_flag(
+    auto* no = command.add_flag(
         "--no", [&o](int64_t) { o.answerYes = false; },
         "Answer No to the X'tal question (stop before erasing)");
     yes->excludes(no);
-    flash.add_flag("--json", o.json,
-                   "Print one JSON object with the outcome on standard output (with --all or "
-                   "--count: one line per device, then a summary object)");
+    command.add_flag("--json", o.json, jsonHelp);
+    command
+        .add_option("--rolling-code", o.rollingCode,
+                    "Serial-number (rolling-code) file; default: the .INI beside --file, as "
+                    "the window finds it. Each device takes the next serial as its update "
+                    "starts; a failed update's serial is spent")
+        ->excludes("--package");
+    command.add_option("--log", o.log,
+                       "Append one JSON line per device to this production log: time, device, "
+                       "chip, firmware file and CRC-32, serial, outcome, failing step, duration");
+}
+
+void addFlash(CLI::App& flash, CliArgs& args) {
+    FlashOptions& o = args.flash;
+    flash.footer(std::string(kFlashNotes) + "\n" + kExitCodesHelp);
+    addFirmwareOptions(flash, o,
+                       "Print one JSON object with the outcome on standard output (with --all or "
+                       "--count: one line per device, then a summary object)");
     auto* device = flash.add_option(
         "--device", o.device,
         "Program only this device: its identifier from `kzisp-cli devices` (the USB port, "
@@ -186,16 +226,33 @@ void addFlash(CLI::App& flash, CliArgs& args) {
         ->needs(count)
         ->check(CLI::NonNegativeNumber);
     device->excludes(all)->excludes(count);
-    flash
-        .add_option("--rolling-code", o.rollingCode,
-                    "Serial-number (rolling-code) file; default: the .INI beside --file, as "
-                    "the window finds it. Each device takes the next serial as its update "
-                    "starts; a failed update's serial is spent")
-        ->excludes("--package");
-    flash.add_option("--log", o.log,
-                     "Append one JSON line per device to this production log: time, device, "
-                     "chip, firmware file and CRC-32, serial, outcome, failing step, duration");
     all->excludes(count);
+}
+
+void addStation(CLI::App& station, CliArgs& args) {
+    StationOptions& o = args.station;
+    station.footer(std::string(kStationNotes) + "\n" + kExitCodesHelp);
+    addFirmwareOptions(station, o.firmware,
+                       "Print one JSON line per device on standard output as its update ends, "
+                       "then a summary object with the serials used");
+    station
+        .add_option("--stop-after", o.stopAfter,
+                    "Take no more devices after the N-th (e.g. one tray of N boards), finish "
+                    "the running updates and end")
+        ->check(CLI::PositiveNumber);
+    station
+        .add_option("--duration", o.durationSeconds,
+                    "Take no more devices after this many seconds (e.g. one shift), finish the "
+                    "running updates and end")
+        ->check(CLI::NonNegativeNumber);
+}
+
+int runStation(CliArgs& args, const CLI::App& station, CliEnvironment& env) {
+    args.station.firmware.simulate = args.simulate;
+    args.station.firmware.verbose = args.verbose;
+    args.station.firmware.overrides = explicitFlashOptions(station);
+    args.station.stop = env.stop;
+    return runStationCommand(args.station, env);
 }
 
 // With --package, the options typed as well take the place of the package's values.
@@ -265,6 +322,10 @@ const CliCommand kCommands[] = {
      "List HID interfaces; with --vid/--pid, run the device search and show what it found",
      addDevices, nullptr, runDevices, true},
     {"flash", "Update a chip's firmware", addFlash, nullptr, runFlash, true},
+    {"station",
+     "Watch for devices and update each one as it arrives, several at once, until "
+     "interrupted",
+     addStation, nullptr, runStation, false},
     {"image", "Write the 262,144-byte image an update would program, without a device", addImage,
      nullptr,
      [](CliArgs& args, const CLI::App&, CliEnvironment& env) {

@@ -6,12 +6,16 @@
 
 namespace kzisp::cli {
 
+class StopRequests;
+
 struct CliEnvironment {
     std::ostream& out;
     std::ostream& err;
     std::istream& in;
     bool errIsTerminal = false;
     bool inIsTerminal = false;
+    // What stops kzisp-cli station; null: Ctrl-C and SIGTERM.
+    StopRequests* stop = nullptr;
 };
 
 }  // namespace kzisp::cli

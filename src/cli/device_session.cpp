@@ -5,6 +5,7 @@
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_config.h"
+#include "sim/sim_presence.h"
 
 namespace kzisp::cli {
 
@@ -21,6 +22,7 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
                            std::string& error, TracingHidBackend::Observer observer) {
     error.clear();
     session.simulated_.clear();
+    session.presence_.reset();
     session.virtualTime_ = false;
     if (simulateSpec.empty()) {
         session.backend_ = makeSystemHidBackend();
@@ -32,8 +34,15 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
         }
         auto backend = std::make_unique<SimHidBackend>();
         const std::vector<SimAttachment> attached = attachSimulatedDevices(*backend, configs);
-        for (std::size_t i = 0; i < attached.size(); ++i)
+        std::vector<std::shared_ptr<SimBootLoader>> devices;
+        std::vector<std::vector<SimPresence>> presence;
+        for (std::size_t i = 0; i < attached.size(); ++i) {
             session.simulated_.push_back({attached[i].device, configs[i].dumpPath});
+            devices.push_back(attached[i].device);
+            presence.push_back(configs[i].presence);
+        }
+        session.presence_ =
+            std::make_unique<SimPresenceSchedule>(std::move(devices), std::move(presence));
         session.virtualTime_ = configs.front().virtualTime;
         session.backend_ = std::move(backend);
     }
@@ -43,6 +52,14 @@ bool DeviceSession::create(const std::string& simulateSpec, DeviceSession& sessi
             std::make_unique<TracingHidBackend>(*session.backend_, std::move(observer));
     }
     return true;
+}
+
+void DeviceSession::applyPresence(uint64_t ms) {
+    if (presence_) presence_->applyAt(ms);
+}
+
+std::optional<uint64_t> DeviceSession::nextPresenceChange(uint64_t ms) const {
+    return presence_ ? presence_->nextChangeAfter(ms) : std::nullopt;
 }
 
 bool DeviceSession::writeDump(std::string& error) {

@@ -2,7 +2,9 @@
 // boot loader that --simulate puts in their place; optionally traced report by report.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@
 
 namespace kzisp {
 class SimBootLoader;
-}
+class SimPresenceSchedule;
+}  // namespace kzisp
 
 namespace kzisp::cli {
 
@@ -39,6 +42,12 @@ class DeviceSession {
     // The first simulated device asked for virtual time ("fast"): waits are counted, not spent.
     bool virtualTime() const { return virtualTime_; }
 
+    // Simulated devices with arrive= and leave= times: plugs them in and out as they stand
+    // `ms` after the start. Real devices come and go by themselves: nothing to do.
+    void applyPresence(uint64_t ms);
+    // The next moment a simulated device arrives or leaves; none for real devices.
+    std::optional<uint64_t> nextPresenceChange(uint64_t ms) const;
+
     // Writes each simulated chip's memory to the dump path of its spec, if any; false
     // when one of them could not be written.
     bool writeDump(std::string& error);
@@ -52,6 +61,7 @@ class DeviceSession {
     std::unique_ptr<HidBackend> backend_;
     std::unique_ptr<TracingHidBackend> tracing_;
     std::vector<Simulated> simulated_;
+    std::unique_ptr<SimPresenceSchedule> presence_;
     bool virtualTime_ = false;
 };
 

@@ -10,6 +10,7 @@ enum ExitCode : int {
     kExitNoDevice = 3,      // no matching device interface
     kExitUpdateFailed = 4,  // the device did not take the update
     kExitFirmware = 5,      // the firmware file is unreadable or unsuitable for the chip
+    kExitAbandoned = 6,     // station: a second interrupt abandoned running updates
 };
 
 // The exit codes as --help and the README give them, word for word.
@@ -17,6 +18,6 @@ inline constexpr const char* kExitCodesHelp =
     "Exit codes: 0 success, 1 something other than the update failed (an output file or the "
     "--simulate dump could not be written, a package or updater could not be read), 2 bad "
     "arguments, 3 no matching device, 4 the device did not take the update, 5 unreadable or "
-    "unsuitable firmware.";
+    "unsuitable firmware, 6 (station) a second interrupt abandoned updates that were running.";
 
 }  // namespace kzisp::cli

@@ -19,6 +19,7 @@
 #include "cli/flash_many.h"
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
+#include "cli/flash_setup.h"
 #include "cli/hex_number.h"
 #include "cli/production_log.h"
 #include "cli/terminal_host.h"
@@ -29,6 +30,7 @@
 #include "files/resource_store.h"
 #include "hid/hid_device_table.h"
 #include "hid/port_bound_backend.h"
+#include "hid/stoppable_backend.h"
 #include "isp/isp_client.h"
 #include "settings/message_sink.h"
 #include "settings/rolling_code.h"
@@ -262,55 +264,68 @@ void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
     Device device{HidDeviceTable(nullptr), {}};
     const int found =
         findDevice(backend, plan.recordIndex, o, plan.userIds, package, image, device, report, err);
+    const auto abandoned = [&plan] { return plan.abandon != nullptr && plan.abandon->stopped(); };
     if (found != kExitOk) {
         report.outcome =
             found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
         if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
+        if (abandoned()) report.outcome = FlashOutcome::Abandoned;
         logReport(plan, report, err);
         return;
     }
-    if (takeSerial(plan, image, report)) {
+    if (!abandoned() && takeSerial(plan, image, report)) {
         ChipCatalogue catalogue;
         runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
     }
+    if (abandoned() && report.outcome != FlashOutcome::Success)
+        report.outcome = FlashOutcome::Abandoned;
     logReport(plan, report, err);
 }
 
-int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
-    FlashPlan plan{given, 0, {}, {}, {}, nullptr};
+int prepareFlash(const FlashOptions& given, const char* command, FlashSetup& setup,
+                 CliEnvironment& env) {
+    FlashPlan& plan = setup.plan;
+    plan = FlashPlan{given, 0, {}, {}, {}, nullptr, nullptr};
     FlashOptions& o = plan.options;
-    auto image = std::make_unique<FirmwareImage>();
-    PackageFlash package;
+    FirmwareImage& image = *setup.image;
     if (!o.package.empty()) {
-        if (const int code = package.load(o, *image, env.err); code != kExitOk) return code;
+        if (const int code = setup.package.load(o, image, env.err); code != kExitOk) return code;
     } else if (o.chip.empty() || o.file.empty()) {
-        env.err << "flash needs --chip and --file, or --package UPDATER.\n";
+        env.err << command << " needs --chip and --file, or --package UPDATER.\n";
         return kExitUsage;
     }
     if (!checkArguments(o, env.err, plan.recordIndex, plan.userIds, plan.bcd)) return kExitUsage;
 
-    FlashReport report;
+    FlashReport& report = setup.report;
     report.chip = o.chip;
     report.file = o.file;
     if (o.package.empty()) {
-        if (const int code = loadFile(o, plan.recordIndex, *image, report, env); code != kExitOk)
+        if (const int code = loadFile(o, plan.recordIndex, image, report, env); code != kExitOk)
             return code;
     }
 
-    if (const int code = findRollingCode(plan, *image, env); code != kExitOk) return code;
-    ProductionLog log;
-    if (const int code = openLog(o, log, env.err); code != kExitOk) return code;
-    if (log.isOpen()) plan.log = &log;
+    if (const int code = findRollingCode(plan, image, env); code != kExitOk) return code;
+    if (const int code = openLog(o, setup.log, env.err); code != kExitOk) return code;
+    if (setup.log.isOpen()) plan.log = &setup.log;
 
-    DeviceSession session;
     std::string error;
-    if (!DeviceSession::create(o.simulate, session, error,
+    if (!DeviceSession::create(o.simulate, setup.session, error,
                                o.verbose ? traceTo(env.err) : nullptr)) {
         env.err << error << '\n';
         return kExitUsage;
     }
+    return kExitOk;
+}
+
+int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
+    FlashSetup setup;
+    if (const int code = prepareFlash(given, "flash", setup, env); code != kExitOk) return code;
+    const FlashPlan& plan = setup.plan;
+    const FlashOptions& o = plan.options;
+    DeviceSession& session = setup.session;
+    FlashReport& report = setup.report;
     if (o.all || o.count > 0) {
-        const int code = runFlashMany(plan, package, *image, session, env);
+        const int code = runFlashMany(plan, setup.package, *setup.image, session, env);
         return dumpAfter(session, code, env);
     }
     HidBackend* backend = &session.backend();
@@ -333,7 +348,7 @@ int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     SteadyClock steadyClock;
     VirtualClock virtualClock;
     Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
-    flashOneDevice(*backend, plan, package, *image, host, clock, report, env.err);
+    flashOneDevice(*backend, plan, setup.package, *setup.image, host, clock, report, env.err);
     if (report.outcome == FlashOutcome::FirmwareRefused || report.outcome == FlashOutcome::NoDevice)
         return printFlashReport(report, o.json, env);
     return dumpAfter(session, printFlashReport(report, o.json, env), env);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,7 @@ namespace kzisp {
 class Clock;
 class FirmwareImage;
 class HidBackend;
+class StoppableBackend;
 }  // namespace kzisp
 
 namespace kzisp::cli {
@@ -69,6 +72,9 @@ struct FlashPlan {
     std::array<uint8_t, 4> bcd{};
     std::string rollingCodeFile;   // each device takes its serial from here; empty: none
     ProductionLog* log = nullptr;  // each device's outcome is appended here
+    // Set when running updates are to be abandoned: they end as Abandoned, and one that
+    // has not yet taken its serial takes none.
+    const StoppableBackend* abandon = nullptr;
 };
 
 // Searches `backend` as Start does, takes the device's serial (with a rolling-code file)

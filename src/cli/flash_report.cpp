@@ -45,6 +45,8 @@ int exitCodeOf(FlashOutcome outcome) {
             return kExitOk;
         case FlashOutcome::Failed:
             return kExitUpdateFailed;
+        case FlashOutcome::Abandoned:
+            return kExitAbandoned;
         case FlashOutcome::NoDevice:
             return kExitNoDevice;
         case FlashOutcome::FirmwareRefused:
@@ -77,8 +79,9 @@ void printJson(const FlashReport& r, std::ostream& out) {
     std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
     out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
         << ",\"chip\":" << jsonString(r.chip) << ",\"file\":" << jsonString(r.file)
-        << ",\"device\":" << jsonDevice(r) << ",\"duration_s\":" << seconds
-        << ",\"failure\":" << jsonFailure(r.failure)
+        << ",\"device\":" << jsonDevice(r)
+        << ",\"serial\":" << (r.serial.empty() ? "null" : jsonString(r.serial))
+        << ",\"duration_s\":" << seconds << ",\"failure\":" << jsonFailure(r.failure)
         << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
         << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
         << ",\"warnings\":"
@@ -102,6 +105,12 @@ void printText(const FlashReport& r, CliEnvironment& env) {
             if (r.failure && !failureHint(*r.failure).empty())
                 env.err << failureHint(*r.failure) << '\n';
             break;
+        case FlashOutcome::Abandoned:
+            env.err << "Update of " << r.chip << " at " << r.id
+                    << " abandoned: the chip waits in its boot loader, partly programmed, "
+                       "until it is updated again (unless its update had not yet sent the "
+                       "boot request: then it is untouched).\n";
+            break;
         case FlashOutcome::FirmwareRefused:
             env.err << "Cannot use " << r.file << ": " << r.reason << ".\n";
             break;
@@ -118,6 +127,8 @@ const char* outcomeName(FlashOutcome outcome) {
             return "success";
         case FlashOutcome::Failed:
             return "failed";
+        case FlashOutcome::Abandoned:
+            return "abandoned";
         case FlashOutcome::NoDevice:
             return "no_device";
         case FlashOutcome::FirmwareRefused:

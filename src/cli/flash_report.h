@@ -12,7 +12,9 @@
 
 namespace kzisp::cli {
 
-enum class FlashOutcome { Success, Failed, NoDevice, FirmwareRefused };
+// Abandoned: cut off by a second interrupt of kzisp-cli station; the chip stays in its
+// boot loader, partly programmed, until it is programmed again.
+enum class FlashOutcome { Success, Failed, Abandoned, NoDevice, FirmwareRefused };
 
 struct FlashReport {
     FlashOutcome outcome = FlashOutcome::Failed;
@@ -34,7 +36,7 @@ struct FlashReport {
 // "5E1B:4537"
 std::string hexIds(TargetIds ids);
 
-// "success", "failed", "no_device" or "firmware_refused".
+// "success", "failed", "abandoned", "no_device" or "firmware_refused".
 const char* outcomeName(FlashOutcome outcome);
 
 // Prints the report (JSON on standard output when `json`) and returns the exit code.

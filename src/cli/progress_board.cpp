@@ -32,6 +32,18 @@ ProgressBoard::ProgressBoard(std::ostream& err, bool live, std::vector<std::stri
     err_ << std::flush;
 }
 
+std::size_t ProgressBoard::addDevice(std::string id) {
+    std::lock_guard lock(mutex_);
+    idWidth_ = std::max(idWidth_, id.size());
+    lines_.push_back({std::move(id), 0, {}});
+    if (live_) {
+        std::string shown = lines_.back().id;
+        shown.resize(idWidth_, ' ');
+        err_ << shown << "  " << bar(0) << '\n' << std::flush;
+    }
+    return lines_.size() - 1;
+}
+
 // The cursor rests below the last line; a line is reached by moving up and back down.
 void ProgressBoard::redraw(std::size_t device, std::string_view text) {
     std::string id = lines_[device].id;
@@ -62,6 +74,11 @@ void ProgressBoard::message(std::size_t device, std::string_view text) {
     } else {
         err_ << lines_.at(device).id << ": " << text << '\n';
     }
+}
+
+void ProgressBoard::note(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    err_ << text << std::flush;
 }
 
 void ProgressBoard::finish(std::size_t device, std::string_view text) {

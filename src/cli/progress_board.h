@@ -24,10 +24,16 @@ class ProgressBoard {
     // `live`: standard error is a terminal. Draws the devices' first lines at once.
     ProgressBoard(std::ostream& err, bool live, std::vector<std::string> deviceIds);
 
+    // A device that joins later (station): its line comes after the others; its index.
+    std::size_t addDevice(std::string id);
+
     void progress(std::size_t device, int position, std::string_view stage);
     void message(std::size_t device, std::string_view text);
     // The device's last word (its outcome), which stays on its line.
     void finish(std::size_t device, std::string_view text);
+    // Text of no device's (ending in a newline), written between the devices' lines while
+    // their updates run.
+    void note(std::string_view text);
 
   private:
     struct Line {

@@ -216,6 +216,46 @@ const ValueOption kValueOptions[] = {
      "printable text without '#', up to 199 characters"},
 };
 
+// arrive=MS and leave=MS in the order they happen: an arrival opens a stretch of presence
+// after the last one closed, a departure closes the open one (the first may close the
+// stretch that began at the start).
+bool applyPresence(std::string_view name, std::string_view value, SimConfig& config,
+                   std::string& error) {
+    uint32_t ms = 0;
+    if (!parseNumber(value, kMaxPresenceMs, ms)) {
+        error = "option " + quoted(name) + ": expected milliseconds 0.." +
+                std::to_string(kMaxPresenceMs) + ", got " + quoted(value);
+        return false;
+    }
+    std::vector<SimPresence>& stretches = config.presence;
+    const bool open = !stretches.empty() && !stretches.back().leaveMs;
+    const std::string order = " (give arrive= and leave= in the order they happen)";
+    if (name == "arrive") {
+        if (open) {
+            error = "arrive=" + std::to_string(ms) + " while the device is plugged in" + order;
+            return false;
+        }
+        if (!stretches.empty() && ms <= *stretches.back().leaveMs) {
+            error = "arrive=" + std::to_string(ms) +
+                    " is not after leave=" + std::to_string(*stretches.back().leaveMs) + order;
+            return false;
+        }
+        stretches.push_back({ms, std::nullopt});
+        return true;
+    }
+    if (stretches.empty()) stretches.push_back({0, std::nullopt});
+    if (!stretches.back().leaveMs && ms > stretches.back().arriveMs) {
+        stretches.back().leaveMs = ms;
+        return true;
+    }
+    error = "leave=" + std::to_string(ms) +
+            (stretches.back().leaveMs
+                 ? " while the device is already unplugged"
+                 : " is not after arrive=" + std::to_string(stretches.back().arriveMs)) +
+            order;
+    return false;
+}
+
 bool applyOption(std::string_view option, SimConfig& config, std::string& error) {
     if (option == "boot") return config.startInBootLoader = true;
     if (option == "blank") return config.blank = true;
@@ -231,6 +271,8 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
         config.faults.push_back(rule);
         return true;
     }
+    if ((name == "arrive" || name == "leave") && eq != std::string_view::npos)
+        return applyPresence(name, value, config, error);
     for (const ValueOption& o : kValueOptions) {
         if (name != o.name) continue;
         if (eq == std::string_view::npos || !o.handle(value, config)) {
@@ -242,7 +284,8 @@ bool applyOption(std::string_view option, SimConfig& config, std::string& error)
     }
     error = "unknown option " + quoted(option) +
             " (boot, blank, rev, byte2, vid, pid, version, bootversion, inforev, password, "
-            "codeoption, secure, bootcmd, busy, serial, dump, xtal-mismatch, fast, fault)";
+            "codeoption, secure, bootcmd, busy, serial, dump, xtal-mismatch, fast, fault, arrive, "
+            "leave)";
     return false;
 }
 

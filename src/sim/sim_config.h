@@ -33,6 +33,15 @@
 //            | "busy=" NUM         busy replies before every reply of the second command set
 //            | "serial=" TEXT      the device's serial string (no '#'; default none)
 //            | "fault=" FAULT      inject a fault (repeatable)
+//            | "arrive=" MS        the device is plugged in MS milliseconds after the start
+//                                  (default: plugged in from the start)
+//            | "leave=" MS         the device is unplugged MS milliseconds after the start
+//                                  (default: it stays). arrive and leave repeat, in the order
+//                                  they happen: "leave=5000,arrive=9000" is a device present
+//                                  at the start, unplugged at 5 s and back at 9 s. MS is at
+//                                  most 86400000 (a day). Only kzisp-cli station plays them
+//                                  out; every other command sees the devices as they are at
+//                                  the start.
 //   FAULT   := KIND [ ":" NUM ] "@" TRIGGER
 //   KIND    := sendfail | readfail | echo | nak | busy (":" count, default 1) | checksum | unplug
 //   TRIGGER := "report=" NUM | "cmd=" HEX2 [ "#" NUM ]   (the NUM after '#' is the occurrence)
@@ -57,6 +66,16 @@
 
 namespace kzisp {
 
+// One stretch of time the device is plugged in, in milliseconds from the start.
+struct SimPresence {
+    uint32_t arriveMs = 0;
+    std::optional<uint32_t> leaveMs;  // unset: it stays
+    bool operator==(const SimPresence&) const = default;
+};
+
+// The longest arrive= or leave= time: a day.
+inline constexpr uint32_t kMaxPresenceMs = 86'400'000;
+
 struct SimConfig {
     std::string chipName = "KZM30220";
     std::size_t chipIndex = 0;  // in simChips()
@@ -80,6 +99,8 @@ struct SimConfig {
     uint32_t busyReplies = 0;
     std::string serial;  // empty: the device has no serial string
     std::vector<FaultRule> faults;
+    // When the device is plugged in, in order; empty: from the start, for good.
+    std::vector<SimPresence> presence;
 };
 
 // Parses SPEC into `config` (starting from defaults). On failure returns false and a

@@ -1,5 +1,6 @@
 #include "timing/clock.h"
 
+#include "timing/spin_margin.h"
 #include "timing/steady_sleep.h"
 
 namespace kzisp {
@@ -10,10 +11,19 @@ int64_t ispDelayLengthMs(int n) {
 }
 
 void SteadyClock::waitUntilUs(uint64_t deadlineUs) {
+    // Each waiting thread learns its own wake-up delay: the update workers and the UI
+    // thread run at different priorities.
+    thread_local SpinMargin margin;
     const uint64_t now = steadyNowUs();
     if (now >= deadlineUs) return;
-    if (deadlineUs - now > uint64_t(kSpinUs)) {
-        sleepUntilSteadyUs(deadlineUs - uint64_t(kSpinUs));
+    if (deadlineUs - now > margin.marginUs()) {
+        const uint64_t wakeUs = deadlineUs - margin.marginUs();
+        const uint64_t queuedBefore = runQueueWaitUs();
+        sleepUntilSteadyUs(wakeUs);
+        const uint64_t woke = steadyNowUs();
+        const uint64_t queued = runQueueWaitUs() - queuedBefore;
+        const uint64_t late = woke > wakeUs ? woke - wakeUs : 0;
+        margin.noteOverrun(late > queued ? late - queued : 0);
     }
     while (steadyNowUs() < deadlineUs) {
     }

@@ -26,14 +26,10 @@ class Clock {
 };
 
 // The real clock: the system's monotonic clock (steady_sleep.h). A wait sleeps until shortly before
-// its deadline and spins only the last stretch, so it keeps its accuracy without holding a core.
+// its deadline and spins only the last stretch (SpinMargin: as long as this thread's wake-ups have
+// lately run late), so it keeps its accuracy without holding a core.
 class SteadyClock final : public Clock {
   public:
-    // How long before the deadline the sleep ends and the spin takes over: a little more
-    // than a wake-up from a 1 µs-slack sleep usually takes, and small beside the 1 ms
-    // packet wait, so the spin costs about 5 % of a core at most (bench/wait_bench.cpp).
-    static constexpr int64_t kSpinUs = 50;
-
     void delayMs(int n) override;
     void ispDelay(int n) override;
     uint64_t nowUs() const override;

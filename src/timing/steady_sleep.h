@@ -13,6 +13,12 @@ uint64_t steadyNowUs();
 // may end early (SteadyClock spins the rest), never much later than the system's wake-up.
 void sleepUntilSteadyUs(uint64_t deadlineUs);
 
+// Microseconds the calling thread has spent ready to run while other threads held the
+// core, as a running total; 0 where the system keeps no such count. A sleep that ends late
+// because the core was busy is not made punctual by spinning, only by giving the core back
+// sooner, so the spin margin leaves that part out.
+uint64_t runQueueWaitUs();
+
 // Gives the worker threads the scheduler's preference where the process may ask for it,
 // so the pacing of erase waits and data packets holds under load; without the privilege
 // the thread runs on at normal priority.

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -5,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "timing/steady_sleep.h"
 
@@ -23,6 +25,31 @@ void tightenTimerSlack() {
 
 constexpr int kWorkerNice = -10;
 
+// The second field of the thread's schedstat: nanoseconds spent waiting for a core.
+class RunQueueWait {
+  public:
+    RunQueueWait() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueWait() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+    uint64_t totalUs() const {
+        if (fd_ < 0) return 0;
+        char text[96];
+        const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+        if (n <= 0) return 0;
+        text[n] = '\0';
+        char* end = nullptr;
+        (void)std::strtoull(text, &end, 10);  // time on the core
+        return std::strtoull(end, nullptr, 10) / 1000;
+    }
+
+  private:
+    int fd_;
+};
+
 }  // namespace
 
 uint64_t steadyNowUs() {
@@ -40,6 +67,11 @@ void sleepUntilSteadyUs(uint64_t deadlineUs) {
     t.tv_nsec = static_cast<long>((deadlineUs % 1'000'000) * 1000);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
     }
+}
+
+uint64_t runQueueWaitUs() {
+    thread_local RunQueueWait runQueue;
+    return runQueue.totalUs();
 }
 
 void raiseCurrentThreadPriority() {

@@ -12,10 +12,6 @@ namespace {
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-// Even a high-resolution timer wakes a few hundred µs late now and then: wake this much early
-// and let SteadyClock spin the rest.
-constexpr uint64_t kWakeMarginUs = 500;
-
 uint64_t counterFrequency() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
@@ -71,7 +67,12 @@ uint64_t steadyNowUs() {
 void sleepUntilSteadyUs(uint64_t deadlineUs) {
     thread_local ThreadTimer timer;
     const uint64_t now = steadyNowUs();
-    if (deadlineUs > now + kWakeMarginUs) timer.sleepUs(deadlineUs - now - kWakeMarginUs);
+    if (deadlineUs > now) timer.sleepUs(deadlineUs - now);
+}
+
+// Windows keeps no per-thread count of time spent waiting for a core.
+uint64_t runQueueWaitUs() {
+    return 0;
 }
 
 void raiseCurrentThreadPriority() {

@@ -110,7 +110,7 @@ TEST(CliHelp, CommandsAndUsageLinesKeepTheirOrderAndWording) {
     std::getline(lines, line);
     while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
         listed.push_back(line.substr(2, line.find(' ', 2) - 2));
-    EXPECT_EQ(listed, (std::vector<std::string>{"chips", "devices", "flash", "image",
+    EXPECT_EQ(listed, (std::vector<std::string>{"chips", "devices", "flash", "station", "image",
                                                 "check-settings", "pack", "inspect"}));
 
     EXPECT_EQ(run({}).err,
@@ -145,9 +145,11 @@ TEST(CliHelp, ExitCodesReadTheSameInHelpAndReadme) {
         "Exit codes: 0 success, 1 something other than the update failed (an output file or "
         "the --simulate dump could not be written, a package or updater could not be read), 2 "
         "bad arguments, 3 no matching device, 4 the device did not take the update, 5 "
-        "unreadable or unsuitable firmware.";
+        "unreadable or unsuitable firmware, 6 (station) a second interrupt abandoned updates "
+        "that were running.";
     EXPECT_NE(run({"--help"}).out.find(exitCodes), std::string::npos);
     EXPECT_NE(run({"flash", "--help"}).out.find(exitCodes), std::string::npos);
+    EXPECT_NE(run({"station", "--help"}).out.find(exitCodes), std::string::npos);
     EXPECT_NE(readmeText().find(exitCodes), std::string::npos);
 }
 

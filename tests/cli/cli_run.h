@@ -22,13 +22,16 @@ struct CliRun {
     std::string err;
 };
 
-inline CliRun runKzispCli(const std::vector<std::string>& args, const std::string& input = "") {
+// `stop`: what stops a station (null: Ctrl-C, as in the program).
+inline CliRun runKzispCli(const std::vector<std::string>& args, const std::string& input = "",
+                          StopRequests* stop = nullptr) {
     std::vector<const char*> argv{"kzisp-cli"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream in(input);
     CliEnvironment env{out, err, in};
+    env.stop = stop;
     CliRun run;
     run.code = runCli(static_cast<int>(argv.size()), argv.data(), env);
     run.out = out.str();

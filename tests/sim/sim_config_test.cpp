@@ -114,6 +114,16 @@ TEST(SimulationSpec, BadSpecsSayWhatIsWrong) {
         {"KZM30220:fault=nak@cmd=2", "command code must be two hex digits"},
         {"KZM30220:fault=nak@cmd=02#0", "occurrence after '#'"},
         {"KZM30220:fault=nak@frame=1", "trigger must be report=N or cmd=HH"},
+        {"KZM30220:arrive=", "option 'arrive': expected milliseconds 0..86400000, got ''"},
+        {"KZM30220:arrive=86400001", "expected milliseconds 0..86400000"},
+        {"KZM30220:leave=-1", "option 'leave': expected milliseconds"},
+        {"KZM30220:arrive=500,arrive=900", "arrive=900 while the device is plugged in"},
+        {"KZM30220:arrive=500,leave=500", "leave=500 is not after arrive=500"},
+        {"KZM30220:leave=0", "leave=0 is not after arrive=0"},
+        {"KZM30220:leave=500,leave=900", "leave=900 while the device is already unplugged"},
+        {"KZM30220:leave=900,arrive=300",
+         "arrive=300 is not after leave=900 (give arrive= and "
+         "leave= in the order they happen)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -121,6 +131,28 @@ TEST(SimulationSpec, BadSpecsSayWhatIsWrong) {
         std::string error;
         EXPECT_FALSE(parseSimulationSpec(c.text, config, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// arrive= and leave= in the order they happen, as stretches of presence from the start.
+TEST(SimulationSpec, ArrivalsAndDeparturesBecomeStretchesOfPresence) {
+    struct Case {
+        const char* text;
+        std::vector<SimPresence> presence;
+    };
+    const Case cases[] = {
+        {"KZM30220", {}},
+        {"KZM30220:arrive=1500", {{1500, std::nullopt}}},
+        {"KZM30220:leave=0x10", {{0, 16}}},
+        {"KZM30220:arrive=0,leave=86400000", {{0, 86400000}}},
+        {"KZM30220:fast,leave=5000,arrive=9000,leave=12000,boot", {{0, 5000}, {9000, 12000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SimConfig config;
+        std::string error;
+        ASSERT_TRUE(parseSimulationSpec(c.text, config, error)) << error;
+        EXPECT_EQ(config.presence, c.presence);
     }
 }
 

@@ -167,6 +167,68 @@ scenario_left_in_boot_loader() {
     say "boot loader: $(tail -1 /tmp/f2.out)"
 }
 
+# g) Three chips on three nodes, programmed at once by flash --all: every one updated, its
+# memory what a lone update leaves, and the whole taking about as long as one update.
+scenario_flash_all() {
+    pids=""
+    for i in 0 1 2; do
+        kzisp-uhid-bridge KZM30220 --phys "fixture-socket-$i" --dump "/tmp/all$i.dump" \
+            >"/tmp/all$i.bridge" 2>&1 &
+        pids="$pids $!"
+        wait_node "/dev/hidraw$i" || { failed "flash --all: no /dev/hidraw$i"; kill $pids; return; }
+    done
+    start_ms=$(now_ms)
+    timeout 120 kzisp-cli flash --all --chip KZM30220 --file "$data/kzm30220.qfw" \
+        >/tmp/all.out 2>&1
+    code=$?
+    took=$(($(now_ms) - start_ms))
+    kill $pids 2>/dev/null
+    wait $pids
+    cat /tmp/all.out
+    [ $code -eq 0 ] || failed "flash --all exited $code"
+    updated=$(grep -c "Updated KZM30220" /tmp/all.out)
+    [ "$updated" -eq 3 ] || failed "flash --all: $updated of 3 devices updated"
+    for i in 0 1 2; do
+        cmp "/tmp/all$i.dump" "$data/KZM30220.expected" || failed "flash --all: device $i memory"
+    done
+    say "flash --all: 3 devices in $took ms; the protocol's waits for one: $(cat "$data/KZM30220.waits") ms"
+}
+
+# h) A station: two boards plugged in when it starts, a third while they are being updated;
+# all three stay plugged in until it ends, and each is updated exactly once.
+scenario_station() {
+    kzisp-cli station --chip KZM30220 --file "$data/kzm30220.qfw" --duration 20 \
+        >/tmp/station.out 2>&1 &
+    station_pid=$!
+    pids=""
+    for i in 0 1; do
+        kzisp-uhid-bridge KZM30220 --phys "station-socket-$i" --dump "/tmp/station$i.dump" \
+            >"/tmp/station$i.bridge" 2>&1 &
+        pids="$pids $!"
+    done
+    sleep 3
+    grep -q "erase" /tmp/station.out || failed "station: no update under way after 3 s"
+    kzisp-uhid-bridge KZM30220 --phys "station-socket-2" --dump /tmp/station2.dump \
+        >/tmp/station2.bridge 2>&1 &
+    pids="$pids $!"
+    # The station ends 20 s after its start, once the running updates have finished.
+    timeout 120 sh -c "while kill -0 $station_pid 2>/dev/null; do usleep 200000; done"
+    wait "$station_pid"
+    code=$?
+    kill $pids 2>/dev/null
+    wait $pids
+    cat /tmp/station.out
+    [ $code -eq 0 ] || failed "station exited $code"
+    grep -q "^Station: 3 updated, 0 failed, 0 abandoned" /tmp/station.out ||
+        failed "station: not 3 updated once each"
+    grep -q "station-socket-2: arrived at .* [12] other update(s) running" /tmp/station.out ||
+        failed "station: the third board did not arrive while the others were updated"
+    for i in 0 1 2; do
+        cmp "/tmp/station$i.dump" "$data/KZM30220.expected" || failed "station: device $i memory"
+    done
+    say "station: $(grep "^Station: [0-9]" /tmp/station.out)"
+}
+
 scenario_devices
 scenario_hotplug
 scenario_left_in_boot_loader
@@ -174,4 +236,6 @@ measure_round_trips
 scenario_flash KZM30220 kzm30220.qfw 16384
 scenario_flash KZM32640 kzm32640.bin 12288
 scenario_unplug
+scenario_flash_all
+scenario_station
 finish

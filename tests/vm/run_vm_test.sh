@@ -2,7 +2,8 @@
 # Proves the real kernel HID path without hardware: boots Debian's kernel in QEMU with a
 # busybox initramfs that holds kzisp-cli, the uhid bridge and their libraries, and runs
 # guest_init.sh there (device list, two updates, an unplug mid-update, hotplug events,
-# timings) against the kernel's hidraw nodes.
+# timings, three boards at once by flash --all, a station with a board arriving) against the
+# kernel's hidraw nodes.
 #
 # Usage: run_vm_test.sh --work DIR --cli KZISP_CLI --bridge BRIDGE --roundtrip ROUNDTRIP
 #                       --watch WATCH --waits MANDATED_WAITS --examples EXAMPLES_FOLDER

@@ -8,8 +8,6 @@ namespace kzisp::vm {
 namespace {
 
 constexpr uint16_t kStalled = EIO;
-// The bridge's device sits on no USB port; this names it as steadily.
-constexpr const char* kBridgePhys = "kzisp-uhid-bridge";
 
 bool sameIds(const UhidIdentity& a, const UhidIdentity& b) {
     return a.vendor == b.vendor && a.product == b.product && a.version == b.version;
@@ -24,14 +22,15 @@ std::string identityText(const UhidIdentity& identity) {
     return text;
 }
 
-UhidBridge::UhidBridge(const SimConfig& config, std::optional<uint32_t> unplugAfter)
-    : config_(config), device_(config), unplugAfter_(unplugAfter) {}
+UhidBridge::UhidBridge(const SimConfig& config, std::optional<uint32_t> unplugAfter,
+                       std::string phys)
+    : config_(config), device_(config), unplugAfter_(unplugAfter), phys_(std::move(phys)) {}
 
 UhidIdentity UhidBridge::identity() const {
     const HidDeviceInfo info = device_.info();
     UhidIdentity id;
     id.name = "kzisp simulated " + config_.chipName;
-    id.phys = kBridgePhys;
+    id.phys = phys_;
     id.uniq = config_.serial.empty() ? "kzisp-sim-0" : config_.serial;
     id.vendor = info.vendorId;
     id.product = info.productId;

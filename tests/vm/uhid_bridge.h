@@ -29,8 +29,13 @@ namespace kzisp::vm {
 
 class UhidBridge {
   public:
-    // `unplugAfter`: destroy the device for good after that many reports.
-    explicit UhidBridge(const SimConfig& config, std::optional<uint32_t> unplugAfter = {});
+    // `unplugAfter`: destroy the device for good after that many reports. `phys`: where the
+    // device says it sits, the kernel's HID_PHYS; the host takes it for the port, so
+    // bridges that stand for separate boards need separate ones.
+    explicit UhidBridge(const SimConfig& config, std::optional<uint32_t> unplugAfter = {},
+                        std::string phys = kDefaultPhys);
+
+    static constexpr const char* kDefaultPhys = "kzisp-uhid-bridge";
 
     // The record that creates the device with the identity of the chip's current mode.
     UhidEvent plugIn();
@@ -61,6 +66,7 @@ class UhidBridge {
     SimConfig config_;
     SimBootLoader device_;
     std::optional<uint32_t> unplugAfter_;
+    std::string phys_;
     UhidIdentity created_;
     bool present_ = false;
     bool open_ = false;

@@ -2,7 +2,7 @@
 // path (the VM test). Not installed.
 //
 //   kzisp-uhid-bridge SPEC [--unplug-after N] [--reidentify-after MS] [--dump FILE]
-//                     [--uhid PATH]
+//                     [--uhid PATH] [--phys TEXT]
 //
 // SPEC is the --simulate text of kzisp-cli. The bridge runs until SIGTERM or SIGINT, or
 // until it has unplugged the device; then it writes the chip's memory to the dump file.
@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     std::string spec;
     std::string dump;
     std::string uhidPath = "/dev/uhid";
+    std::string phys = UhidBridge::kDefaultPhys;
     std::optional<uint32_t> unplugAfter;
     unsigned reidentifyAfterMs = 10000;
     app.add_option("spec", spec, "Chip and options, as kzisp-cli --simulate takes them")
@@ -137,6 +138,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0u, 3600000u));
     app.add_option("--dump", dump, "Write the chip's memory to FILE at exit");
     app.add_option("--uhid", uhidPath, "The uhid device node");
+    app.add_option("--phys", phys,
+                   "Where the device says it sits (HID_PHYS, the host's port for it); "
+                   "each of several bridges needs its own");
     CLI11_PARSE(app, argc, argv);
 
     kzisp::SimConfig config;
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
         std::perror(uhid < 0 ? uhidPath.c_str() : "signalfd");
         return 1;
     }
-    UhidBridge bridge(config, unplugAfter);
+    UhidBridge bridge(config, unplugAfter, phys);
     const bool served = serve(uhid, signals, bridge, std::chrono::milliseconds(reidentifyAfterMs));
     if (!served) std::perror("kzisp-uhid-bridge: /dev/uhid");
     ::close(uhid);

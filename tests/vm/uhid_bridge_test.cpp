@@ -17,11 +17,12 @@ const Bytes kInfoRequest{0x00, 0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33, 0x01};
 
 class BridgeTest : public ::testing::Test {
   protected:
-    void start(const std::string& spec, std::optional<uint32_t> unplugAfter = {}) {
+    void start(const std::string& spec, std::optional<uint32_t> unplugAfter = {},
+               std::string phys = UhidBridge::kDefaultPhys) {
         SimConfig config;
         std::string error;
         ASSERT_TRUE(parseSimulationSpec(spec, config, error)) << error;
-        bridge.emplace(config, unplugAfter);
+        bridge.emplace(config, unplugAfter, std::move(phys));
         const auto created = parseCreate2(bridge->plugIn());
         ASSERT_TRUE(created);
         identity = created->identity;
@@ -100,8 +101,10 @@ TEST_F(BridgeTest, RefusesWhatIsNotAFeatureReport) {
     EXPECT_TRUE(bridge->onEvent(Bytes(input.begin(), input.begin() + 6)).empty());
 }
 
+// The host follows a board through the switch by its port, the HID_PHYS of the bridge.
 TEST_F(BridgeTest, KeepsTheDeviceThroughTheSwitchAndReidentifiesOnceLeftAlone) {
-    start("KZM32640");
+    start("KZM32640", {}, "fixture-socket-3");
+    EXPECT_EQ(identity.phys, "fixture-socket-3");
     const uint16_t bootPid = bridge->device().chip().bootPid;
     ASSERT_NE(bootPid, identity.product);
     EXPECT_EQ(only(send(kBootRequest)).error, 0);
@@ -124,6 +127,7 @@ TEST_F(BridgeTest, KeepsTheDeviceThroughTheSwitchAndReidentifiesOnceLeftAlone) {
     ASSERT_TRUE(created);
     EXPECT_EQ(created->identity.product, bootPid);
     EXPECT_EQ(created->identity.version, 0x0001);
+    EXPECT_EQ(created->identity.phys, "fixture-socket-3");
     EXPECT_FALSE(bridge->identityPending());
     EXPECT_TRUE(bridge->reidentify().empty());
 }
