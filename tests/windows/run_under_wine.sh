@@ -32,6 +32,10 @@ prefix)
     start=$(date +%s.%N)
     "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; exit 1; }
     "$wineserver" -w
+    # One server for the whole run, kept a while after its last client: a server that
+    # ends as the next test's program connects drops that client ("recvmsg: Connection
+    # reset by peer"). Its output goes nowhere, so ctest does not wait on it.
+    "$wineserver" -p30 </dev/null >/dev/null 2>&1
     echo "wine prefix $WINEPREFIX created in $(echo "$(date +%s.%N) - $start" | bc) s"
     ;;
 build)
