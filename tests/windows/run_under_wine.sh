@@ -15,11 +15,11 @@ shift
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-    echo "skipped: x86_64-w64-mingw32-g++-posix is missing (scripts/install-deps windows)"
+    echo "skipped: x86_64-w64-mingw32-g++-posix is missing (scripts/install-deps)"
     exit 77
 fi
 if [ ! -x "$wine" ]; then
-    echo "skipped: wine64 is missing (scripts/install-deps windows)"
+    echo "skipped: wine64 is missing (scripts/install-deps)"
     exit 77
 fi
 export WINEDEBUG=-all
