@@ -84,25 +84,4 @@ void RegularFile::release() {
     handle_ = kNoHandle;
 }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)),
-      size_(other.size_),
-      absent_(other.absent_),
-      error_(std::move(other.error_)) {}
-
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        size_ = other.size_;
-        absent_ = other.absent_;
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
-RegularFile::~RegularFile() {
-    release();
-}
-
 }  // namespace kzisp
