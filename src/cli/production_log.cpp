@@ -67,6 +67,7 @@ bool ProductionLog::append(const FlashReport& report, std::string& error) {
     const std::string text =
         line(report, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     // One write of the whole line, which an append puts at the end as one piece.
+    std::lock_guard lock(writing_);
     if (file_->write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
         return true;
     error = "cannot write the log: " + file_->error();

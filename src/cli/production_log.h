@@ -1,12 +1,14 @@
 // The production log of kzisp-cli flash --log FILE: one JSON line per device programmed
 // (time, device identifier, chip, firmware file and its CRC-32, serial, outcome, failing
-// step, duration). Each line goes out in one write() on a descriptor opened O_APPEND, so
-// a crash never leaves half a line and several workers and processes can append to one
-// file without their lines mixing.
+// step, duration). Each line goes out in one write on a file opened for appending, so a
+// crash never leaves half a line and several processes can append to one file without
+// their lines mixing; the workers of one process also take turns, since not every
+// system's append is one step (wine's is not).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "cli/flash_report.h"
@@ -39,6 +41,7 @@ class ProductionLog {
     std::string line(const FlashReport& report, int64_t unixMs) const;
 
   private:
+    std::mutex writing_;
     std::unique_ptr<OutputFile> file_;
     uint32_t firmwareCrc_ = 0;
 };
