@@ -24,7 +24,7 @@ bool UpdateController::startUp() {
     window_.applySkin(settings_);
     // Without the monitor nothing else would ever enable Start; with it, the first check
     // decides, and until then there is no device to start on.
-    window_.enableStart(!settings_.deviceChangeCheck());
+    setStartEnabled(!settings_.deviceChangeCheck());
     if (settings_.acPowerCheck() && !waitForMainsPower()) return false;
     deviceChanged(kDeviceArrival);
     return true;
@@ -63,7 +63,7 @@ void UpdateController::applySettingsTexts() {
     window_.setTitle(setting(UiKey::ISPTitle));
     window_.setWarnings(setting(UiKey::ISPWarningMSG), setting(UiKey::ISPWarningMSG2));
     window_.setDeviceInfoButtonText(setting(UiKey::DeviceButtonString));
-    window_.setMessage(setting(UiKey::ISPProgramText));
+    showMessage(setting(UiKey::ISPProgramText));
 }
 
 bool UpdateController::waitForMainsPower() {
@@ -80,13 +80,18 @@ bool UpdateController::waitForMainsPower() {
 
 void UpdateController::requestExit() {
     if (exitPending_) return;
-    broadcaster_.broadcast(1, 0);
     // Closing under a running worker would free what it is using: the window ends when its
-    // result arrives, and keeps serving events until then.
+    // result arrives, and keeps serving events until then. Listeners hear "closed" only
+    // then, never while the chip is still being written.
     if (worker_.joinable()) {
         exitPending_ = true;
         return;
     }
+    closeAfterExit();
+}
+
+void UpdateController::closeAfterExit() {
+    broadcaster_.broadcast(1, 0);
     window_.closeWindow(1);
 }
 

@@ -1,6 +1,8 @@
 // Start-up, exit and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controller/scenario_harness.h"
 
 namespace kzisp::test {
@@ -78,19 +80,32 @@ TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
     EXPECT_TRUE(c.specialDevices().empty());
 }
 
-TEST(ControllerStartup, ExitBroadcastsOnceAndWaitsForARunningUpdate) {
-    ScenarioHarness h;
-    h.embed("");
-    UpdateController& c = h.startUp();
-    c.startUpdate();
-    ASSERT_TRUE(c.updateRunning());
-    c.requestExit();
-    c.requestExit();
-    EXPECT_TRUE(h.window.endCodes.empty());
-    EXPECT_TRUE(c.exitPending());
-    ASSERT_TRUE(h.window.pumpOne());
-    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
-    EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+// Exit during an update: the window waits for the result, and only then tells the listeners
+// it has closed, after every status the run broadcast (the 64-byte family sends its result).
+TEST(ControllerStartup, ExitBroadcastsOnceWhenTheWindowReallyCloses) {
+    for (const char* chip : {"KZM30220", "KZR31100"}) {
+        SCOPED_TRACE(chip);
+        ScenarioHarness h(chip);
+        h.embed("");
+        UpdateController& c = h.startUp();
+        c.startUpdate();
+        ASSERT_TRUE(c.updateRunning());
+        c.requestExit();
+        c.requestExit();
+        EXPECT_TRUE(h.window.endCodes.empty());
+        EXPECT_TRUE(c.exitPending());
+        const auto closed = std::pair<uint32_t, uint32_t>{1, 0};
+        const auto heard = h.broadcaster.calls();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), closed), 0)
+            << "\"closed\" was sent while the chip was being written";
+        // The result is handled on this thread: until then the window has not closed.
+        ASSERT_TRUE(h.window.pumpOne());
+        EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+        const auto all = h.broadcaster.calls();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), closed) << testing::PrintToString(all);
+        EXPECT_EQ(std::count(all.begin(), all.end(), closed), 1) << testing::PrintToString(all);
+    }
 }
 
 TEST(ControllerStartup, ExitWhenIdleEndsAtOnce) {
