@@ -70,6 +70,13 @@ TEST_F(UiSettingsTest, DerivedValues) {
         {"ISPMSGFontColorR=300", 0, false, {44, 0, 0}},
         {"ISPMSGFontColorG=-1", 0, false, {0, 255, 0}},
         {"ISPMSGFontColorB=256", 0, false, {0, 0, 0}},
+        // Number keys as the profile number reader takes them.
+        {"ISPMSGFontColorB=0x10", 0, false, {0, 0, 16}},
+        {"ISPMSGFontColorR='215'", 0, false, {215, 0, 0}},
+        {"ISPMSGFontColorG=0xD7 (light)", 0, false, {0, 215, 0}},
+        {"ACPowerCheck=0x1", 0, true, {}},
+        {"ACPowerCheck=\"1\"", 0, true, {}},
+        {"ACPowerCheck=4294967297", 0, true, {}},
     };
     for (const Case& c : cases) {
         const UiSettings s = load(std::string(c.line) + "\n");
@@ -91,6 +98,16 @@ TEST_F(UiSettingsTest, CloseSettingDecidesWhenTheProgramCloses) {
         EXPECT_EQ(s.closesAfter(true), c.afterSuccess) << c.setting;
         EXPECT_EQ(s.closesAfter(false), c.afterFailure) << c.setting;
     }
+}
+
+TEST_F(UiSettingsTest, TextsLoseOnePairOfQuotesOfEitherKind) {
+    const UiSettings s = load(
+        "ISPTitle='Firmware Update'\nISPSuccessMSG=\"'Done'\"\nISPFailMSG='Failed\"\n"
+        "CheckDeviceCmd='AA55A55AFF0033CC'\n");
+    EXPECT_EQ(s.textOf(UiKey::ISPTitle), "Firmware Update");
+    EXPECT_EQ(s.textOf(UiKey::ISPSuccessMSG), "'Done'");
+    EXPECT_EQ(s.textOf(UiKey::ISPFailMSG), "'Failed\"");
+    EXPECT_EQ(s.textOf(UiKey::CheckDeviceCmd), "AA55A55AFF0033CC");
 }
 
 TEST_F(UiSettingsTest, TextsAreCutAt259Characters) {
