@@ -64,6 +64,15 @@ TEST_F(UiSettingsTest, DerivedValues) {
         {"CurVersion=0x0109", 265, false, {}},
         {"CurVersion=265", 265, false, {}},
         {"CurVersion=junk", 0, false, {}},
+        // The leading number, as the text conversion takes it; "0X" is hexadecimal there.
+        {"CurVersion=0x0109 (v1.09)", 265, false, {}},
+        {"CurVersion=0X0109", 265, false, {}},
+        {"CurVersion=265 (v1.09)", 265, false, {}},
+        {"CurVersion='0x0109'", 265, false, {}},
+        {"CurVersion=v1.09", 0, false, {}},
+        // Compared unsigned with the device's version: no device is at or above it.
+        {"CurVersion=-1", 0xFFFFFFFF, false, {}},
+        {"CurVersion=0x100000109", 265, false, {}},
         {"ACPowerCheck=1", 0, true, {}},
         {"ACPowerCheck=2", 0, false, {}},
         {"ACPowerCheck=-1", 0, false, {}},
