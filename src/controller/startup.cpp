@@ -2,6 +2,7 @@
 #include "controller/update_controller.h"
 #include "image/embedded_package.h"
 #include "settings/settings_package.h"
+#include "settings/unreadable_setting_values.h"
 
 namespace kzisp {
 
@@ -51,11 +52,13 @@ void UpdateController::readSettingsPackage(std::span<const uint8_t> zip) {
     if (!tempFolder_.ensure(reason)) return;
     const SettingsPackageResult extracted = extractSettingsPackage(zip, tempFolder_.path());
     if (!extracted.extracted) return;
-    settings_ = loadUiSettings(extracted.paths.settingsFolder, extracted.paths.settingsFile);
+    const IniFile ini = IniFile::load(extracted.paths.settingsFile);
+    settings_ = loadUiSettings(extracted.paths.settingsFolder, ini);
     applySettingsTexts();
     specialDevices_ =
-        readSpecialDevices(extracted.paths.settingsFolder, extracted.paths.settingsFile, sink_,
-                           setting(UiKey::ISPTitle));
+        readSpecialDevices(extracted.paths.settingsFolder, ini, sink_, setting(UiKey::ISPTitle));
+    // A value with no number in it counts as 0 without a word from the reader: say so.
+    for (const std::string& note : unreadableSettingValues(ini)) window_.appendLog(note);
 }
 
 // The settings that are shown at once when read.

@@ -68,6 +68,35 @@ TEST(ControllerStartup, MainsPowerCheckRepeatsOnOkAndEndsOnCancel) {
     }
 }
 
+// The device reports version 0x0100. CurVersion is read as the platform's conversion reads
+// it, and a value it cannot read at all is named in the log rather than taken silently.
+TEST(ControllerStartup, CurVersionIsItsLeadingNumberAndAnUnreadableOneIsLogged) {
+    const struct {
+        const char* version;
+        bool start;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"0x0101 (v1.01)", true, {}},
+        {"'0x0101'", true, {}},
+        {"0x0100 (v1.00)", false, {}},
+        {"v1.01",
+         false,
+         {"[UISettings] CurVersion \"v1.01\" is no number; 0 was taken, so every device counts "
+          "as already updated and Start stays disabled."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ScenarioHarness h;
+        h.embed(
+            "DeviceChangeCheck=1\r\nProgramOneTime=1\r\nISPFWUpdatedMsg=Up to date\r\n"
+            "CurVersion=" +
+            std::string(c.version) + "\r\n");
+        h.startUp();
+        EXPECT_EQ(h.window.startEnabled(), c.start);
+        EXPECT_EQ(h.window.log, c.log);
+    }
+}
+
 TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
     ScenarioHarness h;
     h.embed("ISPTitle=T\r\n");
