@@ -36,12 +36,6 @@ bool isBootCommand(const std::string& text) {
            text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
-std::optional<uint16_t> usbId(const std::string& text) {
-    const auto value = parseNumberText(text);
-    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
-    return static_cast<uint16_t>(*value);
-}
-
 const char* refusalText(EmbeddedRefusal refusal) {
     return refusal == EmbeddedRefusal::UnknownChip
                ? "its chip name is not a known chip, so no image size limit applies"
@@ -141,8 +135,8 @@ int PackageFlash::findSpecialDevice(HidDeviceTable& table, FlashOptions& o, Firm
         const bool known = findChipName(entry.chipName, index);
         const ChipRecord& record = chipRecordDefaults().at(index);
         if (known) table.setReportSize(static_cast<uint32_t>(record.reportSize));
-        const auto vid = usbId(entry.vid);
-        const auto pid = usbId(entry.pid);
+        const auto vid = specialDeviceId(entry.vid);
+        const auto pid = specialDeviceId(entry.pid);
         if (!vid || !pid) {
             err << "warning: special device VID " << entry.vid << ", PID " << entry.pid
                 << " is not a pair of USB IDs; skipped.\n";

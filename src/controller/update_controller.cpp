@@ -19,14 +19,6 @@ std::optional<uint16_t> hexEditValue(const std::string& text) {
     return static_cast<uint16_t>(*value);
 }
 
-// A special device's ID: hexadecimal after "0x", decimal otherwise. A value that does not
-// fit 16 bits matches no device rather than a truncated one.
-std::optional<uint16_t> idValue(const std::string& text) {
-    const std::optional<int64_t> value = parseNumberText(text);
-    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
-    return static_cast<uint16_t>(*value);
-}
-
 }  // namespace
 
 UpdateController::UpdateController(ControllerServices services)
@@ -110,8 +102,8 @@ bool UpdateController::findSpecialDevice() {
         uint32_t index = 0;
         const bool known = findChipName(entry.chipName, index);
         if (known) setReportSizeFor(index);
-        const std::optional<uint16_t> vid = idValue(entry.vid);
-        const std::optional<uint16_t> pid = idValue(entry.pid);
+        const std::optional<uint16_t> vid = specialDeviceId(entry.vid);
+        const std::optional<uint16_t> pid = specialDeviceId(entry.pid);
         if (!vid || !pid) continue;
         const ChipRecord* boot =
             known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;

@@ -148,4 +148,10 @@ SpecialFirmwareLoad loadSpecialDeviceFirmware(const SpecialDevice& entry, Firmwa
     return result;
 }
 
+std::optional<uint16_t> specialDeviceId(std::string_view text) {
+    const std::optional<int32_t> value = leadingNumber(text);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return static_cast<uint16_t>(*value);
+}
+
 }  // namespace kzisp

@@ -28,6 +28,12 @@ struct SpecialDevice {
     int32_t codeSecurity = 0;  // 0, 1 or 2
 };
 
+// A special device's VID or PID text as a USB ID: the number it starts with, hexadecimal
+// after "0x", decimal otherwise, as the platform's conversion reads it ("0x5E1B (gadget)"
+// is 0x5E1B). A text without a number, or one outside 16 bits, matches no device rather
+// than a truncated one.
+std::optional<uint16_t> specialDeviceId(std::string_view text);
+
 // In section order, SpecialPID0 first.
 using SpecialDeviceList = std::vector<SpecialDevice>;
 

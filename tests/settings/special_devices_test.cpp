@@ -94,6 +94,16 @@ TEST(ReadSpecialDevices, NumbersAndTextsReadAsTheProfileFunctionsReadThem) {
     EXPECT_EQ(list[1].codeSecurity, 1);
 }
 
+// The IDs are texts the platform's conversion reads: the number they start with.
+TEST(SpecialDeviceId, IsTheLeadingNumberInSixteenBits) {
+    const std::pair<const char*, std::optional<uint16_t>> cases[] = {
+        {"0x5E1B", 0x5E1B}, {"0X5E1B", 0x5E1B}, {"24091", 24091}, {"0x4600 (gadget)", 0x4600},
+        {" 17", 17},        {"0xFFFF", 0xFFFF}, {"0x10000", {}},  {"-1", {}},
+        {"", {}},           {"gadget", {}},     {"0x", {}},       {"65536", {}},
+    };
+    for (const auto& [text, id] : cases) EXPECT_EQ(specialDeviceId(text), id) << text;
+}
+
 TEST(ReadSpecialDevices, AHugeCountDoesNotFillMemory) {
     RecordingMessageSink sink;
     EXPECT_EQ(readList("[SpecialPID]\nCount=2000000000\n", sink).size(), 1024u);
