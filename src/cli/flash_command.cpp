@@ -137,8 +137,11 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
 }
 
 // Writes the simulated chips' memory as their specs asked; a script that asked for it must
-// not take a missing dump for success.
+// not take a missing dump for success. A simulated fault that missed its aim is named: the
+// test that set it up did not try what it meant to.
 int dumpAfter(DeviceSession& session, int code, CliEnvironment& env) {
+    for (const std::string& fault : session.faultNotes())
+        env.err << "--simulate: " << fault << '\n';
     std::string error;
     const bool dumped = session.writeDump(error);
     if (!dumped) env.err << "--simulate dump: " << error << '\n';
@@ -314,6 +317,8 @@ int prepareFlash(const FlashOptions& given, const char* command, FlashSetup& set
         env.err << error << '\n';
         return kExitUsage;
     }
+    for (const std::string& warning : setup.session.warnings())
+        env.err << "--simulate: warning: " << warning << '\n';
     return kExitOk;
 }
 

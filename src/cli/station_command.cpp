@@ -258,7 +258,10 @@ int runStationCommand(const StationOptions& options, CliEnvironment& env) {
     std::optional<SignalStopRequests> signals;
     StopRequests& stop = options.stop != nullptr ? *options.stop : signals.emplace();
     Station station(options, setup, stop, env);
-    return station.run();
+    const int code = station.run();
+    for (const std::string& fault : setup.session.faultNotes())
+        env.err << "--simulate: " << fault << '\n';
+    return code;
 }
 
 }  // namespace kzisp::cli
