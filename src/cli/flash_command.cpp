@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "cli/hex_number.h"
 #include "cli/production_log.h"
 #include "cli/terminal_host.h"
+#include "cli/whole_lines.h"
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
@@ -68,12 +68,12 @@ bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, 
     return true;
 }
 
-// Prints each feature report as "> AA 55 ..." (sent) or "< ..." (read), one per line.
+// Prints each feature report as "> AA 55 ..." (sent) or "< ..." (read), one whole line
+// each, between the lines of the other devices' workers.
 TracingHidBackend::Observer traceTo(std::ostream& err) {
-    auto mutex = std::make_shared<std::mutex>();
-    return [&err, mutex](FeatureDirection direction, std::span<const uint8_t> payload) {
-        std::lock_guard lock(*mutex);
-        err << (direction == FeatureDirection::Sent ? "> " : "< ") << hexBytes(payload) << '\n';
+    return [&err](FeatureDirection direction, std::span<const uint8_t> payload) {
+        writeWhole(err,
+                   (direction == FeatureDirection::Sent ? "> " : "< ") + hexBytes(payload) + '\n');
     };
 }
 
