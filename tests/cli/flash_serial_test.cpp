@@ -257,7 +257,11 @@ TEST_F(FlashSerialTest, WhatCannotBeWrittenIsRefusedBeforeTheFirstDevice) {
 // nobody) is found before the first device, not after it has spent a serial: whether the
 // lock file is still to be made there or is left from an earlier run.
 TEST_F(FlashSerialTest, AFolderThatKeepsTheFileFromBeingReplacedIsRefusedFirst) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows folder's read-only mark does not keep files from being made in it";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder (ctest runs it as nobody)";
+#endif
     for (const bool lockFileLeft : {false, true}) {
         SCOPED_TRACE(lockFileLeft ? "lock file left" : "no lock file yet");
         if (lockFileLeft) folder.write("board.INI.lock", "");
