@@ -4,20 +4,12 @@
 // device has taken a serial it cannot record.
 #pragma once
 
-#include <filesystem>
 #include <ostream>
-#include <string>
 
 #include "cli/flash_command.h"
 #include "cli/production_log.h"
 
 namespace kzisp::cli {
-
-// The rolling-code file as each device's update will write it: its lock file made and
-// locked, the file read and written back unchanged by the same atomic replace. So a
-// read-only file, a folder we may not write (or that a sticky bit keeps us from replacing
-// the file in), and a lock that cannot be made are all found here. False with `error`.
-bool rollingCodeWritable(const std::filesystem::path& file, std::string& error);
 
 // The plan's rolling-code file (if any) is writable and --log (if given) opens for
 // appending; the log then carries the firmware's CRC-32 and becomes the plan's. kExitOk,
