@@ -52,6 +52,9 @@ bool makeDeviceSide(DeviceSide& side, std::string& error) {
     // first one decides the clock and is the one whose memory a dump writes.
     std::vector<SimConfig> configs;
     if (!parseSimulationSpecs(text, configs, error)) return false;
+    for (const SimConfig& config : configs)
+        for (const std::string& warning : simConfigWarnings(config))
+            std::cerr << "kzisp: KZISP_SIMULATE: warning: " << warning << '\n';
     if (configs.front().virtualTime)
         side.clock = std::make_unique<VirtualClock>();
     else

@@ -43,9 +43,12 @@ std::string simulateHelp() {
 
 constexpr const char* kFlashNotes =
     "Family-0 chips (KZM...) take QFW files; the others take Intel HEX or BIN files.\n"
-    "With --all or --count: 0 only when every device was updated; 4 when any device's "
-    "update failed; 3 when no device (or fewer than --count before --timeout) was present, "
-    "and then none is programmed.\n"
+    "With --all or --count: 0 only when every device was updated (and logged); 6 when an "
+    "interrupt abandoned updates; else 4 when any device's update failed; 3 when no device "
+    "(or fewer than --count before --timeout) was present, and then none is programmed; 7 "
+    "when every device was updated but a log line could not be written.\n"
+    "Ctrl-C (or SIGTERM) lets the running updates finish; a second Ctrl-C abandons them "
+    "between two reports, as in station. Every serial taken gets its log line either way.\n"
     "The X'tal question: some chips keep their oscillator (crystal) setting in the code "
     "option. When the image's setting differs from the chip's, the update asks before "
     "erasing whether to program the image's setting anyway. --yes answers yes, --no answers "
@@ -67,8 +70,9 @@ constexpr const char* kStationNotes =
     "again. The rolling-code file and the --log file are never left half-written; the log "
     "gets one whole line per device, abandoned ones included.\n"
     "Ends with a summary: devices updated, failed and abandoned, and the serials used.\n"
-    "Exit: 0 when every device taken was updated (or none came); 4 when an update failed; "
-    "6 when a second interrupt abandoned updates; 2 and 5 as for flash, before any device.\n"
+    "Exit: 0 when every device taken was updated (or none came); 6 when a second interrupt "
+    "abandoned updates; else 4 when an update failed; else 7 when a log line could not be "
+    "written; 2 and 5 as for flash, before any device.\n"
     "Without hardware: --simulate 'KZM30220:fast;KZM30220:fast,arrive=3000,leave=9000' "
     "makes a second device arrive 3 s after the start and leave at 9 s (see README: "
     "Simulated device).";

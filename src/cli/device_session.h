@@ -48,6 +48,13 @@ class DeviceSession {
     // The next moment a simulated device arrives or leaves; none for real devices.
     std::optional<uint64_t> nextPresenceChange(uint64_t ms) const;
 
+    // What the --simulate text asks for that can never happen (a fault at a command the
+    // chip never receives), one line each naming the device; empty for real devices.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    // The faults of the simulated devices that missed their aim, one line each naming the
+    // device: those the run never reached, and those that fired on another command's reply.
+    std::vector<std::string> faultNotes() const;
+
     // Writes each simulated chip's memory to the dump path of its spec, if any; false
     // when one of them could not be written.
     bool writeDump(std::string& error);
@@ -63,6 +70,7 @@ class DeviceSession {
     std::vector<Simulated> simulated_;
     std::unique_ptr<SimPresenceSchedule> presence_;
     bool virtualTime_ = false;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace kzisp::cli

@@ -2,10 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -21,13 +18,16 @@
 #include "cli/flash_report.h"
 #include "cli/flash_setup.h"
 #include "cli/hex_number.h"
+#include "cli/interrupt_watch.h"
+#include "cli/output_check.h"
 #include "cli/production_log.h"
+#include "cli/stop_requests.h"
 #include "cli/terminal_host.h"
+#include "cli/whole_lines.h"
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
 #include "files/path_text.h"
-#include "files/resource_store.h"
 #include "hid/hid_device_table.h"
 #include "hid/port_bound_backend.h"
 #include "hid/stoppable_backend.h"
@@ -68,12 +68,12 @@ bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, 
     return true;
 }
 
-// Prints each feature report as "> AA 55 ..." (sent) or "< ..." (read), one per line.
+// Prints each feature report as "> AA 55 ..." (sent) or "< ..." (read), one whole line
+// each, between the lines of the other devices' workers.
 TracingHidBackend::Observer traceTo(std::ostream& err) {
-    auto mutex = std::make_shared<std::mutex>();
-    return [&err, mutex](FeatureDirection direction, std::span<const uint8_t> payload) {
-        std::lock_guard lock(*mutex);
-        err << (direction == FeatureDirection::Sent ? "> " : "< ") << hexBytes(payload) << '\n';
+    return [&err](FeatureDirection direction, std::span<const uint8_t> payload) {
+        writeWhole(err,
+                   (direction == FeatureDirection::Sent ? "> " : "< ") + hexBytes(payload) + '\n');
     };
 }
 
@@ -137,8 +137,11 @@ int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, Targ
 }
 
 // Writes the simulated chips' memory as their specs asked; a script that asked for it must
-// not take a missing dump for success.
+// not take a missing dump for success. A simulated fault that missed its aim is named: the
+// test that set it up did not try what it meant to.
 int dumpAfter(DeviceSession& session, int code, CliEnvironment& env) {
+    for (const std::string& fault : session.faultNotes())
+        env.err << "--simulate: " << fault << '\n';
     std::string error;
     const bool dumped = session.writeDump(error);
     if (!dumped) env.err << "--simulate dump: " << error << '\n';
@@ -159,11 +162,6 @@ bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report
     report.outcome = FlashOutcome::Failed;
     report.failure = FailureDetail{"rolling code", std::nullopt, std::nullopt, std::nullopt, error};
     return false;
-}
-
-void logReport(const FlashPlan& plan, const FlashReport& report, std::ostream& err) {
-    std::string error;
-    if (plan.log != nullptr && !plan.log->append(report, error)) err << "--log: " << error << '\n';
 }
 
 // Prints the rolling-code file's complaint where the window would show a box.
@@ -198,21 +196,6 @@ int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment&
     }
     plan.rollingCodeFile = utf8Of(path);
     if (!o.json) env.err << "Serial numbers from " << utf8Of(path) << '\n';
-    return kExitOk;
-}
-
-// --log: opened before any device, with the firmware file's CRC-32 for every line.
-int openLog(const FlashOptions& o, ProductionLog& log, std::ostream& err) {
-    if (o.log.empty()) return kExitOk;
-    std::string error;
-    if (!log.open(o.log, error)) {
-        err << "--log: " << error << '\n';
-        return kExitUsage;
-    }
-    std::ifstream in(pathFromUtf8(o.package.empty() ? o.file : o.package), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-    log.setFirmwareCrc(crc32Of(bytes));
     return kExitOk;
 }
 
@@ -257,6 +240,15 @@ int loadFile(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, 
 
 }  // namespace
 
+void logOutcome(const FlashPlan& plan, FlashReport& report) {
+    std::string line;
+    std::string error;
+    if (plan.log != nullptr && !plan.log->append(report, line, error)) {
+        report.logError = error;
+        report.unloggedLine = line;
+    }
+}
+
 void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
                     FirmwareImage& image, TerminalHost& host, Clock& clock, FlashReport& report,
                     std::ostream& err) {
@@ -270,7 +262,7 @@ void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
             found == kExitNoDevice ? FlashOutcome::NoDevice : FlashOutcome::FirmwareRefused;
         if (found != kExitNoDevice) report.reason = "the special device's firmware is unusable";
         if (abandoned()) report.outcome = FlashOutcome::Abandoned;
-        logReport(plan, report, err);
+        logOutcome(plan, report);
         return;
     }
     if (!abandoned() && takeSerial(plan, image, report)) {
@@ -279,7 +271,7 @@ void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
     }
     if (abandoned() && report.outcome != FlashOutcome::Success)
         report.outcome = FlashOutcome::Abandoned;
-    logReport(plan, report, err);
+    logOutcome(plan, report);
 }
 
 int prepareFlash(const FlashOptions& given, const char* command, FlashSetup& setup,
@@ -305,8 +297,7 @@ int prepareFlash(const FlashOptions& given, const char* command, FlashSetup& set
     }
 
     if (const int code = findRollingCode(plan, image, env); code != kExitOk) return code;
-    if (const int code = openLog(o, setup.log, env.err); code != kExitOk) return code;
-    if (setup.log.isOpen()) plan.log = &setup.log;
+    if (const int code = checkOutputs(plan, setup.log, env.err); code != kExitOk) return code;
 
     std::string error;
     if (!DeviceSession::create(o.simulate, setup.session, error,
@@ -314,41 +305,58 @@ int prepareFlash(const FlashOptions& given, const char* command, FlashSetup& set
         env.err << error << '\n';
         return kExitUsage;
     }
+    for (const std::string& warning : setup.session.warnings())
+        env.err << "--simulate: warning: " << warning << '\n';
     return kExitOk;
 }
 
 int runFlashCommand(const FlashOptions& given, CliEnvironment& env) {
     FlashSetup setup;
     if (const int code = prepareFlash(given, "flash", setup, env); code != kExitOk) return code;
+    // From here on an interrupt no longer ends the process: the updates it reaches finish
+    // (or, at the second, are abandoned) and are printed and logged.
+    std::optional<SignalStopRequests> signals;
+    StopRequests& stop = env.stop != nullptr ? *env.stop : signals.emplace();
+    StoppableBackend devices(setup.session.backend());
+    setup.plan.abandon = &devices;
+    InterruptWatch watch(stop, devices);
     const FlashPlan& plan = setup.plan;
     const FlashOptions& o = plan.options;
     DeviceSession& session = setup.session;
     FlashReport& report = setup.report;
     if (o.all || o.count > 0) {
-        const int code = runFlashMany(plan, setup.package, *setup.image, session, env);
+        const int code =
+            runFlashMany(plan, setup.package, *setup.image, session, devices, watch, env);
         return dumpAfter(session, code, env);
     }
-    HidBackend* backend = &session.backend();
+    HidBackend* backend = &devices;
     std::optional<PortBoundBackend> bound;
     if (!o.device.empty()) {
-        const std::string port = findPortOf(session.backend(), o.device);
+        const std::string port = findPortOf(devices, o.device);
         if (port.empty()) {
             if (!o.json)
                 env.err << "No device " << o.device
                         << " is attached; `kzisp-cli devices` lists the identifiers.\n";
             report.outcome = FlashOutcome::NoDevice;
+            logOutcome(plan, report);
             return printFlashReport(report, o.json, env);
         }
-        backend = &bound.emplace(session.backend(), port);
+        backend = &bound.emplace(devices, port);
     }
     TerminalHost host(
         env.err, env.in,
         {env.errIsTerminal && !o.verbose && !o.json, env.inIsTerminal, o.answerYes, o.json});
+    watch.tell([&host](int interrupt) {
+        host.note(interrupt == 1
+                      ? "Interrupted: letting the update finish (Ctrl-C again abandons it).\n"
+                      : "Interrupted again: abandoning the update.\n");
+    });
     // A simulated device may ask for virtual time, so tests run whole updates at once.
     SteadyClock steadyClock;
     VirtualClock virtualClock;
     Clock& clock = session.virtualTime() ? static_cast<Clock&>(virtualClock) : steadyClock;
     flashOneDevice(*backend, plan, setup.package, *setup.image, host, clock, report, env.err);
+    watch.tell({});
     if (report.outcome == FlashOutcome::FirmwareRefused || report.outcome == FlashOutcome::NoDevice)
         return printFlashReport(report, o.json, env);
     return dumpAfter(session, printFlashReport(report, o.json, env), env);

@@ -77,6 +77,10 @@ struct FlashPlan {
     const StoppableBackend* abandon = nullptr;
 };
 
+// Adds the report's line to the plan's log, if any; a line the log does not take is kept in
+// the report (logError, unloggedLine) to be printed.
+void logOutcome(const FlashPlan& plan, FlashReport& report);
+
 // Searches `backend` as Start does, takes the device's serial (with a rolling-code file)
 // and updates the device found with `image`; the report says how it went (outcome,
 // device, serial, failing step, duration) and goes to the log. Safe to run for several

@@ -8,15 +8,20 @@
 
 namespace kzisp {
 class FirmwareImage;
-}
+class StoppableBackend;
+}  // namespace kzisp
 
 namespace kzisp::cli {
 
 class DeviceSession;
+class InterruptWatch;
 class PackageFlash;
 
-// The exit code: kExitOk only when every device was updated (see kzisp-cli flash --help).
+// The devices are reached through `devices` (the session's backend, stopped by the second
+// interrupt `watch` sees). The exit code: kExitOk only when every device was updated (see
+// kzisp-cli flash --help).
 int runFlashMany(const FlashPlan& plan, PackageFlash& package, const FirmwareImage& image,
-                 DeviceSession& session, CliEnvironment& env);
+                 DeviceSession& session, StoppableBackend& devices, InterruptWatch& watch,
+                 CliEnvironment& env);
 
 }  // namespace kzisp::cli

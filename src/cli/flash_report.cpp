@@ -39,10 +39,10 @@ constexpr Hint kHints[] = {
      "The device did not acknowledge a data packet: was it unplugged?"},
 };
 
-int exitCodeOf(FlashOutcome outcome) {
-    switch (outcome) {
+int exitCodeOf(const FlashReport& report) {
+    switch (report.outcome) {
         case FlashOutcome::Success:
-            return kExitOk;
+            return report.logError.empty() ? kExitOk : kExitNotLogged;
         case FlashOutcome::Failed:
             return kExitUpdateFailed;
         case FlashOutcome::Abandoned:
@@ -75,6 +75,9 @@ std::string jsonDevice(const FlashReport& r) {
 }
 
 void printJson(const FlashReport& r, std::ostream& out) {
+    std::vector<std::string> warnings = r.warnings;
+    if (!r.logError.empty())
+        warnings.push_back("--log: " + r.logError + " (the line is on standard error)");
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
     out << "{\"outcome\":" << jsonString(outcomeName(r.outcome))
@@ -85,7 +88,7 @@ void printJson(const FlashReport& r, std::ostream& out) {
         << ",\"reason\":" << (r.reason.empty() ? "null" : jsonString(r.reason))
         << ",\"status_codes\":" << jsonArray(r.statusCodes, [](int c) { return std::to_string(c); })
         << ",\"warnings\":"
-        << jsonArray(r.warnings, [](const std::string& w) { return jsonString(w); }) << "}\n";
+        << jsonArray(warnings, [](const std::string& w) { return jsonString(w); }) << "}\n";
 }
 
 void printText(const FlashReport& r, CliEnvironment& env) {
@@ -158,7 +161,15 @@ int printFlashReport(const FlashReport& report, bool json, CliEnvironment& env) 
     } else {
         printText(report, env);
     }
-    return exitCodeOf(report.outcome);
+    printUnlogged(report, env.err);
+    return exitCodeOf(report);
+}
+
+void printUnlogged(const FlashReport& report, std::ostream& err) {
+    // The line is the record of which serial went where: kept where it can be copied back.
+    if (report.logError.empty()) return;
+    err << "warning: --log: " << report.logError << "; the line that is not in the log:\n"
+        << report.unloggedLine;
 }
 
 }  // namespace kzisp::cli

@@ -12,8 +12,8 @@
 
 namespace kzisp::cli {
 
-// Abandoned: cut off by a second interrupt of kzisp-cli station; the chip stays in its
-// boot loader, partly programmed, until it is programmed again.
+// Abandoned: cut off by a second interrupt (Ctrl-C, SIGTERM); the chip stays in its boot
+// loader, partly programmed, until it is programmed again.
 enum class FlashOutcome { Success, Failed, Abandoned, NoDevice, FirmwareRefused };
 
 struct FlashReport {
@@ -31,6 +31,10 @@ struct FlashReport {
     std::optional<FailureDetail> failure;
     std::vector<int> statusCodes;
     std::vector<std::string> warnings;
+    // Why the device's line could not be added to the production log, and that line: it
+    // goes to standard error instead, and an update that succeeded exits kExitNotLogged.
+    std::string logError;
+    std::string unloggedLine;
 };
 
 // "5E1B:4537"
@@ -39,8 +43,13 @@ std::string hexIds(TargetIds ids);
 // "success", "failed", "abandoned", "no_device" or "firmware_refused".
 const char* outcomeName(FlashOutcome outcome);
 
-// Prints the report (JSON on standard output when `json`) and returns the exit code.
+// Prints the report (JSON on standard output when `json`) and returns the exit code. A
+// line the log did not take goes to standard error, with --json too.
 int printFlashReport(const FlashReport& report, bool json, CliEnvironment& env);
+
+// The warning for a line the log did not take, and the line itself, on `err`; nothing
+// when the log took it.
+void printUnlogged(const FlashReport& report, std::ostream& err);
 
 // A hint for the user after a failed step, or empty.
 std::string failureHint(const FailureDetail& failure);

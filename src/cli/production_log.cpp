@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <span>
 
 #include "cli/json_text.h"
 #include "files/output_file.h"
@@ -37,13 +39,18 @@ ProductionLog::ProductionLog() = default;
 ProductionLog::~ProductionLog() = default;
 
 bool ProductionLog::open(const std::string& path, std::string& error) {
-    OutputFile file =
-        OutputFile::open(pathFromUtf8(path), OutputFile::Mode::Append, OutputFile::Access::Shared);
-    if (!file.isOpen()) {
-        error = "cannot open the log " + path + ": " + file.error();
+    auto file = std::make_shared<OutputFile>(
+        OutputFile::open(pathFromUtf8(path), OutputFile::Mode::Append, OutputFile::Access::Shared));
+    if (!file->isOpen()) {
+        error = "cannot open the log " + path + ": " + file->error();
         return false;
     }
-    file_ = std::make_unique<OutputFile>(std::move(file));
+    writeTo([file, path](std::string_view bytes, std::string& why) {
+        if (file->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+            return true;
+        why = "cannot write the log " + path + ": " + file->error();
+        return false;
+    });
     return true;
 }
 
@@ -61,17 +68,13 @@ std::string ProductionLog::line(const FlashReport& r, int64_t unixMs) const {
            ",\"duration_s\":" + seconds + "}\n";
 }
 
-bool ProductionLog::append(const FlashReport& report, std::string& error) {
-    if (file_ == nullptr) return true;
+bool ProductionLog::append(const FlashReport& report, std::string& written, std::string& error) {
+    if (writer_ == nullptr) return true;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::string text =
-        line(report, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    written = line(report, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     // One write of the whole line, which an append puts at the end as one piece.
     std::lock_guard lock(writing_);
-    if (file_->write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
-        return true;
-    error = "cannot write the log: " + file_->error();
-    return false;
+    return writer_(written, error);
 }
 
 }  // namespace kzisp::cli

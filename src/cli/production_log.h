@@ -7,20 +7,20 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "cli/flash_report.h"
-
-namespace kzisp {
-class OutputFile;
-}
 
 namespace kzisp::cli {
 
 class ProductionLog {
   public:
+    // Puts `bytes` at the end of the log in one piece; false with a readable `error`.
+    using Writer = std::function<bool(std::string_view bytes, std::string& error)>;
+
     ProductionLog();
     ProductionLog(const ProductionLog&) = delete;
     ProductionLog& operator=(const ProductionLog&) = delete;
@@ -29,20 +29,23 @@ class ProductionLog {
     // Opens (creating, mode 0644 less the umask) the file to append to. False with a
     // readable `error`.
     bool open(const std::string& path, std::string& error);
-    bool isOpen() const { return file_ != nullptr; }
+    // Sends every line to `writer` instead of a file (a test watches the writes so).
+    void writeTo(Writer writer) { writer_ = std::move(writer); }
+    bool isOpen() const { return writer_ != nullptr; }
 
     // The firmware's CRC-32 that every line carries.
     void setFirmwareCrc(uint32_t crc) { firmwareCrc_ = crc; }
 
-    // Appends the device's line; false with `error` when it could not be written whole.
-    bool append(const FlashReport& report, std::string& error);
+    // Appends the device's line, which `written` receives; false with `error` when it could
+    // not be written whole.
+    bool append(const FlashReport& report, std::string& written, std::string& error);
 
     // The line `append` writes, with its newline; `unixMs` is the time it stands for.
     std::string line(const FlashReport& report, int64_t unixMs) const;
 
   private:
     std::mutex writing_;
-    std::unique_ptr<OutputFile> file_;
+    Writer writer_;
     uint32_t firmwareCrc_ = 0;
 };
 

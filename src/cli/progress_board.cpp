@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/whole_lines.h"
+
 namespace kzisp::cli {
 
 namespace {
@@ -24,33 +26,30 @@ ProgressBoard::ProgressBoard(std::ostream& err, bool live, std::vector<std::stri
         lines_.push_back({std::move(id), 0, {}});
     }
     if (!live_) return;
-    for (const Line& line : lines_) {
-        std::string id = line.id;
-        id.resize(idWidth_, ' ');
-        err_ << id << "  " << bar(0) << '\n';
-    }
-    err_ << std::flush;
+    std::string board;
+    for (const Line& line : lines_) board += paddedId(line) + "  " + bar(0) + '\n';
+    writeWhole(err_, board);
+}
+
+std::string ProgressBoard::paddedId(const Line& line) const {
+    std::string id = line.id;
+    id.resize(std::max(idWidth_, id.size()), ' ');
+    return id;
 }
 
 std::size_t ProgressBoard::addDevice(std::string id) {
     std::lock_guard lock(mutex_);
     idWidth_ = std::max(idWidth_, id.size());
     lines_.push_back({std::move(id), 0, {}});
-    if (live_) {
-        std::string shown = lines_.back().id;
-        shown.resize(idWidth_, ' ');
-        err_ << shown << "  " << bar(0) << '\n' << std::flush;
-    }
+    if (live_) writeWhole(err_, paddedId(lines_.back()) + "  " + bar(0) + '\n');
     return lines_.size() - 1;
 }
 
 // The cursor rests below the last line; a line is reached by moving up and back down.
 void ProgressBoard::redraw(std::size_t device, std::string_view text) {
-    std::string id = lines_[device].id;
-    id.resize(idWidth_, ' ');
-    const std::size_t up = lines_.size() - device;
-    err_ << "\x1b[" << up << "A\r" << id << "  " << text << "\x1b[K\x1b[" << up << "B\r"
-         << std::flush;
+    const std::string up = std::to_string(lines_.size() - device);
+    writeWhole(err_, "\x1b[" + up + "A\r" + paddedId(lines_[device]) + "  " + std::string(text) +
+                         "\x1b[K\x1b[" + up + "B\r");
 }
 
 void ProgressBoard::progress(std::size_t device, int position, std::string_view stage) {
@@ -63,7 +62,7 @@ void ProgressBoard::progress(std::size_t device, int position, std::string_view 
     if (live_) {
         redraw(device, bar(position) + "  " + line.stage);
     } else if (newStage) {
-        err_ << line.id << ": " << line.stage << '\n';
+        writeWhole(err_, line.id + ": " + line.stage + '\n');
     }
 }
 
@@ -72,13 +71,13 @@ void ProgressBoard::message(std::size_t device, std::string_view text) {
     if (live_) {
         redraw(device, bar(lines_.at(device).position) + "  " + std::string(text));
     } else {
-        err_ << lines_.at(device).id << ": " << text << '\n';
+        writeWhole(err_, lines_.at(device).id + ": " + std::string(text) + '\n');
     }
 }
 
 void ProgressBoard::note(std::string_view text) {
     std::lock_guard lock(mutex_);
-    err_ << text << std::flush;
+    writeWhole(err_, text);
 }
 
 void ProgressBoard::finish(std::size_t device, std::string_view text) {
@@ -86,7 +85,7 @@ void ProgressBoard::finish(std::size_t device, std::string_view text) {
     if (live_) {
         redraw(device, text);
     } else {
-        err_ << lines_.at(device).id << ": " << text << '\n';
+        writeWhole(err_, lines_.at(device).id + ": " + std::string(text) + '\n');
     }
 }
 

@@ -43,6 +43,8 @@ class ProgressBoard {
     };
 
     void redraw(std::size_t device, std::string_view text);
+    // The device's identifier padded to the widest one.
+    std::string paddedId(const Line& line) const;
 
     std::ostream& err_;
     const bool live_;

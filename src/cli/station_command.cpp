@@ -38,6 +38,7 @@ struct Tally {
     int updated = 0;
     int failed = 0;
     int abandoned = 0;
+    int notLogged = 0;                 // updated, but the log did not take their line
     std::vector<std::string> serials;  // in the order the devices ended
 };
 
@@ -173,6 +174,7 @@ void Station::reap() {
         board_.note(worker.searchNotes() + err.str());
         // A station runs for hours: each outcome reaches a pipe or a file as it happens.
         env_.out.flush();
+        if (!report.logError.empty()) ++tally_.notLogged;
         if (report.outcome == FlashOutcome::Success) {
             ++tally_.updated;
         } else if (report.outcome == FlashOutcome::Abandoned) {
@@ -242,6 +244,7 @@ void Station::printSummary(double seconds) const {
 int Station::exitCode() const {
     if (tally_.abandoned > 0) return kExitAbandoned;
     if (tally_.failed > 0) return kExitUpdateFailed;
+    if (tally_.notLogged > 0) return kExitNotLogged;
     return kExitOk;
 }
 
@@ -258,7 +261,10 @@ int runStationCommand(const StationOptions& options, CliEnvironment& env) {
     std::optional<SignalStopRequests> signals;
     StopRequests& stop = options.stop != nullptr ? *options.stop : signals.emplace();
     Station station(options, setup, stop, env);
-    return station.run();
+    const int code = station.run();
+    for (const std::string& fault : setup.session.faultNotes())
+        env.err << "--simulate: " << fault << '\n';
+    return code;
 }
 
 }  // namespace kzisp::cli

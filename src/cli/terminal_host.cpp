@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "cli/whole_lines.h"
+
 namespace kzisp::cli {
 
 namespace {
@@ -133,6 +135,14 @@ void TerminalHost::jobFinished(bool success) {
     std::lock_guard lock(mutex_);
     result_ = success;
     endBarLine();
+}
+
+void TerminalHost::note(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (options_.quiet) return;
+    endBarLine();
+    // The -v trace may be writing from the update's thread.
+    writeWhole(err_, text);
 }
 
 std::optional<FailureDetail> TerminalHost::failure() const {

@@ -39,6 +39,10 @@ class TerminalHost final : public JobHost {
     void stepFailed(const FailureDetail& detail) override;
     void jobFinished(bool success) override;
 
+    // A line of the command's own (text ending in a newline), from any thread: it goes
+    // below the progress bar, which the next progress draws again.
+    void note(std::string_view text);
+
     std::optional<FailureDetail> failure() const;
     std::vector<int> statusCodes() const;
     std::optional<bool> result() const;

@@ -123,7 +123,7 @@ bool SimBootLoader::onGetFeature(std::span<uint8_t> report) {
     std::lock_guard lock(mutex_);
     if (!attached_) return false;
     const uint32_t number = faults_.beginReport();
-    if (report.empty() || faults_.failRead()) {
+    if (report.empty() || faults_.failRead(boot_ ? protocol_.pendingCommand() : std::nullopt)) {
         log(number, ExchangeDirection::DeviceToHost, false, report);
         finishReport();
         return false;
@@ -200,6 +200,11 @@ std::vector<FaultRule> SimBootLoader::firedFaults() const {
 std::vector<FaultRule> SimBootLoader::pendingFaults() const {
     std::lock_guard lock(mutex_);
     return faults_.pending();
+}
+
+std::vector<MisplacedFault> SimBootLoader::misplacedFaults() const {
+    std::lock_guard lock(mutex_);
+    return faults_.misplaced();
 }
 
 }  // namespace kzisp

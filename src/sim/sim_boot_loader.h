@@ -64,6 +64,8 @@ class SimBootLoader final : public VirtualHidDevice {
     std::array<uint8_t, 4> securityGroup() const;
     std::vector<FaultRule> firedFaults() const;
     std::vector<FaultRule> pendingFaults() const;
+    // Command rules that fired on another command's reply (see sim/sim_faults.h).
+    std::vector<MisplacedFault> misplacedFaults() const;
 
   private:
     uint64_t nowUs() const;

@@ -54,7 +54,7 @@ SimBootProtocol::SimBootProtocol(const SimConfig& config, const SimChipFacts& ch
     if (block32_ && initial.size() == kBlockSize) flash_.write(kBlockOffset, initial);
 }
 
-const std::vector<SimBootProtocol::Command>& SimBootProtocol::commands() const {
+const std::vector<SimBootProtocol::Command>& SimBootProtocol::commandsOf(SimCommandSet set) {
     static const std::vector<Command> kFirst = {
         {0x01, &SimBootProtocol::getFirmwareVersion}, {0x02, &SimBootProtocol::comparePassword},
         {0x03, &SimBootProtocol::setEncryption},      {0x04, &SimBootProtocol::enableErase},
@@ -70,7 +70,18 @@ const std::vector<SimBootProtocol::Command>& SimBootProtocol::commands() const {
         {0x28, &SimBootProtocol::setCodeOption},   {0x29, &SimBootProtocol::getCodeOption},
         {0x2A, &SimBootProtocol::enableCheckData},
     };
-    return secondSet_ ? kSecond : kFirst;
+    return set == SimCommandSet::Second ? kSecond : kFirst;
+}
+
+bool SimBootProtocol::knowsCommand(SimCommandSet set, uint8_t code) {
+    const auto& table = commandsOf(set);
+    return std::any_of(table.begin(), table.end(),
+                       [code](const Command& c) { return c.code == code; });
+}
+
+std::string SimBootProtocol::commandRange(SimCommandSet set) {
+    const auto& table = commandsOf(set);
+    return hex(table.front().code, 2).substr(2) + " to " + hex(table.back().code, 2).substr(2);
 }
 
 void SimBootProtocol::restart() {
@@ -146,6 +157,11 @@ SimReadout SimBootProtocol::read() {
         makeBusy(out);
     }
     return out;
+}
+
+std::optional<uint8_t> SimBootProtocol::pendingCommand() const {
+    if (!pending_ || pending_->echoOffset < 0) return std::nullopt;
+    return pending_->payload[static_cast<std::size_t>(pending_->echoOffset)];
 }
 
 bool SimBootProtocol::needsUnlock(std::span<const uint8_t> p) {

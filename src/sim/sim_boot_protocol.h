@@ -32,12 +32,19 @@ class SimBootProtocol {
     SimBootProtocol(const SimConfig& config, const SimChipFacts& chip, const SimMemoryFacts& memory,
                     uint32_t versionWord);
 
+    // Whether a boot loader of `set` takes `code` as a command at all.
+    static bool knowsCommand(SimCommandSet set, uint8_t code);
+    // Its command codes as text for people: "01 to 09" or "20 to 2A".
+    static std::string commandRange(SimCommandSet set);
+
     // The command code of `payload` if it would be taken as a command now.
     std::optional<uint8_t> commandOf(std::span<const uint8_t> payload) const;
     // Handles one received payload; true when it was Return User Mode.
     bool onPayload(std::span<const uint8_t> payload);
     // What the next get report returns.
     SimReadout read();
+    // The command the pending reply answers; none when no reply is pending.
+    std::optional<uint8_t> pendingCommand() const;
     // Power-on state of the boot loader (locks, pending reply, data phase); memory is kept.
     void restart();
 
@@ -86,7 +93,8 @@ class SimBootProtocol {
     void enterIspMode(std::span<const uint8_t> p);
     void enableCheckData(std::span<const uint8_t> p);
 
-    const std::vector<Command>& commands() const;
+    static const std::vector<Command>& commandsOf(SimCommandSet set);
+    const std::vector<Command>& commands() const { return commandsOf(chip_.commandSet); }
     uint8_t base(uint8_t code) const {
         return secondSet_ ? static_cast<uint8_t>(code - 0x20) : code;
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "catalogue/close_names.h"
+#include "sim/sim_boot_protocol.h"
 #include "sim/sim_chip_facts.h"
 
 namespace kzisp {
@@ -323,6 +324,19 @@ bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& 
         if (comma == std::string_view::npos) return true;
         rest = rest.substr(comma + 1);
     }
+}
+
+std::vector<std::string> simConfigWarnings(const SimConfig& config) {
+    std::vector<std::string> warnings;
+    const SimChipFacts& chip = simChips()[config.chipIndex];
+    for (const FaultRule& rule : config.faults) {
+        if (!rule.byCommand || SimBootProtocol::knowsCommand(chip.commandSet, rule.command))
+            continue;
+        warnings.push_back("fault=" + formatFaultRule(rule) + " never fires: the boot loader of " +
+                           config.chipName + " receives commands " +
+                           SimBootProtocol::commandRange(chip.commandSet) + " only");
+    }
+    return warnings;
 }
 
 bool parseSimulationSpecs(std::string_view text, std::vector<SimConfig>& configs,

@@ -107,6 +107,10 @@ struct SimConfig {
 // readable `error`; `config` is then unspecified.
 bool parseSimulationSpec(std::string_view text, SimConfig& config, std::string& error);
 
+// What in `config` can never happen, though it parses: a fault aimed at a command the
+// chip's boot loader never receives. One readable warning each; empty when all is sound.
+std::vector<std::string> simConfigWarnings(const SimConfig& config);
+
 // Parses "SPEC;SPEC;..." into one configuration per simulated device, in order.
 bool parseSimulationSpecs(std::string_view text, std::vector<SimConfig>& configs,
                           std::string& error);

@@ -93,13 +93,19 @@ void FaultInjector::commandArrived(uint8_t code) {
     for (Slot& slot : slots_) {
         if (slot.rule.byCommand && slot.rule.command == code && slot.rule.occurrence == seen) {
             slot.armed = true;
+        } else if (slot.armed && !slot.done && slot.rule.command != code) {
+            slot.otherCommandSince = true;
         }
     }
 }
 
-void FaultInjector::markFired(Slot& slot) {
+void FaultInjector::markFired(Slot& slot, std::optional<uint8_t> replyTo) {
     slot.done = true;
     fired_.push_back(slot.rule);
+    // A reply read after another command was sent may still answer the rule's own (a reply
+    // fetched by a poll command); one that answers another command missed the aim.
+    if (slot.rule.byCommand && slot.otherCommandSince && replyTo != slot.rule.command)
+        misplaced_.push_back({slot.rule, replyTo});
 }
 
 bool FaultInjector::failSend(bool& unplug) {
@@ -122,21 +128,25 @@ bool FaultInjector::unplugAfterReport() {
     return false;
 }
 
-bool FaultInjector::take(FaultKind kind) {
+bool FaultInjector::take(FaultKind kind, std::optional<uint8_t> replyTo) {
     for (Slot& slot : slots_) {
         if (slot.armed && !slot.done && slot.rule.kind == kind) {
-            markFired(slot);
+            markFired(slot, replyTo);
             return true;
         }
     }
     return false;
 }
 
-bool FaultInjector::failRead() {
-    return take(FaultKind::ReadFail);
+bool FaultInjector::failRead(std::optional<uint8_t> replyTo) {
+    return take(FaultKind::ReadFail, replyTo);
 }
 
 void FaultInjector::distort(SimReadout& readout) {
+    // The command the reply answers, before any rule changes its echo.
+    const std::optional<uint8_t> replyTo =
+        readout.echoOffset >= 0 ? std::optional<uint8_t>(readout.payload[readout.echoOffset])
+                                : std::nullopt;
     auto fill = [&](uint8_t value) {
         for (int i = 0; i < readout.statusLength; ++i)
             readout.payload[readout.statusOffset + i] = value;
@@ -148,24 +158,24 @@ void FaultInjector::distort(SimReadout& readout) {
                 if (readout.statusOffset < 0) break;
                 if (slot.busyLeft == 0) slot.busyLeft = slot.rule.count;
                 makeBusy(readout);
-                if (--slot.busyLeft == 0) markFired(slot);
+                if (--slot.busyLeft == 0) markFired(slot, replyTo);
                 return;  // a busy reply carries nothing else
             case FaultKind::Nak:
                 if (readout.statusOffset < 0 || readout.statusIsData) break;
                 fill(kNakByte);
-                markFired(slot);
+                markFired(slot, replyTo);
                 break;
             case FaultKind::Echo:
                 if (readout.echoOffset < 0) break;
                 readout.payload[readout.echoOffset + 3] ^= 0xFF;
-                markFired(slot);
+                markFired(slot, replyTo);
                 break;
             case FaultKind::Checksum: {
                 if (readout.sumOffset < 0) break;
                 const std::size_t at = static_cast<std::size_t>(readout.sumOffset);
                 storeLe16(readout.payload, at,
                           static_cast<uint16_t>(loadLe16(readout.payload, at) + 1));
-                markFired(slot);
+                markFired(slot, replyTo);
                 break;
             }
             default:

@@ -14,7 +14,10 @@
 // an echo or a sum, nak only replies that carry a status (not the version or code option
 // words); they stay armed until one is read.
 // unplug with a report trigger N lets reports 1..N through and unplugs right after N.
-// Every rule fires once.
+// Every rule fires once. A read-side rule armed by a command whose own reply does not suit
+// it (Compare ISP Password of the 64-byte family has no reply, a version reply carries no
+// status, only Get Check Sum carries a sum) fires on a later command's reply instead; the
+// injector keeps note of it (misplaced()), as the test that set it up missed its aim.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,13 @@ struct SimReadout {
 // no sum is carried.
 void makeBusy(SimReadout& readout);
 
+// A command rule that fired on the reply to another command (nullopt: a reply that names
+// no command).
+struct MisplacedFault {
+    FaultRule rule;
+    std::optional<uint8_t> landedOn;
+};
+
 // Applies the rules to the stream of reports. Not thread-safe; the device's mutex guards it.
 class FaultInjector {
   public:
@@ -74,13 +84,14 @@ class FaultInjector {
     bool failSend(bool& unplug);
     // After the current report: true when an unplug-after-report rule says the device goes.
     bool unplugAfterReport();
-    // The current read should fail.
-    bool failRead();
+    // The current read should fail; `replyTo` is the command whose reply it reads, if known.
+    bool failRead(std::optional<uint8_t> replyTo = std::nullopt);
     // Distorts a readout with the armed read-side rules that suit it.
     void distort(SimReadout& readout);
 
     std::vector<FaultRule> fired() const { return fired_; }
     std::vector<FaultRule> pending() const;
+    std::vector<MisplacedFault> misplaced() const { return misplaced_; }
 
   private:
     struct Slot {
@@ -88,14 +99,17 @@ class FaultInjector {
         bool armed = false;
         bool done = false;
         uint32_t busyLeft = 0;
+        bool otherCommandSince = false;  // a command rule was passed by another command
     };
 
     void armReportRules();
-    bool take(FaultKind kind);
-    void markFired(Slot& slot);
+    bool take(FaultKind kind, std::optional<uint8_t> replyTo);
+    // `replyTo`: the command whose reply the rule acts on, if known.
+    void markFired(Slot& slot, std::optional<uint8_t> replyTo = std::nullopt);
 
     std::vector<Slot> slots_;
     std::vector<FaultRule> fired_;
+    std::vector<MisplacedFault> misplaced_;
     std::vector<uint32_t> occurrences_ = std::vector<uint32_t>(256, 0);
     uint32_t report_ = 0;
 };

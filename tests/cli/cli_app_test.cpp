@@ -145,8 +145,11 @@ TEST(CliHelp, ExitCodesReadTheSameInHelpAndReadme) {
         "Exit codes: 0 success, 1 something other than the update failed (an output file or "
         "the --simulate dump could not be written, a package or updater could not be read), 2 "
         "bad arguments, 3 no matching device, 4 the device did not take the update, 5 "
-        "unreadable or unsuitable firmware, 6 (station) a second interrupt abandoned updates "
-        "that were running.";
+        "unreadable or unsuitable firmware, or a rolling-code file or --log that cannot be read "
+        "or written (said before any device), 6 interrupted: a second Ctrl-C or SIGTERM "
+        "abandoned updates that were running (flash: or the first came before any update "
+        "began), 7 updated, but a line of the --log production log could not be written (disk "
+        "full?): the line is on stderr instead.";
     EXPECT_NE(run({"--help"}).out.find(exitCodes), std::string::npos);
     EXPECT_NE(run({"flash", "--help"}).out.find(exitCodes), std::string::npos);
     EXPECT_NE(run({"station", "--help"}).out.find(exitCodes), std::string::npos);

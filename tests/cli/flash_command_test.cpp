@@ -228,6 +228,52 @@ TEST(FlashVerbose, EveryReportIsOneHexLineStartingWithTheBootRequest) {
     }
 }
 
+// A simulated fault that cannot fire, or that the run never reached, is named: a test that
+// meant to try a failure must not pass on a clean run without knowing it.
+TEST(FlashSimulatedFaults, AFaultThatNeverFiresIsNamed) {
+    const struct {
+        const char* chip;
+        const std::string& file;
+        const char* simulate;
+        int code;
+        std::vector<const char*> said;  // on standard error
+        const char* unsaid;
+    } cases[] = {
+        // The 64-byte family's password gets no reply: the nak lands on the erase's.
+        {"KZR3011x",
+         kHex,
+         "KZR3011x:fast,fault=nak@cmd=02",
+         kExitOk,
+         {"--simulate: sim/0: fault=nak@cmd=02 fired on the reply to command 04: command 02 "
+          "gets no reply that it suits"},
+         "warning"},
+        {"KZR3011x",
+         kHex,
+         "KZR3011x:fast,fault=nak@cmd=22",
+         kExitOk,
+         {"--simulate: warning: sim/0: fault=nak@cmd=22 never fires: the boot loader of "
+          "KZR3011x receives commands 01 to 09 only",
+          "--simulate: sim/0: fault=nak@cmd=22 never fired"},
+         nullptr},
+        {"KZM30220",
+         kQfw,
+         "KZM30220:fast,fault=nak@report=99999",
+         kExitOk,
+         {"--simulate: sim/0: fault=nak@report=99999 never fired"},
+         "warning"},
+        {"KZM30220", kQfw, "KZM30220:fast,fault=nak@cmd=02", kExitUpdateFailed, {}, "never"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.simulate);
+        const CliRun r = runKzispCli(flashArgs(c.chip, c.file, c.simulate, {"--json"}));
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (const char* text : c.said) EXPECT_THAT(r.err, HasSubstr(text));
+        if (c.unsaid != nullptr) {
+            EXPECT_THAT(r.err, Not(HasSubstr(c.unsaid)));
+        }
+    }
+}
+
 TEST(FlashJson, OneObjectWithOutcomeChipDeviceDurationAndFailingStep) {
     const struct {
         std::vector<std::string> args;

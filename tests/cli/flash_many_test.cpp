@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <regex>
 #include <set>
+#include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -132,6 +137,80 @@ TEST(FlashCount, ProgramsTheFirstNOrNoneWhenTooFewArrive) {
     EXPECT_EQ(few.code, kExitNoDevice);
     EXPECT_THAT(few.err, HasSubstr("fewer than --count asks; nothing was programmed"));
     EXPECT_EQ(few.out, "");
+}
+
+// Standard error as the workers of a gang write it: each piece handed over, the thread
+// that wrote it, and whether two threads were ever writing at once.
+class WatchedStream final : public std::streambuf {
+  public:
+    struct Piece {
+        std::thread::id thread;
+        std::string text;
+    };
+
+    std::vector<Piece> pieces() const {
+        std::lock_guard lock(mutex_);
+        return pieces_;
+    }
+    bool overlapped() const { return overlapped_.load(); }
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        record(std::string(s, static_cast<std::size_t>(n)));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            record(std::string(1, traits_type::to_char_type(c)));
+        return traits_type::not_eof(c);
+    }
+
+  private:
+    void record(std::string text) {
+        if (inside_.fetch_add(1) != 0) overlapped_.store(true);
+        {
+            std::lock_guard lock(mutex_);
+            pieces_.push_back({std::this_thread::get_id(), std::move(text)});
+        }
+        inside_.fetch_sub(1);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Piece> pieces_;
+    std::atomic<int> inside_{0};
+    std::atomic<bool> overlapped_{false};
+};
+
+// With -v, every device's trace and the board's lines share standard error: each line a
+// worker writes must leave in one piece, or two devices' lines mix inside a line.
+TEST(FlashAllVerbose, EveryLineAWorkerWritesLeavesWhole) {
+    WatchedStream watched;
+    std::ostream err(&watched);
+    std::ostringstream out;
+    std::istringstream in;
+    CliEnvironment env{out, err, in};
+    const std::vector<std::string> args =
+        flashArgs("KZM30220:fast;KZM30220:fast;KZM30220:fast", {"--all", "-v"});
+    std::vector<const char*> argv{"kzisp-cli"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const std::thread::id main = std::this_thread::get_id();
+    ASSERT_EQ(runCli(static_cast<int>(argv.size()), argv.data(), env), kExitOk);
+
+    const std::vector<WatchedStream::Piece> pieces = watched.pieces();
+    const std::regex trace("[<>]( [0-9A-F]{2})+");
+    const std::regex board("sim/[0-2]: [a-z ]+");
+    std::size_t traced = 0;
+    for (const WatchedStream::Piece& piece : pieces) {
+        if (piece.thread == main) continue;  // after the workers, or under the board's turn
+        ASSERT_FALSE(piece.text.empty());
+        ASSERT_EQ(piece.text.back(), '\n') << "a line in pieces: '" << piece.text << "'";
+        for (const std::string& line : splitLines(piece.text)) {
+            EXPECT_TRUE(std::regex_match(line, trace) || std::regex_match(line, board)) << line;
+            traced += line[0] == '>' || line[0] == '<';
+        }
+    }
+    EXPECT_GT(traced, 300u);
+    EXPECT_FALSE(watched.overlapped()) << "two threads wrote standard error at once";
 }
 
 TEST(FlashAll, DeviceAllAndCountExcludeEachOther) {

@@ -156,6 +156,41 @@ TEST(SimulationSpec, ArrivalsAndDeparturesBecomeStretchesOfPresence) {
     }
 }
 
+// A fault aimed at a command the chip's boot loader never receives would never fire: the
+// test that sets it up would pass for the wrong reason, so it is warned about.
+TEST(SimulationSpec, WarnsOfAFaultAtACommandTheChipNeverReceives) {
+    struct Case {
+        const char* text;
+        const char* warning;  // what the warning must say; null: none
+    };
+    const Case cases[] = {
+        {"KZM325300:fault=nak@cmd=02",
+         "fault=nak@cmd=02 never fires: the boot loader of KZM325300 receives commands 20 to "
+         "2A only"},
+        {"KZM325300:fault=nak@cmd=22", nullptr},
+        {"KZM325300:fault=busy:3@cmd=2A#4", nullptr},
+        {"KZM30220:fault=nak@cmd=02", nullptr},
+        {"KZM30220:fault=echo@cmd=26",
+         "fault=echo@cmd=26 never fires: the boot loader of KZM30220 receives commands 01 to 09 "
+         "only"},
+        {"KZR3011x:fault=checksum@cmd=0A", "receives commands 01 to 09 only"},
+        {"KZM30220:fault=nak@report=3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SimConfig config;
+        std::string error;
+        ASSERT_TRUE(parseSimulationSpec(c.text, config, error)) << error;
+        const std::vector<std::string> warnings = simConfigWarnings(config);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings.front().find(c.warning), std::string::npos) << warnings.front();
+        }
+    }
+}
+
 TEST(SimulationSpec, CloseNamesPreferTheNearest) {
     const std::vector<std::string> close = closeChipNames("KZM30220C");
     ASSERT_FALSE(close.empty());

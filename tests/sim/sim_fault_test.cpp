@@ -1,5 +1,10 @@
 // Each fault kind fires at its trigger and nowhere else.
+#include <array>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -74,6 +79,58 @@ TEST_F(SimTest, EachFaultKindFiresAtItsTrigger) {
         EXPECT_EQ(results, c.results);
         EXPECT_EQ(device->firedFaults(), config.faults);
         EXPECT_TRUE(device->pendingFaults().empty());
+        EXPECT_TRUE(device->misplacedFaults().empty());
+    }
+}
+
+// A read-side rule aimed at a command whose own reply does not suit it fires on the next
+// command's reply that does; the simulator keeps note of that, so the front end can say the
+// test missed its aim. A reply fetched by the second set's poll still answers its command.
+TEST_F(SimTest, AFaultThatLandsOnAnotherCommandsReplyIsNoted) {
+    const auto password = [](IspClient& cmd) {
+        return codeOf(cmd.comparePassword(kFirstCommandSet, kPassword));
+    };
+    struct Case {
+        const char* spec;
+        std::function<void()> run;
+        std::vector<std::pair<std::string, std::optional<uint8_t>>> misplaced;
+    };
+    const Case cases[] = {
+        // The version reply carries a word, not a status: the nak lands on the password's.
+        {"KZM30220:boot,fault=nak@cmd=01",
+         [&] {
+             EXPECT_EQ(versionOf(isp), codeOf(IspResult::Ok));
+             EXPECT_EQ(password(isp), codeOf(IspResult::NotAcknowledged));
+         },
+         {{"nak@cmd=01", 0x02}}},
+        // The 64-byte family's password gets no reply at all.
+        {"KZR3011x:boot,fault=nak@cmd=02",
+         [this] {
+             EXPECT_EQ(isp.comparePassword(kLongCommandSet, kPassword), IspResult::Ok);
+             EXPECT_EQ(isp.enableErase(kLongCommandSet, 0,
+                                       static_cast<uint8_t>(device->memory().eraseCount)),
+                       IspResult::Ok);
+             std::array<uint8_t, 64> reply{};
+             EXPECT_TRUE(isp.receiveData(reply));
+         },
+         {{"nak@cmd=02", 0x04}}},
+        {"KZM325300:boot,blank,fault=busy:3@cmd=26",
+         [this] {
+             ASSERT_EQ(isp.enterIspMode(), IspResult::Ok);
+             uint16_t sum = 0;
+             EXPECT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum), IspResult::Ok);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        plug(c.spec);
+        c.run();
+        std::vector<std::pair<std::string, std::optional<uint8_t>>> misplaced;
+        for (const MisplacedFault& m : device->misplacedFaults())
+            misplaced.emplace_back(formatFaultRule(m.rule), m.landedOn);
+        EXPECT_EQ(misplaced, c.misplaced);
+        EXPECT_TRUE(device->pendingFaults().empty());
     }
 }
 
@@ -98,6 +155,7 @@ TEST_F(SimTest, BusyFaultOnTheSecondSetCountsThroughThePoll) {
     EXPECT_EQ(isp.getCheckSum(kSecondCommandSet, 0, 0, sum),
               IspResult::Ok);  // the real reply was kept
     expectNoProtocolErrors();
+    EXPECT_TRUE(device->misplacedFaults().empty());
 }
 
 TEST_F(SimTest, BusyFaultByReportDelaysAPacketAcknowledgement) {
