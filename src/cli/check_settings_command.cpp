@@ -20,6 +20,7 @@
 #include "settings/settings_package.h"
 #include "settings/special_devices.h"
 #include "settings/ui_settings.h"
+#include "settings/unreadable_setting_values.h"
 
 namespace kzisp::cli {
 
@@ -129,9 +130,6 @@ void checkValues(const UiSettings& s, Warnings& w) {
     const std::string& cmd = s.textOf(UiKey::CheckDeviceCmd);
     if (!cmd.empty() && (cmd.size() != 16 || !isHexText(cmd)))
         w.push_back("CheckDeviceCmd \"" + cmd + "\" is not 16 hexadecimal digits.");
-    const std::string& version = s.textOf(UiKey::CurVersion);
-    if (s.isPresent(UiKey::CurVersion) && !parseNumberText(version))
-        w.push_back("CurVersion \"" + version + "\" is no number; it reads as 0.");
 }
 
 bool isSpecialSection(std::string_view name, int32_t count) {
@@ -227,6 +225,7 @@ int runCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment&
     const UiSettings settings = loadUiSettings(paths.settingsFolder, paths.settingsFile);
     printKeys(settings, out);
     checkValues(settings, warnings);
+    for (std::string& note : unreadableSettingValues(ini)) warnings.push_back(std::move(note));
     checkKeys(ini, warnings);
     printSkin(settings, root, out, warnings);
     WarningSink sink(warnings);

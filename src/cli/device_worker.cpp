@@ -19,14 +19,15 @@ std::ostream& nullStream() {
 
 std::vector<std::string> matchingPorts(HidBackend& backend, const FlashPlan& plan) {
     const ChipRecord& record = chipRecordDefaults().at(plan.recordIndex);
-    HidDeviceTable table(&backend);
-    table.setReportSize(static_cast<uint32_t>(record.reportSize));
+    const auto reportLength = static_cast<uint32_t>(record.reportSize) + 1;
     std::vector<HidIds> wanted{{plan.userIds.vid, plan.userIds.pid}};
     if (plan.options.bootLoaderSearch) wanted.push_back({record.vid, record.pid});
     std::vector<std::string> ports;
+    uint32_t version = 0;
+    // Every match, not the window's ten slots: a gang leaves no device out.
     for (const HidIds& ids : wanted) {
-        if (!table.search(ids.vid, ids.pid)) continue;
-        for (const HidDeviceEntry& entry : table.devices()) {
+        for (const HidDeviceEntry& entry :
+             findMatchingDevices(backend, ids, reportLength, version)) {
             const std::string& id = entry.device.deviceId();
             if (std::find(ports.begin(), ports.end(), id) == ports.end()) ports.push_back(id);
         }

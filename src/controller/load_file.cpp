@@ -2,6 +2,7 @@
 // Set Rolling Code.
 #include "controller/firmware_file_kind.h"
 #include "controller/update_controller.h"
+#include "files/path_text.h"
 #include "image/bin_reader.h"
 #include "image/hex_reader.h"
 #include "image/qfw_reader.h"
@@ -37,12 +38,26 @@ void UpdateController::loadFirmware() {
     if (worker_.joinable()) return;
     const std::optional<std::string> chosen = window_.runChipList();
     if (!chosen) return;
+    const uint32_t index = lookupChipIndex(*chosen);
+    const int32_t family = catalogue_.record(index).family;
+    // The file is read into a copy: a file that is refused, or names another chip, leaves
+    // the firmware and the chip of the last good load exactly as they were, so Start never
+    // programs a half-read image or one chip's firmware into another.
+    auto candidate = std::make_unique<FirmwareImage>(*image_);
+    std::optional<std::filesystem::path> loaded;
+    if (family == 0) loaded = loadQfwFile(*chosen, *candidate);
+    if (family == 1 || family == 2) loaded = loadHexOrBinFile(index, *candidate);
+    if (!loaded) return;
+    *image_ = *candidate;
     chipListSelection_ = *chosen;
     chipName_ = *chosen;
-    const uint32_t index = lookupChipIndex(chipName_);
-    const int32_t family = catalogue_.record(index).family;
-    if (family == 0) loadQfwFile(index);
-    if (family == 1 || family == 2) loadHexOrBinFile(index);
+    takeRollingCodeCheck(*loaded, index);
+    setImageLoaded(true);
+    // HEX and BIN firmware carries no password; it takes a code security level instead.
+    if (family != 0) {
+        window_.showPassword(false);
+        window_.enableSecurityChoice(true);
+    }
 }
 
 void UpdateController::setImageLoaded(bool loaded) {
@@ -75,52 +90,54 @@ void UpdateController::refuseRollingCode(const std::string& reason) {
     window_.appendLog(reason);
 }
 
-void UpdateController::loadQfwFile(uint32_t recordIndex) {
+void UpdateController::refuseFirmwareFile(const std::filesystem::path& path,
+                                          const ImageLoadResult& result) {
+    window_.messageBox(utf8Of(path.filename()) + ": " + result.reason, setting(UiKey::ISPTitle),
+                       BoxStyle::Ok);
+    rollingCodeEnabled_ = false;
+    setImageLoaded(false);
+}
+
+std::optional<std::filesystem::path> UpdateController::loadQfwFile(const std::string& chip,
+                                                                   FirmwareImage& image) {
     window_.enableSecurityChoice(false);
     window_.showPassword(true);
     const std::optional<std::filesystem::path> path = window_.chooseFile(qfwDialog());
     if (!path) {
         rollingCodeEnabled_ = false;
         setImageLoaded(false);
-        return;
+        return std::nullopt;
     }
-    const ImageLoadResult result = readQfwFile(*path, chipName_, *image_);
+    const ImageLoadResult result = readQfwFile(*path, chip, image);
     switch (result.status) {
         case ImageLoadStatus::Loaded:
-            break;
+            return path;
         case ImageLoadStatus::WrongChip:
-            return;  // ignored without a word
+            return std::nullopt;  // ignored without a word
         case ImageLoadStatus::OpenFailed:
         case ImageLoadStatus::Refused:
-            // A file too short for its header is refused in words, like one that cannot be
-            // read: the image still holds the earlier firmware.
-            window_.messageBox(result.reason, setting(UiKey::ISPTitle), BoxStyle::Ok);
-            setImageLoaded(false);
-            return;
+            refuseFirmwareFile(*path, result);
+            return std::nullopt;
     }
-    takeRollingCodeCheck(*path, recordIndex);
-    setImageLoaded(true);
+    return std::nullopt;
 }
 
-void UpdateController::loadHexOrBinFile(uint32_t recordIndex) {
+std::optional<std::filesystem::path> UpdateController::loadHexOrBinFile(uint32_t recordIndex,
+                                                                        FirmwareImage& image) {
     const std::optional<std::filesystem::path> path = window_.chooseFile(hexBinDialog());
     const FirmwareFileKind kind = path ? hexBinKindOf(*path) : FirmwareFileKind::None;
     if (kind == FirmwareFileKind::None) {
         setImageLoaded(false);
-        return;
+        return std::nullopt;
     }
     const ImageLoadResult result = kind == FirmwareFileKind::Hex
-                                       ? readHexFile(*path, recordIndex, *image_)
-                                       : readBinFile(*path, recordIndex, *image_);
-    if (!(kind == FirmwareFileKind::Bin && result.status == ImageLoadStatus::OpenFailed))
-        takeRollingCodeCheck(*path, recordIndex);
+                                       ? readHexFile(*path, recordIndex, image)
+                                       : readBinFile(*path, recordIndex, image);
     if (!result.loaded()) {
-        setImageLoaded(false);
-        return;
+        refuseFirmwareFile(*path, result);
+        return std::nullopt;
     }
-    setImageLoaded(true);
-    window_.showPassword(false);
-    window_.enableSecurityChoice(true);
+    return path;
 }
 
 void UpdateController::setRollingCode() {

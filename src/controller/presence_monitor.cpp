@@ -21,35 +21,58 @@ void UpdateController::deviceChanged(uint32_t event) {
     if (event != kDeviceArrival && event != kDeviceRemoval) return;
     // The worker owns the device table in every mode until its result is handled.
     if (updateOrSearchBlocked()) return;
-    ++presenceChecksPending_;
+    // Until the check has decided, what Start would act on is the device that was there
+    // before the change: a device already up to date could be programmed again.
+    if (presenceChecksPending_++ == 0) messageBeforeCheck_ = message_;
+    applyStartEnabled();
+    showMessage(setting(UiKey::ISPProgramText));
     window_.runAfter(kSettleMs, [this] {
         --presenceChecksPending_;
-        // A Start while the device settled owns the device table now.
+        // A Start while the device settled owns the device table now; Start goes back to
+        // what was decided before this change.
         if (!updateOrSearchBlocked()) checkPresence();
+        applyStartEnabled();
     });
 }
 
 void UpdateController::checkPresence() {
     setReportSizeFor(lookupChipIndex(chipName_));
     if (!findTargetDevice()) {
-        window_.setMessage(setting(UiKey::DeviceDisconnectText));
-        window_.enableStart(false);
+        showMessage(setting(UiKey::DeviceDisconnectText));
+        startWanted_ = false;
         // "Disconnected" is not the whole truth for a device this user may not open.
         if (const std::string hint = lockedDeviceHint(); !hint.empty()) window_.appendLog(hint);
         return;
     }
     if (!settings_.programOneTime()) {
-        window_.enableStart(true);
-        window_.setMessage(setting(UiKey::DeviceConnectText));
+        startWanted_ = true;
+        showMessage(setting(UiKey::DeviceConnectText));
         return;
     }
     if (static_cast<int64_t>(table_.lastMatchVersion()) >= settings_.curVersion()) {
-        window_.enableStart(false);
-        if (!fwUpdatedNotice_) window_.setMessage(setting(UiKey::ISPFWUpdatedMsg));
+        startWanted_ = false;
+        showMessage(fwUpdatedNotice_ ? messageBeforeCheck_ : setting(UiKey::ISPFWUpdatedMsg));
     } else if (!programmedOnce_) {
-        window_.enableStart(true);
-        window_.setMessage(setting(UiKey::DeviceConnectText));
+        startWanted_ = true;
+        showMessage(setting(UiKey::DeviceConnectText));
+    } else {
+        // Start stays as the update left it, and so does the line.
+        showMessage(messageBeforeCheck_);
     }
+}
+
+void UpdateController::setStartEnabled(bool enabled) {
+    startWanted_ = enabled;
+    applyStartEnabled();
+}
+
+void UpdateController::applyStartEnabled() {
+    window_.enableStart(startWanted_ && presenceChecksPending_ == 0);
+}
+
+void UpdateController::showMessage(std::string_view text) {
+    message_ = text;
+    window_.setMessage(text);
 }
 
 void UpdateController::queryDeviceInfo() {

@@ -10,17 +10,28 @@ namespace {
 
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kRed{255, 0, 0};
+constexpr std::string_view kNoFirmwareLoadedMessage =
+    "No firmware is loaded. Press Load File and choose the firmware for the chip first.";
 
 }  // namespace
 
 void UpdateController::startUpdate() {
+    // A device change is still settling: the device Start would find is not yet known.
+    if (presenceChecksPending_ > 0) return;
     const bool oneTimeWatch = settings_.deviceChangeCheck() && settings_.programOneTime();
     if (oneTimeWatch) {
         programmedOnce_ = true;
-        window_.enableStart(false);
+        setStartEnabled(false);
     }
     // A second Start while a worker runs would refill the job it is reading.
     if (updateOrSearchBlocked()) return;
+    // A refused or never-chosen file leaves nothing to program: erasing the chip and
+    // writing a blank image would end in "success".
+    if (!controls_.imageLoaded) {
+        window_.appendLog(kNoFirmwareLoadedMessage);
+        window_.messageBox(kNoFirmwareLoadedMessage, "Error", BoxStyle::Ok);
+        return;
+    }
     window_.setProgressColor(kGreen);
     uint32_t recordIndex = lookupChipIndex(embeddedMode_ ? chipName_ : chipListSelection_);
     if (!checkPassword()) {
@@ -47,7 +58,7 @@ void UpdateController::startUpdate() {
     applyControlState();
     if (!embeddedMode_) chipName_ = chipListSelection_;
     fillJob(lookupChipIndex(chipName_));
-    window_.setMessage(setting(UiKey::ISPStartMSG));
+    showMessage(setting(UiKey::ISPStartMSG));
     window_.appendLog(setting(UiKey::ISPStartMSG));
     // Every mode marks the run busy until its result has been handled, ProgramOneTime
     // included: the worker owns the device table and the job until then.
@@ -111,13 +122,13 @@ void UpdateController::finishUpdate(const UpdateResult& result) {
     showResult(ok);
     window_.focus();
     busy_ = false;
-    if (exitPending_) window_.closeWindow(1);
+    if (exitPending_) closeAfterExit();
 }
 
 void UpdateController::showResult(bool ok) {
     const std::string& text = setting(ok ? UiKey::ISPSuccessMSG : UiKey::ISPFailMSG);
     window_.appendLog(text);
-    window_.setMessage(text);
+    showMessage(text);
     if (!ok) window_.setProgressColor(kRed);
     if (settings_.showMessageBox())
         window_.messageBox(text, setting(UiKey::ISPTitle), ok ? BoxStyle::Ok : BoxStyle::OkStop);

@@ -2,6 +2,7 @@
 #include "controller/update_controller.h"
 #include "image/embedded_package.h"
 #include "settings/settings_package.h"
+#include "settings/unreadable_setting_values.h"
 
 namespace kzisp {
 
@@ -24,7 +25,7 @@ bool UpdateController::startUp() {
     window_.applySkin(settings_);
     // Without the monitor nothing else would ever enable Start; with it, the first check
     // decides, and until then there is no device to start on.
-    window_.enableStart(!settings_.deviceChangeCheck());
+    setStartEnabled(!settings_.deviceChangeCheck());
     if (settings_.acPowerCheck() && !waitForMainsPower()) return false;
     deviceChanged(kDeviceArrival);
     return true;
@@ -51,11 +52,13 @@ void UpdateController::readSettingsPackage(std::span<const uint8_t> zip) {
     if (!tempFolder_.ensure(reason)) return;
     const SettingsPackageResult extracted = extractSettingsPackage(zip, tempFolder_.path());
     if (!extracted.extracted) return;
-    settings_ = loadUiSettings(extracted.paths.settingsFolder, extracted.paths.settingsFile);
+    const IniFile ini = IniFile::load(extracted.paths.settingsFile);
+    settings_ = loadUiSettings(extracted.paths.settingsFolder, ini);
     applySettingsTexts();
     specialDevices_ =
-        readSpecialDevices(extracted.paths.settingsFolder, extracted.paths.settingsFile, sink_,
-                           setting(UiKey::ISPTitle));
+        readSpecialDevices(extracted.paths.settingsFolder, ini, sink_, setting(UiKey::ISPTitle));
+    // A value with no number in it counts as 0 without a word from the reader: say so.
+    for (const std::string& note : unreadableSettingValues(ini)) window_.appendLog(note);
 }
 
 // The settings that are shown at once when read.
@@ -63,7 +66,7 @@ void UpdateController::applySettingsTexts() {
     window_.setTitle(setting(UiKey::ISPTitle));
     window_.setWarnings(setting(UiKey::ISPWarningMSG), setting(UiKey::ISPWarningMSG2));
     window_.setDeviceInfoButtonText(setting(UiKey::DeviceButtonString));
-    window_.setMessage(setting(UiKey::ISPProgramText));
+    showMessage(setting(UiKey::ISPProgramText));
 }
 
 bool UpdateController::waitForMainsPower() {
@@ -80,13 +83,18 @@ bool UpdateController::waitForMainsPower() {
 
 void UpdateController::requestExit() {
     if (exitPending_) return;
-    broadcaster_.broadcast(1, 0);
     // Closing under a running worker would free what it is using: the window ends when its
-    // result arrives, and keeps serving events until then.
+    // result arrives, and keeps serving events until then. Listeners hear "closed" only
+    // then, never while the chip is still being written.
     if (worker_.joinable()) {
         exitPending_ = true;
         return;
     }
+    closeAfterExit();
+}
+
+void UpdateController::closeAfterExit() {
+    broadcaster_.broadcast(1, 0);
     window_.closeWindow(1);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "hid/hid_device_table.h"
 #include "hid/locked_interfaces.h"
 #include "image/firmware_image.h"
+#include "image/image_load_result.h"
 #include "isp/isp_client.h"
 #include "settings/message_sink.h"
 #include "settings/special_devices.h"
@@ -133,13 +135,24 @@ class UpdateController {
     bool updateOrSearchBlocked() const { return busy_ || worker_.joinable(); }
     void applyControlState();
     bool waitForMainsPower();
+    // The exit buttons' end: tell the listeners, then close.
+    void closeAfterExit();
     bool checkPassword();
     bool findTargetDevice();
     void finishUpdate(const UpdateResult& result);
     bool readDeviceInfo();
     void checkPresence();
-    void loadQfwFile(uint32_t recordIndex);
-    void loadHexOrBinFile(uint32_t recordIndex);
+    // Start's button shows what the last check decided, and stays off while a device
+    // change waits for its check.
+    void setStartEnabled(bool enabled);
+    void applyStartEnabled();
+    // The message line; the controller is its only writer and remembers what it shows.
+    void showMessage(std::string_view text);
+    // Each reads the chosen file into `image` and returns its path once it has loaded.
+    std::optional<std::filesystem::path> loadQfwFile(const std::string& chip, FirmwareImage& image);
+    std::optional<std::filesystem::path> loadHexOrBinFile(uint32_t recordIndex,
+                                                          FirmwareImage& image);
+    void refuseFirmwareFile(const std::filesystem::path& path, const ImageLoadResult& result);
     void setReportSizeFor(uint32_t recordIndex);
     const ChipRecord* bootLoaderRecordFor(std::string_view chip) const;
     bool findSpecialDevice();
@@ -190,6 +203,9 @@ class UpdateController {
     bool fwUpdatedNotice_ = false;
     bool exitPending_ = false;
     int presenceChecksPending_ = 0;
+    bool startWanted_ = false;        // Start as the last decision left it
+    std::string message_;             // what the message line shows
+    std::string messageBeforeCheck_;  // the line before the first pending device change
     ControlState controls_;
     ControlState savedControls_;  // taken at Start, brought back by the result
     uint16_t foundVid_ = 0;

@@ -26,29 +26,35 @@ uint32_t HidDeviceTable::setReportSize(uint32_t payloadSize) {
     return expectedLength_;
 }
 
+std::vector<HidDeviceEntry> findMatchingDevices(HidBackend& backend, HidIds ids,
+                                                uint32_t expectedLength,
+                                                uint32_t& lastMatchVersion) {
+    std::vector<HidDeviceEntry> found;
+    for (const HidDeviceInfo& device : backend.enumerate()) {
+        if (device.vendorId != ids.vid || device.productId != ids.pid) continue;
+        // A device we may not open is no device to program; it does not count as a match.
+        if (!backend.open(device.path).handle) continue;
+        lastMatchVersion = device.version;
+        const ReportDescriptorResult parsed = parseReportDescriptor(device.reportDescriptor);
+        if (!parsed.ok()) continue;
+        const uint16_t length = parsed.summary->featureReportLength();
+        if (length != expectedLength || featureReportId(*parsed.summary) != 0) continue;
+        const auto ordinal = static_cast<uint32_t>(found.size());
+        found.push_back({ordinal, device, displaySerial(device), length});
+    }
+    return found;
+}
+
 bool HidDeviceTable::search(uint16_t vid, uint16_t pid) {
     count_ = 0;
     slots_.fill(HidDeviceEntry{});
     if (backend_ == nullptr) return false;
-    for (const HidDeviceInfo& device : backend_->enumerate()) consider(device, vid, pid);
-    return count_ > 0;
-}
-
-void HidDeviceTable::consider(const HidDeviceInfo& device, uint16_t vid, uint16_t pid) {
-    if (device.vendorId != vid || device.productId != pid) return;
-    // A device we may not open is no device to program; it does not count as a match.
-    if (!backend_->open(device.path).handle) return;
-    lastVersion_ = device.version;
-
-    const ReportDescriptorResult parsed = parseReportDescriptor(device.reportDescriptor);
-    if (!parsed.ok()) return;
-    const uint16_t length = parsed.summary->featureReportLength();
-    if (length != expectedLength_ || featureReportId(*parsed.summary) != 0) return;
-
+    const std::vector<HidDeviceEntry> found =
+        findMatchingDevices(*backend_, {vid, pid}, expectedLength_, lastVersion_);
     // A full table leaves the rest out: nothing is written past a slot.
-    if (count_ >= kSlotCount) return;
-    slots_[count_] = {count_, device, displaySerial(device), length};
-    ++count_;
+    count_ = static_cast<uint32_t>(std::min(found.size(), kSlotCount));
+    std::copy_n(found.begin(), count_, slots_.begin());
+    return count_ > 0;
 }
 
 HidOpenResult HidDeviceTable::openEntry(uint32_t entry, uint16_t& reportLength) {

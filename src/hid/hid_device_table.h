@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "hid/hid_backend.h"
 
@@ -26,6 +27,14 @@ struct HidDeviceEntry {
 // no serial, and the port still tells two of them apart for the user, names the socket
 // they can look at, and stays the same across the switch into the boot loader.
 std::string displaySerial(const HidDeviceInfo& device);
+
+// Every device present with `ids` that opens and whose feature reports are
+// `expectedLength` bytes long with report ID 0, in enumeration order, however many there
+// are: a gang takes them all. `lastMatchVersion` gets the version of the last device whose
+// IDs matched, stored or not, and is left alone when none did.
+std::vector<HidDeviceEntry> findMatchingDevices(HidBackend& backend, HidIds ids,
+                                                uint32_t expectedLength,
+                                                uint32_t& lastMatchVersion);
 
 class HidDeviceTable {
   public:
@@ -64,7 +73,6 @@ class HidDeviceTable {
     bool getFeature(uint32_t entry, std::span<uint8_t> out);
 
   private:
-    void consider(const HidDeviceInfo& device, uint16_t vid, uint16_t pid);
     HidOpenResult openEntry(uint32_t entry, uint16_t& reportLength);
 
     HidBackend* backend_;

@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "settings/ini_lines.h"
@@ -10,26 +11,27 @@ namespace kzisp {
 
 namespace {
 
-// Overflowing numbers stop at the int32 limits instead of wrapping into a wrong sign.
-int32_t leadingDecimal(std::string_view text) {
-    std::size_t at = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
-    int64_t value = 0;
-    constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        value = value * 10 + (text[at] - '0');
-        if (value > kCap) value = kCap;
-    }
-    if (negative) return static_cast<int32_t>(-value);
-    return static_cast<int32_t>(value == kCap ? kCap - 1 : value);
-}
+// The number reader copies the value into a buffer of 30 units before converting it.
+constexpr std::size_t kNumberBufferUnits = 30;
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return 99;
+}
+
+// Digits of `base` from `at` on, wrapping modulo 2^32; nullopt when there is none.
+std::optional<uint32_t> wrappingDigits(std::string_view text, std::size_t at, uint32_t base) {
+    uint32_t value = 0;
+    const std::size_t first = at;
+    for (; at < text.size(); ++at) {
+        const int digit = digitValue(text[at]);
+        if (digit >= static_cast<int>(base)) break;
+        value = value * base + static_cast<uint32_t>(digit);
+    }
+    if (at == first) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -58,8 +60,7 @@ IniFile IniFile::parse(std::string_view bytes) {
             if (reading) file.sections_.push_back(line.name);
             current = line.name;
         } else if (line.kind == IniLineKind::Key && reading) {
-            const std::size_t cut = utf8PrefixBytes(line.value, kProfileValueLimit);
-            file.entries_.push_back({current, line.name, line.value.substr(0, cut)});
+            file.entries_.push_back({current, line.name, line.value});
         }
     }
     return file;
@@ -76,12 +77,20 @@ const IniFile::Entry* IniFile::find(std::string_view section, std::string_view k
 
 std::string IniFile::readString(std::string_view section, std::string_view key) const {
     const Entry* entry = find(section, key);
-    return entry ? entry->value : std::string{};
+    return entry ? profileCopy(entry->value, kProfileValueLimit + 1) : std::string{};
 }
 
 int32_t IniFile::readInt(std::string_view section, std::string_view key) const {
+    return readIntIfNumber(section, key).value_or(0);
+}
+
+std::optional<int32_t> IniFile::readIntIfNumber(std::string_view section,
+                                                std::string_view key) const {
     const Entry* entry = find(section, key);
-    return entry ? leadingDecimal(entry->value) : 0;
+    if (entry == nullptr) return 0;
+    const std::string copied = profileCopy(entry->value, kNumberBufferUnits);
+    if (copied.empty()) return 0;  // the reader's default, as for an absent key
+    return profileInteger(copied);
 }
 
 bool IniFile::hasKey(std::string_view section, std::string_view key) const {
@@ -100,6 +109,52 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
         }
     }
     return out;
+}
+
+std::string profileCopy(std::string_view stored, std::size_t bufferUnits) {
+    if (bufferUnits == 0) return {};
+    const bool quoted = stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
+                        stored.back() == stored.front();
+    if (quoted) stored.remove_prefix(1);
+    // A value longer than the buffer needs no exact length: one unit past it tells.
+    const std::string utf16 =
+        utf8ToUtf16Le(stored.substr(0, utf8PrefixBytes(stored, bufferUnits + 1)));
+    const std::size_t rest = utf16.size() / 2;
+    std::size_t kept = std::min(rest, bufferUnits - 1);
+    if (quoted && rest <= bufferUnits && kept > 0) --kept;
+    return utf16LeToUtf8(std::string_view(utf16).substr(0, 2 * kept));
+}
+
+std::optional<int32_t> profileInteger(std::string_view text) {
+    std::size_t at = 0;
+    // Every control character counts as space here, not only the ones trimmed at reading.
+    while (at < text.size() && static_cast<uint8_t>(text[at]) <= ' ') ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    uint32_t base = 10;
+    if (text.size() - at >= 2 && text[at] == '0') {
+        const char prefix = text[at + 1];
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10) at += 2;
+    }
+    const std::optional<uint32_t> value = wrappingDigits(text, at, base);
+    if (!value) return std::nullopt;
+    return static_cast<int32_t>(negative ? 0u - *value : *value);
+}
+
+std::optional<int32_t> leadingNumber(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (text.size() - at >= 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        const std::optional<uint32_t> value = wrappingDigits(text, at + 2, 16);
+        if (!value) return std::nullopt;
+        return static_cast<int32_t>(*value);
+    }
+    const std::optional<uint32_t> value = wrappingDigits(text, at, 10);
+    if (!value) return std::nullopt;
+    return static_cast<int32_t>(negative ? 0u - *value : *value);
 }
 
 std::optional<int64_t> parseNumberText(std::string_view text) {

@@ -9,21 +9,8 @@ namespace {
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view kSpace = " \t";
-    const std::size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
-// One pair of surrounding double quotes is dropped, so a value can keep outer spaces.
-std::string_view unquote(std::string_view s) {
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
-    return s;
-}
-
 void classify(IniLine& line, std::string_view decoded) {
-    const std::string_view text = trim(decoded);
+    const std::string_view text = trimProfileSpace(decoded);
     if (text.empty()) {
         line.kind = IniLineKind::Blank;
     } else if (text.front() == ';') {
@@ -32,12 +19,13 @@ void classify(IniLine& line, std::string_view decoded) {
         // A header without its closing bracket still names the section with what follows.
         const std::size_t close = text.find(']');
         line.kind = IniLineKind::Section;
-        line.name = std::string(trim(
+        line.name = std::string(trimProfileSpace(
             text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     } else if (const std::size_t eq = text.find('='); eq != std::string_view::npos && eq > 0) {
         line.kind = IniLineKind::Key;
-        line.name = std::string(trim(text.substr(0, eq)));
-        line.value = std::string(unquote(trim(text.substr(eq + 1))));
+        line.name = std::string(trimProfileSpace(text.substr(0, eq)));
+        // Quotes stay: the reader drops them as it copies, where its buffer size matters.
+        line.value = std::string(trimProfileSpace(text.substr(eq + 1)));
         if (line.name.empty()) line.kind = IniLineKind::Other;
     } else {
         line.kind = IniLineKind::Other;
@@ -60,6 +48,18 @@ std::string decode(std::string_view raw, IniEncoding encoding) {
 }
 
 }  // namespace
+
+bool isProfileSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1A';
+}
+
+std::string_view trimProfileSpace(std::string_view s) {
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && isProfileSpace(s[first])) ++first;
+    while (last > first && isProfileSpace(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
 
 bool sameProfileName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

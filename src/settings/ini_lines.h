@@ -20,7 +20,7 @@ struct IniLine {
     std::size_t next = 0;   // first byte after the line end
     IniLineKind kind = IniLineKind::Blank;
     std::string name;   // section or key name, trimmed, UTF-8
-    std::string value;  // key value, trimmed and unquoted, UTF-8, not yet cut
+    std::string value;  // key value, trimmed, UTF-8, quotes kept, not yet cut
 };
 
 struct IniText {
@@ -35,5 +35,10 @@ IniText splitIniText(std::string_view bytes);
 
 // ASCII case-insensitive comparison, as profile names are compared.
 bool sameProfileName(std::string_view a, std::string_view b);
+
+// What the profile reader strips around names and values: space, tab to carriage return,
+// and the old end-of-file mark 0x1A. A no-break space or any other Unicode space stays.
+bool isProfileSpace(char c);
+std::string_view trimProfileSpace(std::string_view s);
 
 }  // namespace kzisp

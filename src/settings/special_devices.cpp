@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::string_view kQfwLoadFailed = "Load QFW File Failed!!";
 constexpr std::string_view kErrorCaption = "Error";
-// A Count of millions would fill memory with empty entries that can never match a
-// device; no real package names anywhere near this many.
-constexpr int32_t kMaxSpecialDevices = 1024;
 
 std::string codeSecurityMessage(const SpecialDevice& entry) {
     return "The code security setting of special VID " + entry.vid + ", PID " + entry.pid +

@@ -31,6 +31,10 @@ struct SpecialDevice {
 // In section order, SpecialPID0 first.
 using SpecialDeviceList = std::vector<SpecialDevice>;
 
+// The most entries read: a Count of millions would fill memory with empty entries that can
+// never match a device; no real package names anywhere near this many.
+inline constexpr int32_t kMaxSpecialDevices = 1024;
+
 // `settingsFolder`/FWFiles/`fwName`, each part found without regard to case (the exact
 // spelling first). A name that is empty, absolute or climbs out with ".." gives an empty
 // path, so a package cannot point the loader at files outside it.

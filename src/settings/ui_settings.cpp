@@ -88,7 +88,7 @@ bool UiSettings::closesAfter(bool success) const {
 }
 
 int64_t UiSettings::curVersion() const {
-    return parseNumberText(textOf(UiKey::CurVersion)).value_or(0);
+    return static_cast<uint32_t>(leadingNumber(textOf(UiKey::CurVersion)).value_or(0));
 }
 
 UiSettings startupUiSettings() {
@@ -118,7 +118,10 @@ std::array<SkinBitmap, kSkinFaceCount> findSkinBitmaps(
 
 UiSettings loadUiSettings(const std::filesystem::path& settingsFolder,
                           const std::filesystem::path& settingsFile) {
-    const IniFile ini = IniFile::load(settingsFile);
+    return loadUiSettings(settingsFolder, IniFile::load(settingsFile));
+}
+
+UiSettings loadUiSettings(const std::filesystem::path& settingsFolder, const IniFile& ini) {
     UiSettings settings;
     for (const UiKeyInfo& info : kKeys) {
         const auto i = static_cast<std::size_t>(info.key);

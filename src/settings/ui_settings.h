@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/ini_file.h"
+
 namespace kzisp {
 
 // Every key of section "UISettings", in the order the file is read.
@@ -98,7 +100,10 @@ struct UiSettings {
     // With ProgramOneTime on: whether the program closes after a result of this kind
     // (CloseSetting 0 both, 1 success only, 2 failure only, anything else never).
     bool closesAfter(bool success) const;
-    int64_t curVersion() const;  // "0x" prefix hexadecimal, else decimal; 0 when no number
+    // The number at the start of the text (leadingNumber: hexadecimal after "0x", decimal
+    // otherwise, "0x0109 (v1.09)" is 265), 0 when there is none; taken as an unsigned
+    // 32-bit value, as the device check compares it.
+    int64_t curVersion() const;
     bool acPowerCheck() const { return numberOf(UiKey::ACPowerCheck) == 1; }
     bool checkBootLoaderId() const { return numberOf(UiKey::CheckBootLoaderID) != 0; }
     bool deviceChangeCheck() const { return numberOf(UiKey::DeviceChangeCheck) != 0; }
@@ -114,6 +119,7 @@ UiSettings startupUiSettings();
 // names matched without regard to case.
 UiSettings loadUiSettings(const std::filesystem::path& settingsFolder,
                           const std::filesystem::path& settingsFile);
+UiSettings loadUiSettings(const std::filesystem::path& settingsFolder, const IniFile& settingsFile);
 
 std::array<SkinBitmap, kSkinFaceCount> findSkinBitmaps(const std::filesystem::path& settingsFolder);
 

@@ -12,15 +12,9 @@ namespace kzisp {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // A line break or NUL would split the line or cut the text short when read back.
-bool validate(std::string_view section, std::string_view key, std::string_view value,
-              std::string& error) {
+bool validText(std::string_view section, std::string_view key, std::string_view value,
+               std::string& error) {
     for (const std::string_view text : {section, key, value}) {
         if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
             error = "a profile name or value contains a line break or NUL";
@@ -31,6 +25,10 @@ bool validate(std::string_view section, std::string_view key, std::string_view v
             return false;
         }
     }
+    return true;
+}
+
+bool validNames(std::string_view section, std::string_view key, std::string& error) {
     if (section.find(']') != std::string_view::npos) {
         error = "the section name contains ']'";
         return false;
@@ -42,12 +40,13 @@ bool validate(std::string_view section, std::string_view key, std::string_view v
     return true;
 }
 
-// Outer spaces or an outer pair of quotes would be dropped by the reader; quoting keeps them.
+// Outer spaces or an outer pair of quotes (single or double) would be dropped by the
+// reader; quoting keeps them.
 std::string keyLine(std::string_view key, std::string_view value) {
-    const bool quote =
-        !value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' ||
-                           value.back() == '\t' ||
-                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    const bool quotedPair = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                            value.back() == value.front();
+    const bool quote = !value.empty() && (isProfileSpace(value.front()) ||
+                                          isProfileSpace(value.back()) || quotedPair);
     std::string line(key);
     line += '=';
     if (quote) line += '"';
@@ -118,9 +117,11 @@ class ProfileEdit {
 
 bool writeProfileString(const std::filesystem::path& path, std::string_view section,
                         std::string_view key, std::string_view value, std::string& error) {
-    section = trimmed(section);
-    key = trimmed(key);
-    if (!validate(section, key, value, error)) return false;
+    // Line breaks are looked for before trimming, which would drop them from the ends.
+    if (!validText(section, key, value, error)) return false;
+    section = trimProfileSpace(section);
+    key = trimProfileSpace(key);
+    if (!validNames(section, key, error)) return false;
     std::string bytes;
     const ProfileRead read = readProfileFile(path, bytes);
     if (read == ProfileRead::Unreadable || read == ProfileRead::TooLarge) {

@@ -81,7 +81,7 @@ TEST(CheckSettingsCommand, WarnsAboutWhatTheUpdaterWouldIgnore) {
     TempBaseOverride temp(scratch.path());
     const std::string ini =
         "[UISettings]\nISPTitle=T\nACPowerCheck=2\nCloseSetting=5\nCheckDeviceCmd=AA55XYZ\n"
-        "CurVersion=v1\nFontName=Arial\nISPFailMSG=" +
+        "CurVersion=v1\nISPMSGFontColorB=blue\nFontName=Arial\nISPFailMSG=" +
         std::string(260, 'f') +
         "\n"
         "[Other]\nShowMessageBox=1\n"
@@ -95,8 +95,10 @@ TEST(CheckSettingsCommand, WarnsAboutWhatTheUpdaterWouldIgnore) {
     for (const char* expected :
          {"ACPowerCheck=2 counts as off", "CloseSetting=5 is outside 0-3",
           "CheckDeviceCmd \"AA55XYZ\" is not 16 hexadecimal digits",
-          "CurVersion \"v1\" is no number", "[UISettings] FontName is not read",
-          "[Other] ShowMessageBox is not read", "ISPFailMSG is 259 characters or longer",
+          "[UISettings] CurVersion \"v1\" is no number; 0 was taken.",
+          "[UISettings] ISPMSGFontColorB \"blue\" is no number; 0 was taken.",
+          "[UISettings] FontName is not read", "[Other] ShowMessageBox is not read",
+          "ISPFailMSG is 259 characters or longer",
           "The code security setting of special VID 0x1111, PID 0x2222 is wrong.",
           "FWType \"qfw\" is neither QFW nor HEX",
           "Special VID 0x3333, PID 0x4444: firmware "
@@ -105,6 +107,25 @@ TEST(CheckSettingsCommand, WarnsAboutWhatTheUpdaterWouldIgnore) {
         EXPECT_THAT(run.out, HasSubstr(expected));
     EXPECT_THAT(run.out, HasSubstr("Background.bmp  found    settings/image/BACKGROUND.bmp"));
     EXPECT_THAT(run.out, Not(HasSubstr("Background.bmp is missing")));
+}
+
+TEST(CheckSettingsCommand, ShowsValuesAsTheProfileFunctionsReadThem) {
+    ScratchFolder scratch("check-settings-profile");
+    TempBaseOverride temp(scratch.path());
+    const std::string ini =
+        "[UISettings]\nISPTitle='Firmware Update'\nProgramOneTime=1\nCurVersion=0x0109 (v1.09)\n"
+        "ISPMSGFontColorB=0x10\nISPMSGFontColorR=\"215\"\n"
+        "[SpecialPID]\nCount=0x1\n[SpecialPID0]\nVID='0x3333'\nPID=0x4444\nCodeSecurity=0x2\n";
+    writeZip(scratch.file("pkg.zip"), {{"Settings/UISettings.ini", utf16Ini(ini), 0, {}, {}}});
+    const CliRun run = runKzispCli({"check-settings", scratch.file("pkg.zip")});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    for (const char* expected :
+         {"  ISPTitle                 \"Firmware Update\"\n", "  ISPMSGFontColorB         16\n",
+          "message colour RGB(215,0,16)", "CurVersion 265",
+          "Special devices: 1 in the list ([SpecialPID] Count=1)",
+          "VID 0x3333, PID 0x4444, chip , type , code security 2"})
+        EXPECT_THAT(run.out, HasSubstr(expected));
+    EXPECT_THAT(run.out, Not(HasSubstr("is no number")));
 }
 
 TEST(CheckSettingsCommand, FindsSpecialFirmwareWhateverItsCase) {

@@ -102,6 +102,25 @@ TEST(FlashAll, EveryDeviceUpdatedExitsZeroWithOneLinePerDeviceAndStage) {
         EXPECT_THAT(r.err, HasSubstr(line));
 }
 
+// More devices than the window's device list holds: a gang leaves none of them out.
+TEST(FlashAll, SixteenDevicesAreAllUpdated) {
+    std::string simulate = "KZR3011x:fast";
+    for (int i = 1; i < 16; ++i) simulate += ";KZR3011x:fast";
+    const CliRun r =
+        runKzispCli({"flash", "--chip", "KZR3011x", "--file", examplePath("kzr3011x.hex"),
+                     "--simulate", simulate, "--all", "--json"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("{\"summary\":{\"devices\":16,\"updated\":16,\"failed\":0"));
+    std::set<std::string> ids;
+    for (const std::string& line : splitLines(r.out)) {
+        const std::size_t at = line.find("\"id\":\"");
+        if (line.find("\"outcome\":\"success\"") == std::string::npos || at == std::string::npos)
+            continue;
+        ids.insert(line.substr(at, line.find('"', at + 6) - at));
+    }
+    EXPECT_EQ(ids.size(), 16u) << r.out;
+}
+
 TEST(FlashCount, ProgramsTheFirstNOrNoneWhenTooFewArrive) {
     const CliRun two = runKzispCli(
         flashArgs("KZM30220:fast;KZM30220:fast;KZM30220:fast", {"--count", "2", "--json"}));

@@ -3,6 +3,7 @@
 // and pump() runs what the worker posted.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -197,18 +198,35 @@ class FakeWindow final : public WindowPort {
         posted_.push_back(std::move(task));
         cv_.notify_all();
     }
-    // Timers wait until runTimers(); their delays are recorded.
+    // Timers run on the window's own virtual clock: they wait until advanceMs() reaches
+    // them, or runTimers() lets them all expire. Their delays are recorded.
     void runAfter(int ms, std::function<void()> task) override {
         calls.emplace_back("runAfter");
         timerDelays.push_back(ms);
-        timers_.push_back(std::move(task));
+        timers_.push_back({nowMs_ + ms, std::move(task)});
     }
-    // Lets every pending timer expire, in the order they were set.
+    // Moves the window's clock on by `ms`, running each timer that falls due on the way,
+    // earliest first (in the order they were set when due together).
+    void advanceMs(int ms) {
+        const int64_t until = nowMs_ + ms;
+        for (;;) {
+            auto next =
+                std::min_element(timers_.begin(), timers_.end(),
+                                 [](const auto& a, const auto& b) { return a.due < b.due; });
+            if (next == timers_.end() || next->due > until) break;
+            nowMs_ = next->due;
+            std::function<void()> task = std::move(next->task);
+            timers_.erase(next);
+            task();
+        }
+        nowMs_ = until;
+    }
     void runTimers() {
         while (!timers_.empty()) {
-            std::function<void()> task = std::move(timers_.front());
-            timers_.pop_front();
-            task();
+            const auto last =
+                std::max_element(timers_.begin(), timers_.end(),
+                                 [](const auto& a, const auto& b) { return a.due < b.due; });
+            advanceMs(static_cast<int>(last->due - nowMs_));
         }
     }
     std::size_t pendingTimers() const { return timers_.size(); }
@@ -300,7 +318,12 @@ class FakeWindow final : public WindowPort {
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> posted_;
-    std::deque<std::function<void()>> timers_;  // UI thread only
+    struct Timer {
+        int64_t due;
+        std::function<void()> task;
+    };
+    std::deque<Timer> timers_;  // UI thread only
+    int64_t nowMs_ = 0;
     std::vector<int> progress_;
     std::vector<std::string> stages_;
     std::vector<std::string> workerBoxes_;

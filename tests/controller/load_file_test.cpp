@@ -1,6 +1,7 @@
 // The Load File flows: chip list, file chooser, readers and the controls they change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -50,14 +51,19 @@ TEST_F(LoadFile, QfwNamingTheChipLoads) {
     EXPECT_TRUE(h.window.boxes.empty());
 }
 
+// Nothing changes, the chip included: with firmware loaded for one chip, choosing another
+// and a file that names neither must not leave that firmware aimed at the other chip.
 TEST_F(LoadFile, QfwForAnotherChipIsIgnoredSilently) {
+    const fs::path good = h.base / "good.QFW";
+    writeFile(good, qfw("KZM30220", "\x11"));
+    load("KZM30220", good);
     const fs::path file = h.base / "other.QFW";
-    writeFile(file, qfw("KZM30880D", "\x11"));
+    writeFile(file, qfw("KZM30880D", "\x22"));
     const ControlState before = c().controls();
-    load("KZM30220", file);
-    EXPECT_EQ(c().chipName(), "KZM30220");  // taken before the file was chosen
+    load("KZM30550", file);
+    EXPECT_EQ(c().chipName(), "KZM30220");
     EXPECT_EQ(c().controls(), before);
-    EXPECT_EQ(c().image().data[0], 0x00);
+    EXPECT_EQ(c().image().data[0], 0x11);
     EXPECT_TRUE(h.window.boxes.empty());
 }
 
@@ -76,6 +82,63 @@ TEST_F(LoadFile, CancelledOrUnreadableQfwClearsTheLoadedMark) {
     EXPECT_FALSE(c().controls().imageLoaded);
     EXPECT_EQ(h.window.boxes.size(), 1u);
     EXPECT_FALSE(h.window.controls.rollingCodeEnabled);
+}
+
+// A file the reader refuses is never programmed: its reason is shown, the firmware and chip
+// of the last good load stay as they were, and Start refuses while no firmware is loaded
+// (a blank image would otherwise be written and reported as a success).
+TEST(LoadFileRefused, ShowsTheReasonAndStartProgramsNothing) {
+    const struct {
+        const char* chip;
+        const char* file;
+        std::string content;
+        const char* reason;
+    } cases[] = {
+        {"KZM30220", "short.QFW", "KZM30220", "short.QFW: "},
+        {"KZR3011x", "tool.hex", "; exported by tool\n:0400100001020304E2\n", "line 1"},
+        {"KZR3055x", "tool.hex", "; exported by tool\n:0400100001020304E2\n", "line 1"},
+        {"KZR3055x", "bad.hex", ":0400100001020304E2\n:04001000zz\n", "line 2"},
+        {"KZR3011x", "empty.bin", "", "empty.bin: the file is empty"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.chip) + " " + k.file);
+        ScenarioHarness h(k.chip);
+        UpdateController& c = h.startUp();
+        ASSERT_FALSE(c.embeddedMode());
+        const fs::path file = h.base / k.file;
+        writeFile(file, k.content);
+        h.window.chipListAnswers = {k.chip};
+        h.window.fileAnswers = {file};
+        c.loadFirmware();
+        ASSERT_EQ(h.window.boxes.size(), 1u);
+        EXPECT_NE(h.window.boxes[0].text.find(k.reason), std::string::npos)
+            << h.window.boxes[0].text;
+        EXPECT_FALSE(c.controls().imageLoaded);
+        EXPECT_EQ(c.chipName(), "");
+
+        h.window.boxes.clear();
+        c.startUpdate();
+        EXPECT_FALSE(c.updateRunning());
+        EXPECT_TRUE(h.chip.device->exchangeLog().empty()) << "the chip was written to";
+        ASSERT_EQ(h.window.boxes.size(), 1u);
+        EXPECT_NE(h.window.boxes[0].text.find("No firmware is loaded"), std::string::npos);
+        EXPECT_EQ(std::count(h.window.log.begin(), h.window.log.end(), "Program successfully"), 0);
+    }
+}
+
+TEST_F(LoadFile, RefusedFileKeepsTheFirmwareOfTheLastGoodLoad) {
+    const fs::path good = h.base / "good.hex";
+    writeFile(good, ":0400100001020304E2\n");
+    load("KZR3011x", good);
+    ASSERT_TRUE(c().controls().imageLoaded);
+    const fs::path bad = h.base / "bad.hex";
+    writeFile(bad, ":0400100005060708D2\nnot a record\n");
+    load("KZR3055x", bad);
+    EXPECT_EQ(h.window.boxes.size(), 1u);
+    EXPECT_EQ(c().chipName(), "KZR3011x");
+    EXPECT_EQ(c().image().data[0x10], 0x01) << "the refused file's first record was kept";
+    EXPECT_EQ(c().image().data[0], 0xFF);
+    EXPECT_FALSE(c().controls().imageLoaded);
 }
 
 TEST_F(LoadFile, ChipListCancelledChangesNothing) {

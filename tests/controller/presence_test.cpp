@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "controller/scenario_harness.h"
+#include "sim/sim_attach.h"
 
 namespace kzisp::test {
 namespace {
@@ -46,15 +47,17 @@ TEST(ControllerPresence, StateTableAfterACheck) {
         if (k.before == Before::OneUpdate) {
             ASSERT_TRUE(h.runUpdate());
         }
-        h.window.controls.startEnabled.reset();
-        h.window.controls.message = "prev";
+        const bool startBefore = h.window.startEnabled();
+        const std::string messageBefore = h.window.controls.message;
         h.window.timerDelays.clear();
 
         c.deviceChanged(kDeviceRemoval);
         EXPECT_EQ(h.window.timerDelays, std::vector<int>{3000});
+        EXPECT_FALSE(h.window.startEnabled()) << "Start stays usable while the device settles";
         h.window.runTimers();
-        EXPECT_EQ(h.window.controls.startEnabled, k.start);
-        EXPECT_EQ(h.window.controls.message, k.message);
+        EXPECT_EQ(h.window.startEnabled(), k.start.value_or(startBefore));
+        EXPECT_EQ(h.window.controls.message,
+                  std::string(k.message) == "prev" ? messageBefore : k.message);
     }
 }
 
@@ -116,15 +119,69 @@ TEST(ControllerPresence, ChecksRunInOrderAndNeverUnderAWorker) {
     ScenarioHarness busy;
     busy.embed(kTexts);
     UpdateController& b = busy.startUp();
-    b.deviceChanged(kDeviceArrival);
     busy.window.holdWorker();
     b.startUpdate();
     ASSERT_TRUE(busy.window.waitUntilWorkerHeld());
     const int searches = busy.chip.backend.enumerateCount();
-    busy.window.runTimers();
+    busy.window.calls.clear();
+    b.deviceChanged(kDeviceArrival);
+    EXPECT_EQ(busy.window.pendingTimers(), 0u);
+    EXPECT_TRUE(busy.window.calls.empty()) << testing::PrintToString(busy.window.calls);
     EXPECT_EQ(busy.chip.backend.enumerateCount(), searches);
     busy.window.releaseWorker();
     ASSERT_TRUE(busy.window.pumpOne());
+}
+
+// Until a device change has been checked, Start acts on nothing: the device that needed the
+// update may have been swapped for one that already has it, and would be programmed again.
+TEST(ControllerPresence, StartWaitsUntilTheCheckOfADeviceChangeHasDecided) {
+    for (const uint32_t event : {kDeviceArrival, kDeviceRemoval}) {
+        for (const int pressAtMs : {0, 1000, 2900}) {
+            SCOPED_TRACE(testing::Message() << "event " << event << ", Start at " << pressAtMs);
+            ScenarioHarness h("KZM30220:version=0x0100");
+            h.embed(std::string(kTexts) + "ProgramOneTime=1\r\nCurVersion=0x0109\r\n");
+            UpdateController& c = h.startUp();
+            ASSERT_TRUE(h.window.startEnabled()) << "the first device needs the update";
+            h.window.controls.message = "C";
+
+            h.chip.backend.detachAll();
+            SimConfig updated = h.chip.config;
+            updated.userVersion = 0x0109;
+            const SimAttachment now = attachSimulatedDevice(h.chip.backend, updated, &h.chip.clock);
+            c.deviceChanged(event);
+            EXPECT_FALSE(h.window.startEnabled());
+            EXPECT_NE(h.window.controls.message, "C") << "the line still says connected";
+
+            h.window.advanceMs(pressAtMs);
+            EXPECT_FALSE(h.window.startEnabled());
+            c.startUpdate();  // as the window's Enter key or a click that raced the disable
+            EXPECT_FALSE(c.updateRunning());
+            EXPECT_FALSE(c.programmedOnce());
+
+            h.window.advanceMs(3000 - pressAtMs);
+            EXPECT_EQ(c.presenceChecksPending(), 0);
+            EXPECT_EQ(h.window.controls.message, "U");
+            EXPECT_FALSE(h.window.startEnabled());
+            EXPECT_TRUE(now.device->exchangeLog().empty()) << "the updated device was written to";
+        }
+    }
+}
+
+// Several changes in a row: Start stays off until the last of their checks has decided.
+TEST(ControllerPresence, StartStaysOffUntilTheLastPendingCheck) {
+    ScenarioHarness h;
+    h.embed(kTexts);
+    UpdateController& c = h.startUp();
+    ASSERT_TRUE(h.window.startEnabled());
+    c.deviceChanged(kDeviceRemoval);
+    h.window.advanceMs(2000);
+    c.deviceChanged(kDeviceArrival);
+    h.window.advanceMs(1500);  // the first check has run, the second waits
+    EXPECT_EQ(c.presenceChecksPending(), 1);
+    EXPECT_EQ(h.window.controls.message, "C");
+    EXPECT_FALSE(h.window.startEnabled());
+    h.window.advanceMs(1500);
+    EXPECT_TRUE(h.window.startEnabled());
 }
 
 TEST(ControllerDeviceInfo, SendsTheRequestAndShowsVidPidAndRev) {

@@ -1,6 +1,8 @@
 // Start-up, exit and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controller/scenario_harness.h"
 
 namespace kzisp::test {
@@ -66,6 +68,35 @@ TEST(ControllerStartup, MainsPowerCheckRepeatsOnOkAndEndsOnCancel) {
     }
 }
 
+// The device reports version 0x0100. CurVersion is read as the platform's conversion reads
+// it, and a value it cannot read at all is named in the log rather than taken silently.
+TEST(ControllerStartup, CurVersionIsItsLeadingNumberAndAnUnreadableOneIsLogged) {
+    const struct {
+        const char* version;
+        bool start;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"0x0101 (v1.01)", true, {}},
+        {"'0x0101'", true, {}},
+        {"0x0100 (v1.00)", false, {}},
+        {"v1.01",
+         false,
+         {"[UISettings] CurVersion \"v1.01\" is no number; 0 was taken, so every device counts "
+          "as already updated and Start stays disabled."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ScenarioHarness h;
+        h.embed(
+            "DeviceChangeCheck=1\r\nProgramOneTime=1\r\nISPFWUpdatedMsg=Up to date\r\n"
+            "CurVersion=" +
+            std::string(c.version) + "\r\n");
+        h.startUp();
+        EXPECT_EQ(h.window.startEnabled(), c.start);
+        EXPECT_EQ(h.window.log, c.log);
+    }
+}
+
 TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
     ScenarioHarness h;
     h.embed("ISPTitle=T\r\n");
@@ -78,19 +109,32 @@ TEST(ControllerStartup, ShutdownRemovesTheExtractedFolderButKeepsTheZip) {
     EXPECT_TRUE(c.specialDevices().empty());
 }
 
-TEST(ControllerStartup, ExitBroadcastsOnceAndWaitsForARunningUpdate) {
-    ScenarioHarness h;
-    h.embed("");
-    UpdateController& c = h.startUp();
-    c.startUpdate();
-    ASSERT_TRUE(c.updateRunning());
-    c.requestExit();
-    c.requestExit();
-    EXPECT_TRUE(h.window.endCodes.empty());
-    EXPECT_TRUE(c.exitPending());
-    ASSERT_TRUE(h.window.pumpOne());
-    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
-    EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+// Exit during an update: the window waits for the result, and only then tells the listeners
+// it has closed, after every status the run broadcast (the 64-byte family sends its result).
+TEST(ControllerStartup, ExitBroadcastsOnceWhenTheWindowReallyCloses) {
+    for (const char* chip : {"KZM30220", "KZR31100"}) {
+        SCOPED_TRACE(chip);
+        ScenarioHarness h(chip);
+        h.embed("");
+        UpdateController& c = h.startUp();
+        c.startUpdate();
+        ASSERT_TRUE(c.updateRunning());
+        c.requestExit();
+        c.requestExit();
+        EXPECT_TRUE(h.window.endCodes.empty());
+        EXPECT_TRUE(c.exitPending());
+        const auto closed = std::pair<uint32_t, uint32_t>{1, 0};
+        const auto heard = h.broadcaster.calls();
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), closed), 0)
+            << "\"closed\" was sent while the chip was being written";
+        // The result is handled on this thread: until then the window has not closed.
+        ASSERT_TRUE(h.window.pumpOne());
+        EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+        const auto all = h.broadcaster.calls();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), closed) << testing::PrintToString(all);
+        EXPECT_EQ(std::count(all.begin(), all.end(), closed), 1) << testing::PrintToString(all);
+    }
 }
 
 TEST(ControllerStartup, ExitWhenIdleEndsAtOnce) {

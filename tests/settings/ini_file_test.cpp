@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+#include "profile_value_cases.h"
+#include "settings/utf16.h"
+
 namespace kzisp {
 namespace {
 
@@ -97,28 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{"Utf16Lf", u16(kSample), IniEncoding::Utf16Le}),
     [](const testing::TestParamInfo<EncodingCase>& param) { return param.param.name; });
 
-TEST(IniRead, NumbersAsTheProfileNumberReaderTakesThem) {
-    const struct {
-        const char* text;
-        int32_t value;
-    } cases[] = {
-        {"12abc", 12},
-        {"abc", 0},
-        {"-5", -5},
-        {"+7", 7},
-        {"-", 0},
-        {"0x10", 0},
-        {"  0019 ", 19},
-        {"2147483647", INT_MAX},
-        {"2147483648", INT_MAX},
-        {"99999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN},
-        {"-99999999999999999999", INT_MIN},
-    };
-    for (const auto& c : cases) {
-        const IniFile ini = IniFile::parse(std::string("[S]\nk=") + c.text + "\n");
-        EXPECT_EQ(ini.readInt("S", "k"), c.value) << c.text;
+// The table holds wine's readings (the Windows suite compares them with the profile
+// functions themselves); each value is read from a file of both encodings.
+TEST(IniRead, ValuesReadAsTheProfileFunctionsReadThem) {
+    for (const test::ProfileValueCase& c : test::profileValueCases()) {
+        SCOPED_TRACE("stored value [" + c.stored + "]");
+        const std::string line = "[S]\r\nk=" + c.stored + "\r\n";
+        for (const std::string& bytes : {line, "\xFF\xFE" + utf8ToUtf16Le(line)}) {
+            const IniFile ini = IniFile::parse(bytes);
+            EXPECT_EQ(ini.readString("S", "k"), c.text);
+            EXPECT_EQ(ini.readInt("S", "k"), c.number);
+            EXPECT_EQ(leadingNumber(ini.readString("S", "k")), c.leading);
+        }
     }
+}
+
+TEST(IniRead, AValueWithoutADigitIsToldApartFromZero) {
+    const IniFile ini = IniFile::parse("[S]\nzero=0\nword=blue\nempty=\nquotes=''\nbare=0x\n");
+    EXPECT_EQ(ini.readIntIfNumber("S", "zero"), 0);
+    EXPECT_EQ(ini.readIntIfNumber("S", "word"), std::nullopt);
+    EXPECT_EQ(ini.readIntIfNumber("S", "bare"), std::nullopt);
+    // Nothing to read is the reader's default, as an absent key.
+    EXPECT_EQ(ini.readIntIfNumber("S", "empty"), 0);
+    EXPECT_EQ(ini.readIntIfNumber("S", "quotes"), 0);
+    EXPECT_EQ(ini.readIntIfNumber("S", "absent"), 0);
 }
 
 TEST(IniRead, NumberTextTakesHexOnlyAfterThePrefix) {
@@ -273,6 +278,10 @@ const WriteCase kWriteCases[] = {
      "[S]\nK=9\nk=2\n[s]\nk=3\n"},
     {"QuotesAValueWhoseSpacesWouldBeLost", "[S]\r\nk=1\r\n", "S", "k", " a ",
      "[S]\r\nk=\" a \"\r\n"},
+    {"QuotesAValueWhoseQuotesWouldBeLost", "[S]\r\nk=1\r\n", "S", "k", "'a'",
+     "[S]\r\nk=\"'a'\"\r\n"},
+    {"QuotesAValueWhoseOtherSpacesWouldBeLost", "[S]\r\nk=1\r\n", "S", "k", "a\v",
+     "[S]\r\nk=\"a\v\"\r\n"},
 };
 
 TEST_F(ProfileWriteTest, KeepsEveryOtherLineInBothEncodings) {

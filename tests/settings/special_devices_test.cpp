@@ -74,6 +74,26 @@ TEST(ReadSpecialDevices, NegativeCodeSecurityIsWrongToo) {
     EXPECT_EQ(sink.shown[0].text, "The code security setting of special VID , PID  is wrong.");
 }
 
+// As the profile functions read them: numbers after "0x" are hexadecimal, texts lose one
+// pair of quotes of either kind.
+TEST(ReadSpecialDevices, NumbersAndTextsReadAsTheProfileFunctionsReadThem) {
+    RecordingMessageSink sink;
+    const SpecialDeviceList list = readList(
+        "[SpecialPID]\nCount=0x2\n"
+        "[SpecialPID0]\nVID='0x0C45'\nPID=\"0x7401\"\nChipName='KZR3011x'\nFWType='HEX'\n"
+        "CodeSecurity=0x2\n"
+        "[SpecialPID1]\nVID=0x1\nCodeSecurity='1'\n",
+        sink);
+    EXPECT_TRUE(sink.shown.empty());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].vid, "0x0C45");
+    EXPECT_EQ(list[0].pid, "0x7401");
+    EXPECT_EQ(list[0].chipName, "KZR3011x");
+    EXPECT_EQ(list[0].firmwareType, "HEX");
+    EXPECT_EQ(list[0].codeSecurity, 2);
+    EXPECT_EQ(list[1].codeSecurity, 1);
+}
+
 TEST(ReadSpecialDevices, AHugeCountDoesNotFillMemory) {
     RecordingMessageSink sink;
     EXPECT_EQ(readList("[SpecialPID]\nCount=2000000000\n", sink).size(), 1024u);

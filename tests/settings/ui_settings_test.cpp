@@ -64,12 +64,28 @@ TEST_F(UiSettingsTest, DerivedValues) {
         {"CurVersion=0x0109", 265, false, {}},
         {"CurVersion=265", 265, false, {}},
         {"CurVersion=junk", 0, false, {}},
+        // The leading number, as the text conversion takes it; "0X" is hexadecimal there.
+        {"CurVersion=0x0109 (v1.09)", 265, false, {}},
+        {"CurVersion=0X0109", 265, false, {}},
+        {"CurVersion=265 (v1.09)", 265, false, {}},
+        {"CurVersion='0x0109'", 265, false, {}},
+        {"CurVersion=v1.09", 0, false, {}},
+        // Compared unsigned with the device's version: no device is at or above it.
+        {"CurVersion=-1", 0xFFFFFFFF, false, {}},
+        {"CurVersion=0x100000109", 265, false, {}},
         {"ACPowerCheck=1", 0, true, {}},
         {"ACPowerCheck=2", 0, false, {}},
         {"ACPowerCheck=-1", 0, false, {}},
         {"ISPMSGFontColorR=300", 0, false, {44, 0, 0}},
         {"ISPMSGFontColorG=-1", 0, false, {0, 255, 0}},
         {"ISPMSGFontColorB=256", 0, false, {0, 0, 0}},
+        // Number keys as the profile number reader takes them.
+        {"ISPMSGFontColorB=0x10", 0, false, {0, 0, 16}},
+        {"ISPMSGFontColorR='215'", 0, false, {215, 0, 0}},
+        {"ISPMSGFontColorG=0xD7 (light)", 0, false, {0, 215, 0}},
+        {"ACPowerCheck=0x1", 0, true, {}},
+        {"ACPowerCheck=\"1\"", 0, true, {}},
+        {"ACPowerCheck=4294967297", 0, true, {}},
     };
     for (const Case& c : cases) {
         const UiSettings s = load(std::string(c.line) + "\n");
@@ -91,6 +107,16 @@ TEST_F(UiSettingsTest, CloseSettingDecidesWhenTheProgramCloses) {
         EXPECT_EQ(s.closesAfter(true), c.afterSuccess) << c.setting;
         EXPECT_EQ(s.closesAfter(false), c.afterFailure) << c.setting;
     }
+}
+
+TEST_F(UiSettingsTest, TextsLoseOnePairOfQuotesOfEitherKind) {
+    const UiSettings s = load(
+        "ISPTitle='Firmware Update'\nISPSuccessMSG=\"'Done'\"\nISPFailMSG='Failed\"\n"
+        "CheckDeviceCmd='AA55A55AFF0033CC'\n");
+    EXPECT_EQ(s.textOf(UiKey::ISPTitle), "Firmware Update");
+    EXPECT_EQ(s.textOf(UiKey::ISPSuccessMSG), "'Done'");
+    EXPECT_EQ(s.textOf(UiKey::ISPFailMSG), "'Failed\"");
+    EXPECT_EQ(s.textOf(UiKey::CheckDeviceCmd), "AA55A55AFF0033CC");
 }
 
 TEST_F(UiSettingsTest, TextsAreCutAt259Characters) {

@@ -17,7 +17,7 @@ set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 set(windows_suites catalogue/test_catalogue isp/test_isp sim/test_sim engine/test_engine
                    image/test_image timing/test_timing settings/test_settings cli/test_cli
-                   test_windows_seams)
+                   test_windows_seams test_profile_api)
 # Cases that hold Linux's own file semantics, which Windows does not share: names that differ
 # only in case are two files, symbolic links anyone may make, and mode bits.
 set(windows_filter_test_settings
