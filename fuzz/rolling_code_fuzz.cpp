@@ -1,11 +1,14 @@
 // The rolling-code file: its check against a loaded image, writing the code into the
 // image, advancing it after a run, and the dialog that edits it. Input: the chip record,
 // the image's fill, a box text length L and L bytes typed into the dialog, then the file.
-// Writing the code may change only the bytes of its own area.
+// Writing the code may change only the bytes of its own area, inside what the chip is
+// programmed with; Count only ever goes up; a refusal changes nothing.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +17,6 @@
 #include "fuzz_check.h"
 #include "image/firmware_image.h"
 #include "settings/ini_file.h"
-#include "settings/message_sink.h"
 #include "settings/rolling_code.h"
 #include "settings/rolling_code_dialog_model.h"
 
@@ -23,14 +25,10 @@ namespace {
 using namespace kzisp;
 namespace fs = std::filesystem;
 
-class CountingSink final : public MessageSink {
-  public:
-    void showMessage(std::string_view text, std::string_view caption) override {
-        KZISP_FUZZ_CHECK(text == kRollingCodeMessage && caption == "kzisp");
-        ++shown;
-    }
-    int shown = 0;
-};
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -38,21 +36,34 @@ void writeFile(const fs::path& path, std::string_view bytes) {
     KZISP_FUZZ_CHECK(out.good());
 }
 
+// Hexadecimal digits as a number of any length: without leading zeros, lower case.
+std::string significant(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.substr(std::min(text.find_first_not_of('0'), text.size()));
+}
+
+bool greater(const std::string& a, const std::string& b) {
+    const std::string x = significant(a);
+    const std::string y = significant(b);
+    return x.size() != y.size() ? x.size() > y.size() : x > y;
+}
+
 void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image) {
     static auto before = std::make_unique<FirmwareImage>();
     *before = image;
-    CountingSink sink;
     const RollingCodeSettings settings = readRollingCodeFile(file);
-    const bool applied = applyRollingCode(file, recordIndex, image, sink, "kzisp");
-    KZISP_FUZZ_CHECK(applied == (sink.shown == 0));
-    if (!applied) {
-        KZISP_FUZZ_CHECK(image.data == before->data);
+    const std::optional<std::string> refusal = applyRollingCode(file, recordIndex, image);
+    if (refusal) {
+        KZISP_FUZZ_CHECK(!refusal->empty() && image.data == before->data);
         return;
     }
+    // A serial goes only where the chip is programmed, whatever its revision.
     const auto layout = rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
-    KZISP_FUZZ_CHECK(layout && layout->offset >= 0 && layout->byteCount >= 0 &&
-                     layout->offset + layout->byteCount <=
-                         static_cast<int64_t>(kFirmwareImageSize));
+    KZISP_FUZZ_CHECK(layout && layout->offset >= 0 && layout->byteCount > 0 &&
+                     programmedImageSpanOfEveryRevision(recordIndex)
+                         .holds(static_cast<uint64_t>(layout->offset),
+                                static_cast<uint64_t>(layout->byteCount)));
+    KZISP_FUZZ_CHECK(parseRollingValue(settings.step).value_or(0) != 0);
     const auto from = static_cast<long>(layout->offset);
     const auto to = static_cast<long>(layout->offset + layout->byteCount);
     KZISP_FUZZ_CHECK(
@@ -63,18 +74,22 @@ void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image
 
 void checkAdvance(const fs::path& file, uint32_t recordIndex) {
     const RollingCodeSettings old = readRollingCodeFile(file);
+    const std::string bytes = readAll(file);
     std::string error;
     if (!advanceRollingCode(file, recordIndex, error)) {
         KZISP_FUZZ_CHECK(!error.empty());
-        // A failed advance keeps the old Count.
-        KZISP_FUZZ_CHECK(readRollingCodeFile(file).count == old.count);
+        // A failed advance leaves the file as it was, byte for byte.
+        KZISP_FUZZ_CHECK(readAll(file) == bytes);
         return;
     }
     if (!rollingCodeLayoutFor(familyOfRecord(recordIndex), old)) return;
+    // Count only ever goes up: never stays (every chip the same serial) or wraps back.
+    const std::string now = readRollingCodeFile(file).count;
+    KZISP_FUZZ_CHECK(greater(now, old.count));
     const auto count = parseRollingValue(old.count);
     const auto step = parseRollingValue(old.step);
     KZISP_FUZZ_CHECK(count && step);
-    KZISP_FUZZ_CHECK(parseRollingValue(readRollingCodeFile(file).count) == *count + *step);
+    if (*count + *step >= *count) KZISP_FUZZ_CHECK(parseRollingValue(now) == *count + *step);
 }
 
 void checkDialog(const fs::path& file, uint32_t recordIndex, std::string_view typed) {
@@ -112,9 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static auto image = std::make_unique<FirmwareImage>();
     image->fill(fill);
-    CountingSink sink;
-    const bool checked = checkRollingCodeFile(file, recordIndex, *image, sink, "kzisp");
-    KZISP_FUZZ_CHECK(checked == (sink.shown == 0));
+    const RollingCodeFileCheck checked = checkRollingCodeFile(file, recordIndex, *image);
+    KZISP_FUZZ_CHECK(checked.found && checked.usable() == checked.refusal.empty());
     checkApply(file, recordIndex, *image);
     checkAdvance(file, recordIndex);
     checkDialog(file, recordIndex, rest.substr(0, typedLength));

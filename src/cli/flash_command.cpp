@@ -32,7 +32,6 @@
 #include "hid/port_bound_backend.h"
 #include "hid/stoppable_backend.h"
 #include "isp/isp_client.h"
-#include "settings/message_sink.h"
 #include "settings/rolling_code.h"
 #include "timing/clock.h"
 
@@ -164,19 +163,10 @@ bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report
     return false;
 }
 
-// Prints the rolling-code file's complaint where the window would show a box.
-class StreamMessageSink final : public MessageSink {
-  public:
-    explicit StreamMessageSink(std::ostream& err) : err_(err) {}
-    void showMessage(std::string_view text, std::string_view) override { err_ << text << '\n'; }
-
-  private:
-    std::ostream& err_;
-};
 
 // The rolling-code file, found as the window finds it (beside the firmware file) or named
-// by --rolling-code, checked as the window checks it at load. kExitOk (with or without
-// a file) or the exit code after saying why.
+// by --rolling-code, checked as the window checks it at load, before any device. kExitOk
+// (with or without a file) or the exit code after saying why.
 int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment& env) {
     const FlashOptions& o = plan.options;
     if (!o.package.empty()) return kExitOk;  // an updater's package never carries serials
@@ -188,10 +178,12 @@ int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment&
         env.err << "--rolling-code: " << utf8Of(path) << " is no readable file.\n";
         return kExitUsage;
     }
-    StreamMessageSink sink(env.err);
-    if (!checkRollingCodeFile(path, plan.recordIndex, image, sink, "kzisp-cli")) {
-        env.err << "  in " << utf8Of(path)
-                << ": fix it, or move it away to program without serial numbers.\n";
+    const RollingCodeFileCheck check = checkRollingCodeFile(path, plan.recordIndex, image);
+    if (!check.usable()) {
+        env.err << kRollingCodeMessage << '\n'
+                << (check.found ? check.refusal : utf8Of(path) + ": the file cannot be read")
+                << "\n  Nothing was programmed: fix the file, or move it away "
+                << "to program without serial numbers.\n";
         return kExitFirmware;
     }
     plan.rollingCodeFile = utf8Of(path);

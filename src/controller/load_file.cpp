@@ -70,15 +70,24 @@ void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmwar
     const NameLookup found = findRollingCodeFile(firmware);
     // With several spellings none is used; the exact name is where a new one would go.
     rollingCodeFile_ = found.ambiguous() ? rollingCodeFilePath(firmware) : found.path;
+    rollingCodeRefusal_.clear();
     if (found.ambiguous()) {
         sink_.showMessage(ambiguousRollingCodeMessage(found), setting(UiKey::ISPTitle));
         rollingCheckPassed_ = false;
     } else {
-        rollingCheckPassed_ = checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_, sink_,
-                                                   setting(UiKey::ISPTitle));
+        const RollingCodeFileCheck check =
+            checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_);
+        rollingCheckPassed_ = check.usable();
+        rollingCodeRefusal_ = check.refusal;
+        if (!check.refusal.empty()) refuseRollingCode(check.refusal);
     }
     rollingCodeEnabled_ = rollingCheckPassed_;
     window_.enableRollingCode(rollingCodeEnabled_);
+}
+
+void UpdateController::refuseRollingCode(const std::string& reason) {
+    sink_.showMessage(kRollingCodeMessage, setting(UiKey::ISPTitle));
+    window_.appendLog(reason);
 }
 
 void UpdateController::refuseFirmwareFile(const std::filesystem::path& path,

@@ -78,12 +78,24 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
         if (!window_.runDeviceList(table_)) return false;
         clock_.delayMs(250);
     }
-    rollingCodeEnabled_ = rollingCodeActiveAtStart(
-        embeddedMode_, recordIndex, window_.rollingCodeChecked(), rollingCheckPassed_);
+    const bool wanted = window_.rollingCodeChecked();
+    rollingCodeEnabled_ =
+        rollingCodeActiveAtStart(embeddedMode_, recordIndex, wanted, rollingCheckPassed_);
+    // Serials were asked for and the file was refused at load: programming without one
+    // would hand out a chip with no serial (or the firmware's blank) as if it had one.
+    if (!rollingCodeRefusal_.empty() &&
+        rollingCodeActiveAtStart(embeddedMode_, recordIndex, wanted, true)) {
+        refuseRollingCode(rollingCodeRefusal_);
+        return false;
+    }
     if (!rollingCodeEnabled_) return true;
     // A code that no longer fits its field must not be cut into a chip's serial number.
-    return applyRollingCode(rollingCodeFile_, recordIndex, *image_, sink_,
-                            setting(UiKey::ISPTitle));
+    if (const std::optional<std::string> refusal =
+            applyRollingCode(rollingCodeFile_, recordIndex, *image_)) {
+        refuseRollingCode(*refusal);
+        return false;
+    }
+    return true;
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {

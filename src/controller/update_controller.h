@@ -169,6 +169,8 @@ class UpdateController {
     void applySettingsTexts();
     void hideDeveloperControls();
     void takeRollingCodeCheck(const std::filesystem::path& firmware, uint32_t recordIndex);
+    // The box every rolling-code refusal shows, with the reason (file, key, why) in the log.
+    void refuseRollingCode(const std::string& reason);
     void setImageLoaded(bool loaded);
     const std::string& setting(UiKey key) const { return settings_.textOf(key); }
 
@@ -212,6 +214,7 @@ class UpdateController {
     int32_t codeSecurityLevel_ = 0;
     bool rollingCodeEnabled_ = false;
     bool rollingCheckPassed_ = false;
+    std::string rollingCodeRefusal_;  // why the last load's file was refused; empty: it was not
     std::filesystem::path rollingCodeFile_;
     DeviceInfoTexts deviceInfo_;
     std::vector<HidIds> searchedIds_;  // every ID pair the last device search looked for

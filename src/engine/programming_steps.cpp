@@ -36,10 +36,6 @@ bool readSum(JobRun& run, const CommandSet& set, std::string_view step, uint16_t
     return true;
 }
 
-std::size_t dataOffset(const ChipRecord& record) {
-    return static_cast<std::size_t>(imageOffsetOf(record.family, record.dataStartAddress));
-}
-
 std::string lostPacketReason(LostPacket lost, uint32_t index, uint32_t count) {
     switch (lost) {
         case LostPacket::DataPacket:
@@ -62,10 +58,7 @@ const CommandSet& commandSetOf(const ChipRecord& record) {
 bool layoutFitsImage(JobRun& run) {
     const FlashLayout& layout = run.layout();
     const ChipRecord& record = run.record();
-    const uint64_t dataEnd =
-        dataOffset(record) +
-        uint64_t{static_cast<uint32_t>(record.reportSize)} * layout.packetCount;
-    const bool fits = dataEnd <= kFirmwareImageSize &&
+    const bool fits = programmedImageSpan(record, layout).end <= kFirmwareImageSize &&
                       codeOptionOffset(layout) + kCodeOptionSize <= kFirmwareImageSize &&
                       layout.checksumLength <= kFirmwareImageSize &&
                       layout.imageLength <= kFirmwareImageSize;
@@ -136,8 +129,8 @@ bool sendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> by
 }
 
 std::span<const uint8_t> imageData(JobRun& run) {
-    const auto size = static_cast<std::size_t>(run.record().reportSize);
-    return run.image().subspan(dataOffset(run.record()), size * run.layout().packetCount);
+    const ImageSpan span = programmedImageSpan(run.record(), run.layout());
+    return run.image().subspan(span.begin, span.end - span.begin);
 }
 
 bool verify(JobRun& run, const CommandSet& set) {

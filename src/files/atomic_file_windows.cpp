@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
+#include <string_view>
 
 #include "files/atomic_file.h"
 #include "files/path_text.h"
@@ -10,13 +12,19 @@ namespace kzisp {
 
 namespace {
 
+constexpr std::wstring_view kTemporaryEnd = L".tmp";
+
+std::wstring temporaryPrefix(const std::filesystem::path& target) {
+    return L"." + target.filename().wstring() + L".";
+}
+
 // A name no one else picks: the target's name with a random suffix, created exclusively.
 HANDLE createTemporary(const std::filesystem::path& folder, const std::filesystem::path& target,
                        std::filesystem::path& temporary) {
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = folder / (L"." + target.filename().wstring() + L"." +
-                              std::to_wstring(random()) + L".tmp");
+        temporary = folder / (temporaryPrefix(target) + std::to_wstring(random()) +
+                              std::wstring(kTemporaryEnd));
         const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
@@ -66,6 +74,27 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
         return false;
     }
     return true;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::wstring prefix = temporaryPrefix(path);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::wstring name = it->path().filename().wstring();
+        if (name.size() <= prefix.size() + kTemporaryEnd.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - kTemporaryEnd.size(), kTemporaryEnd.size(), kTemporaryEnd) !=
+                0)
+            continue;
+        const std::wstring_view number(name.data() + prefix.size(),
+                                       name.size() - prefix.size() - kTemporaryEnd.size());
+        const bool digits = std::all_of(number.begin(), number.end(),
+                                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+        std::error_code kind;
+        if (digits && it->is_regular_file(kind)) DeleteFileW(it->path().c_str());
+    }
 }
 
 }  // namespace kzisp

@@ -11,7 +11,11 @@ namespace kzisp {
 
 std::optional<ExclusiveFileLock> ExclusiveFileLock::acquire(const std::filesystem::path& lockFile,
                                                             std::string& error) {
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // flock needs no write access: a lock file another user (root) made and we may only
+    // read still locks, as does one on a read-only mount.
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = "cannot open the lock file " + lockFile.string() + ": " + std::strerror(errno);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "image/firmware_image.h"
 
+#include <algorithm>
+
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
 
@@ -24,6 +26,34 @@ uint16_t imageWordSum(std::span<const uint8_t> bytes) {
 uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress) {
     // Family 0 counts 16-bit program words; the others count bytes.
     return family == 0 ? uint64_t{2} * chipAddress : uint64_t{chipAddress};
+}
+
+ImageSpan programmedImageSpan(const ChipRecord& record, const FlashLayout& layout) {
+    const uint64_t begin = imageOffsetOf(record.family, record.dataStartAddress);
+    const uint64_t length = uint64_t{static_cast<uint32_t>(record.reportSize)} * layout.packetCount;
+    return {begin, begin + length};
+}
+
+ImageSpan programmedImageSpanOfEveryRevision(uint32_t recordIndex) {
+    const auto& records = chipRecordDefaults();
+    if (recordIndex >= records.size()) return {};
+    const ChipRecord& record = records[recordIndex];
+    ImageSpan common{0, UINT64_MAX};
+    bool any = false;
+    // The device check picks the layout at the base index plus the revision (or version
+    // byte 2), and runs only the revisions that have a sequence.
+    for (std::size_t revision = 0; revision < record.sequenceByRevision.size(); ++revision) {
+        const SequenceChoice& choice = record.sequenceByRevision[revision];
+        const std::size_t index = record.baseLayoutIndex + revision;
+        if (index >= kFlashLayouts.size() || (choice.whenEqual == ProgrammingSequence::None &&
+                                              choice.otherwise == ProgrammingSequence::None))
+            continue;
+        const ImageSpan span = programmedImageSpan(record, kFlashLayouts[index]);
+        common = {std::max(common.begin, span.begin), std::min(common.end, span.end)};
+        any = true;
+    }
+    if (!any || common.end < common.begin) return {};
+    return common;
 }
 
 uint8_t blankFillValue(uint32_t recordIndex) {

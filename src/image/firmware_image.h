@@ -9,6 +9,9 @@
 
 namespace kzisp {
 
+struct ChipRecord;
+struct FlashLayout;
+
 inline constexpr std::size_t kFirmwareImageSize = 0x40000;  // 262,144 bytes
 
 struct FirmwareImage {
@@ -29,6 +32,23 @@ uint16_t imageWordSum(std::span<const uint8_t> bytes);
 // Image offset of a chip address: family 0 addresses 16-bit program words (offset 2·A,
 // low byte first); families 1 and 2 address bytes.
 uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress);
+
+// Image bytes [begin, end): what a chip's data packets carry.
+struct ImageSpan {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    bool holds(uint64_t offset, uint64_t length) const {
+        return offset >= begin && offset <= end && length <= end - offset;
+    }
+};
+
+// The bytes the data packets of `record` carry with `layout`, from the first data packet's
+// chip address on: the rest of the image never reaches the chip's main flash.
+ImageSpan programmedImageSpan(const ChipRecord& record, const FlashLayout& layout);
+
+// The bytes every layout the chip may turn out to have (one per revision its record
+// programs) carries: what is known to reach the chip before its revision is read.
+ImageSpan programmedImageSpanOfEveryRevision(uint32_t recordIndex);
 
 // Value the HEX and BIN loaders fill the whole image with before reading a file:
 // 0x00 for records 13 and 14, 0xFF for every other record.

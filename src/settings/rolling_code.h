@@ -10,7 +10,6 @@
 
 #include "image/firmware_image.h"
 #include "settings/ini_file.h"
-#include "settings/message_sink.h"
 #include "settings/name_lookup.h"
 
 namespace kzisp {
@@ -27,6 +26,10 @@ struct RollingCodeSettings {
     std::string step;             // Step: hexadecimal digits, no prefix
     std::string addressText;      // Address as written
     bool addressIsNumber = true;  // false when Address holds something that is no number
+    // As written, for the check: the number readers above take "2x" for 2 and "" for 0.
+    std::string wordLengthText;
+    std::string byteLengthText;
+    bool hasSection = false;  // the file has a [Rolling Code] section
 };
 
 // The firmware file's folder and name without its extension, then ".INI":
@@ -65,14 +68,42 @@ std::optional<uint64_t> parseRollingValue(std::string_view text);
 // The family of a ChipRecord index; -1 for an index outside the table.
 int32_t familyOfRecord(uint32_t recordIndex);
 
-// Run after a firmware file has been loaded for the chip of `recordIndex`. False without a
-// message when the file does not exist; false after telling the user (caption
-// `appTitle`) when the area the code will occupy is not blank or lies outside the image,
-// when Count or Step is no hexadecimal value of at most D digits and 64 bits, or when D
-// exceeds what a profile read gives back (259 characters). The result is the rolling
-// code's "file checked" flag; the controller keeps it for RollingCodeActiveAtStart.
-bool checkRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
-                          const FirmwareImage& image, MessageSink& sink, std::string_view appTitle);
+// Why a rolling-code file gives no serial: the key at fault ("" for the file as a whole)
+// and a sentence that names it with its value and says what is wrong.
+struct RollingCodeRefusal {
+    std::string key;
+    std::string reason;
+};
+
+// The one check of a rolling-code file's settings for the chip of `recordIndex`, shared by
+// the window and the command line: the section, the length, Address (a number, its bytes
+// inside what the chip is programmed with), Count (hexadecimal digits that fit the
+// length and 64 bits) and Step (the same, not zero, and below half the code's range, so
+// that adding it never wraps round and counts back). With `image` the code's bytes must
+// also be blank there, as the firmware leaves them; without, they are not looked at (at
+// Start they hold the last serial). nullopt: a serial can be taken.
+std::optional<RollingCodeRefusal> checkRollingCodeSettings(const RollingCodeSettings& settings,
+                                                           uint32_t recordIndex,
+                                                           const FirmwareImage* image);
+
+// "FILE: reason": a refusal as the window's log and the command line give it.
+std::string rollingCodeRefusalText(const std::filesystem::path& file,
+                                   const RollingCodeRefusal& refusal);
+
+// A rolling-code file checked for one chip and image.
+struct RollingCodeFileCheck {
+    bool found = false;   // the file exists; without it the rolling code is simply off
+    std::string refusal;  // rollingCodeRefusalText, or empty when a serial can be taken
+    bool usable() const { return found && refusal.empty(); }
+};
+
+// Run after a firmware file has been loaded for the chip of `recordIndex` (and by the
+// command line before its first device): checkRollingCodeSettings with the loaded image.
+// The result is the rolling code's "file checked" flag; the controller keeps it for
+// RollingCodeActiveAtStart. The window shows kRollingCodeMessage for a refusal and adds
+// the reason to its log; the command line prints both.
+RollingCodeFileCheck checkRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
+                                          const FirmwareImage& image);
 
 // RollingCodeEnabled at Start: only in file mode, for a family-0/1/2 chip, when the Enable
 // Rolling Code box is ticked AND the last firmware load passed the check. A tick left over
@@ -82,29 +113,35 @@ bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool chec
                               bool fileCheckPassed);
 
 // Writes the B lowest bytes of Count, least significant first, at the family's offset.
-// The file is read again, so an edit since the check is caught: when Count no longer fits
-// its field (or the file is unusable) the user is told, nothing is written and the result
-// is false, and the run must not start: a chip must never get a truncated serial.
-bool applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex, FirmwareImage& image,
-                      MessageSink& sink, std::string_view appTitle);
+// The file is read and checked again, so an edit since the load is caught (the area is
+// not looked at): when it gives no serial any more (a Count used up, a Step set to 0 in
+// the dialog, the file gone) nothing is written, the refusal text is returned, and the
+// run must not start: a chip must never get a truncated or repeated serial.
+std::optional<std::string> applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
+                                            FirmwareImage& image);
 
-// After a successful run: Count = Count + Step modulo 2^64, lower-case hexadecimal padded
-// to D digits, written back atomically. False with a reason when Count or Step is not a
-// number or the file cannot be written; the file then keeps its old Count.
+// After a successful run, under the file's lock: Count = Count + Step, lower-case
+// hexadecimal padded to D digits, written back atomically. A sum past the code's range is
+// stored as it is, one digit too long (FFFF + 1 gives 10000): the serial just used was the
+// last, and the check refuses every later one rather than wrap round to a used serial.
+// False with a reason when the file gives no serial or cannot be written; the file then
+// keeps its old Count.
 bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                         std::string& error);
 
 // For several updates at once (kzisp-cli): under an exclusive lock on the file's lock
 // file (rollingCodeLockPath), writes Count into the image as applyRollingCode does and
-// at once stores Count + Step, so the serial is spent whether or not the update then
-// succeeds, and no two threads or processes sharing the file ever get the same one.
-// Returns Count padded to D digits; nullopt with a readable `error` when the file is
-// unusable or cannot be written, and then neither the image nor the file is changed.
+// at once stores the next Count as advanceRollingCode does, so the serial is spent whether
+// or not the update then succeeds, and no two threads or processes sharing the file ever
+// get the same one. Returns Count padded to D digits; nullopt with the refusal text or
+// the write's failure in `error`, and then neither the image nor the file is changed.
 std::optional<std::string> takeRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                                            FirmwareImage& image, std::string& error);
 
 // The lock file beside the rolling-code file: board.INI gives board.INI.lock. It is kept,
 // since the INI file itself is replaced at every write and a lock on it would not hold.
+// Every writer of the file takes it; the holder also clears temporary files that killed
+// writers left beside the file.
 std::filesystem::path rollingCodeLockPath(const std::filesystem::path& file);
 
 }  // namespace kzisp

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "files/atomic_file.h"
+#include "files/file_lock.h"
+
 namespace kzisp {
 
 namespace {
@@ -114,6 +117,12 @@ bool RollingCodeDialogModel::accept(std::string& error) const {
         error = "the rolling and step values take hexadecimal digits only";
         return false;
     }
+    // Under the lock the command line takes its serials with, so that none is taken
+    // between the two writes.
+    const std::optional<ExclusiveFileLock> lock =
+        ExclusiveFileLock::acquire(rollingCodeLockPath(file_), error);
+    if (!lock) return false;
+    removeStaleTemporaries(file_);
     return writeProfileString(file_, kRollingCodeSection, "Count", value, error) &&
            writeProfileString(file_, kRollingCodeSection, "Step", step, error);
 }

@@ -18,6 +18,7 @@
 #include "json_check.h"
 #include "settings/ini_file.h"
 #include "settings/rolling_code.h"
+#include "support/rolling_code_cases.h"
 
 namespace kzisp::cli::test {
 namespace {
@@ -334,6 +335,98 @@ TEST_F(FlashSerialTest, InterruptsEndRunningUpdatesWithALinePerSerialSpent) {
     const CliRun finished = flash("KZR3011x;KZR3011x", {"--all", "--json"}, &once);
     EXPECT_EQ(finished.code, kExitOk) << finished.err;
     EXPECT_THAT(finished.out, HasSubstr("\"updated\":2,\"failed\":0,\"abandoned\":0,"));
+}
+
+// Every unsound file of the table, on two devices: refused before the first device with
+// the unusable-input code, the file and the key named, the file byte for byte as it was,
+// no device touched (no dump written) and nothing logged.
+TEST_F(FlashSerialTest, EveryUnsoundFileIsRefusedBeforeTheFirstDevice) {
+    for (const kzisp::test::RollingCodeCase& c : kzisp::test::refusedRollingCodeCases()) {
+        SCOPED_TRACE(c.what);
+        folder.write("board.INI", c.ini);
+        std::filesystem::remove(folder.path() / "log.jsonl");
+        const std::vector<uint8_t> before = readFileBytes(folder.path() / "board.INI");
+        const CliRun r = runKzispCli(
+            {"--simulate", "KZR3011x:fast,dump=" + dump(0) + ";KZR3011x:fast,dump=" + dump(1),
+             "flash", "--all", "--chip", "KZR3011x", "--file", folder.file("board.hex"), "--log",
+             folder.file("log.jsonl")});
+        EXPECT_EQ(r.code, kExitFirmware) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("The format of Rolling Code (.INI) has some question !!!"));
+        EXPECT_THAT(r.err, HasSubstr(folder.file("board.INI") + ": "));
+        EXPECT_THAT(r.err, HasSubstr(c.named));
+        EXPECT_EQ(readFileBytes(folder.path() / "board.INI"), before);
+        EXPECT_FALSE(std::filesystem::exists(dump(0)) || std::filesystem::exists(dump(1)))
+            << "a device was opened";
+        EXPECT_TRUE(!std::filesystem::exists(folder.path() / "log.jsonl") || logLines().empty());
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The last serial the bytes hold goes out; the next device is refused before it is
+// programmed, and the file says the serials are used up, never wrapping round to 0.
+TEST_F(FlashSerialTest, TheLastSerialGoesOutAndTheNextDeviceIsRefused) {
+    folder.write("board.INI", kzisp::test::soundRollingIni("Count=", "Count=FFFFFFFFFFFFFFFF\r\n"));
+    // What an update programs, serial aside.
+    ASSERT_EQ(runKzispCli({"image", "--chip", "KZR3011x", "--file", folder.file("board.hex"),
+                           "--out", folder.file("image.bin")})
+                  .code,
+              kExitOk);
+    const std::vector<uint8_t> firmware = readFileBytes(folder.path() / "image.bin");
+    ASSERT_GT(firmware.size(), 0x100u);
+    const CliRun r = runKzispCli(
+        {"--simulate", "KZR3011x:fast,dump=" + dump(0) + ";KZR3011x:fast,dump=" + dump(1), "flash",
+         "--all", "--chip", "KZR3011x", "--file", folder.file("board.hex"), "--log",
+         folder.file("log.jsonl")});
+    EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("used up"));
+    EXPECT_EQ(count(), "10000000000000000");
+    int programmed = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> chip = readFileBytes(dump(i));
+        ASSERT_GT(chip.size(), kSerialOffset + 8);
+        const bool holdsFirmware = std::equal(chip.begin(), chip.begin() + 0x100, firmware.begin());
+        const std::vector<uint8_t> serial(chip.begin() + kSerialOffset,
+                                          chip.begin() + kSerialOffset + 8);
+        if (holdsFirmware) {
+            ++programmed;
+            EXPECT_EQ(serial, std::vector<uint8_t>(8, 0xFF));  // FFFFFFFFFFFFFFFF
+        }
+    }
+    EXPECT_EQ(programmed, 1) << "one device takes the last serial, the other is never programmed";
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    std::string joined = lines[0] + lines[1];
+    EXPECT_THAT(joined, HasSubstr("\"serial\":\"ffffffffffffffff\",\"outcome\":\"success\""));
+    EXPECT_THAT(joined, HasSubstr("\"serial\":null,\"outcome\":\"failed\",\"failed_step\":"
+                                  "\"rolling code\""));
+
+    // A later run is refused before its first device.
+    const std::vector<uint8_t> stored = readFileBytes(folder.path() / "board.INI");
+    const CliRun later = runKzispCli({"--simulate", "KZR3011x:fast", "flash", "--chip", "KZR3011x",
+                                      "--file", folder.file("board.hex")});
+    EXPECT_EQ(later.code, kExitFirmware) << later.err;
+    EXPECT_THAT(later.err, HasSubstr("Count=10000000000000000"));
+    EXPECT_EQ(readFileBytes(folder.path() / "board.INI"), stored);
+}
+
+// A sound file of the same shape: distinct consecutive serials, one per device.
+TEST_F(FlashSerialTest, ASoundFileGivesDistinctConsecutiveSerials) {
+    folder.write("board.INI", kzisp::test::soundRollingIni());
+    const CliRun r = runKzispCli(
+        {"--simulate", "KZR3011x:fast,dump=" + dump(0) + ";KZR3011x:fast,dump=" + dump(1), "flash",
+         "--all", "--chip", "KZR3011x", "--file", folder.file("board.hex")});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    std::set<uint8_t> lowBytes;
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> chip = readFileBytes(dump(i));
+        ASSERT_GT(chip.size(), kSerialOffset + 8);
+        EXPECT_EQ(std::vector<uint8_t>(chip.begin() + kSerialOffset + 1,
+                                       chip.begin() + kSerialOffset + 8),
+                  std::vector<uint8_t>(7, 0));
+        lowBytes.insert(chip[kSerialOffset]);
+    }
+    EXPECT_EQ(lowBytes, (std::set<uint8_t>{0x10, 0x11}));
+    EXPECT_EQ(count(), "0000000000000012");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -123,6 +124,71 @@ TEST_F(AtomicFileTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(error_.empty());
     EXPECT_EQ(readAll(file), "old content");
     EXPECT_EQ(entries(), std::vector<std::string>{"keep.ini"});
+}
+
+// A run as root (a production line's sudo) must leave a user's file the user's: owned by
+// root, it would refuse the user's next run as read-only.
+TEST_F(AtomicFileTest, ARootWriteKeepsTheOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
+    const fs::path file = dir_ / "serial.ini";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65533), 0);
+    fs::permissions(file, fs::perms(0640));
+    ASSERT_TRUE(writeFileAtomically(file, asBytes("new"), error_)) << error_;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(readAll(file), "new");
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65533u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A writer killed between creating its temporary file and renaming it (here by the file
+// size limit's signal) leaves that file behind; removeStaleTemporaries takes exactly such
+// files and nothing else.
+TEST_F(AtomicFileTest, StaleTemporariesOfAKilledWriterGoByTheirNameAlone) {
+    const fs::path file = dir_ / "serial.ini";
+    std::ofstream(file) << "old content";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit small{64, 64};
+        std::signal(SIGXFSZ, SIG_DFL);
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        (void)writeFileAtomically(file, asBytes(std::string(4096, 'n')), error);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(entries().size(), 2u) << "the killed write left its temporary file";
+
+    std::ofstream(dir_ / ".serial.ini.abc12") << "too short a suffix";
+    std::ofstream(dir_ / ".serial.ini.abc1234") << "too long";
+    std::ofstream(dir_ / ".serial.ini.ab-c12") << "not mkstemp's letters";
+    std::ofstream(dir_ / ".other.ini.abc123") << "another file's";
+    std::ofstream(dir_ / "elsewhere") << "a link's target";
+    fs::create_symlink("elsewhere", dir_ / ".serial.ini.link12");
+    fs::create_directories(dir_ / ".serial.ini.fold12");
+    removeStaleTemporaries(file);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".other.ini.abc123", ".serial.ini.ab-c12",
+                                                   ".serial.ini.abc12", ".serial.ini.abc1234",
+                                                   ".serial.ini.fold12", ".serial.ini.link12",
+                                                   "elsewhere", "serial.ini"}));
+    EXPECT_EQ(readAll(file), "old content");
+    EXPECT_EQ(readAll(dir_ / "elsewhere"), "a link's target");
+}
+
+// Through a link the temporary files sit beside the link's target.
+TEST_F(AtomicFileTest, StaleTemporariesBesideALinksTarget) {
+    fs::create_directories(dir_ / "real");
+    std::ofstream(dir_ / "real" / "target.ini") << "old";
+    std::ofstream(dir_ / "real" / ".target.ini.Zz09aB") << "half";
+    fs::create_symlink("real/target.ini", dir_ / "link.ini");
+    removeStaleTemporaries(dir_ / "link.ini");
+    EXPECT_FALSE(fs::exists(dir_ / "real" / ".target.ini.Zz09aB"));
+    EXPECT_EQ(readAll(dir_ / "real" / "target.ini"), "old");
 }
 
 }  // namespace

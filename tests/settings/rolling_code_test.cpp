@@ -5,21 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "recording_message_sink.h"
+#include "support/scratch_folder.h"
 
 namespace kzisp {
 namespace {
 
-using test::RecordingMessageSink;
 using test::ScratchFolder;
-using test::ShownMessage;
 
-constexpr std::string_view kTitle = "Updater";
 constexpr uint32_t kFamily0 = 0;       // KZM30220
 constexpr uint32_t kFamily1 = 11;      // KZR3011x, blank 0xFF
 constexpr uint32_t kFamily1Zero = 13;  // KZR3088x, blank 0x00
@@ -82,22 +81,36 @@ class RollingCodeFileTest : public ::testing::Test {
     std::string count() const {
         return IniFile::load(file).readString(kRollingCodeSection, "Count");
     }
-    bool check(uint32_t record) { return checkRollingCodeFile(file, record, image, sink, kTitle); }
-    bool apply(uint32_t record) { return applyRollingCode(file, record, image, sink, kTitle); }
+    std::string bytes() const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // The check at load; `refusal` keeps what it said.
+    bool check(uint32_t record) {
+        const RollingCodeFileCheck result = checkRollingCodeFile(file, record, image);
+        refusal = result.refusal;
+        if (result.found) {
+            EXPECT_EQ(result.usable(), refusal.empty()) << "a file either passes or says why";
+        }
+        return result.usable();
+    }
+    bool apply(uint32_t record) {
+        const std::optional<std::string> refused = applyRollingCode(file, record, image);
+        refusal = refused.value_or("");
+        return !refused;
+    }
     bool advance(uint32_t record) {
         std::string error;
         const bool ok = advanceRollingCode(file, record, error);
         EXPECT_EQ(ok, error.empty()) << error;
+        refusal = error;
         return ok;
-    }
-    std::vector<ShownMessage> told() const {
-        return {{std::string(kRollingCodeMessage), std::string(kTitle)}};
     }
 
     ScratchFolder folder;
     std::filesystem::path file;
-    RecordingMessageSink sink;
     FirmwareImage image;
+    std::string refusal;
 };
 
 TEST_F(RollingCodeFileTest, ReadsEveryKey) {
@@ -110,8 +123,11 @@ TEST_F(RollingCodeFileTest, ReadsEveryKey) {
     EXPECT_EQ(s.byteLength, 2);
     EXPECT_EQ(s.count, "00AB");
     EXPECT_EQ(s.step, "1");
+    EXPECT_TRUE(s.hasSection);
     EXPECT_FALSE(
         readRollingCodeFile(IniFile::parse("[Rolling Code]\nAddress=zz\n")).addressIsNumber);
+    EXPECT_TRUE(readRollingCodeFile(IniFile::parse("[rolling code]\n")).hasSection);
+    EXPECT_FALSE(readRollingCodeFile(IniFile::parse("[Rolling]\nCount=1\n")).hasSection);
 }
 
 TEST_F(RollingCodeFileTest, ApplyWritesTheLowBytesLittleEndianAtTheFamilysOffset) {
@@ -122,32 +138,33 @@ TEST_F(RollingCodeFileTest, ApplyWritesTheLowBytesLittleEndianAtTheFamilysOffset
         std::vector<uint8_t> bytes;
     } cases[] = {
         {kFamily0,
-         "Address=0x100\r\nWord_Length=2\r\nCount=0000ABCD\r\n",
+         "Address=0x100\r\nWord_Length=2\r\nCount=0000ABCD\r\nStep=1\r\n",
          0x200,
          {0xCD, 0xAB, 0x00, 0x00}},
         {kFamily1,
-         "Address=0x1000\r\nWord_Length=1\r\nCount=89ABCDEF\r\n",
+         "Address=0x1000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=1\r\n",
          0x1000,
          {0xEF, 0xCD, 0xAB, 0x89}},
-        {kFamily2, "Address=32\r\nByte_Length=3\r\nCount=123456\r\n", 32, {0x56, 0x34, 0x12}},
+        {kFamily2,
+         "Address=32\r\nByte_Length=3\r\nCount=123456\r\nStep=1\r\n",
+         32,
+         {0x56, 0x34, 0x12}},
         // Beyond the eighth byte come the zero high bytes of the 64-bit value.
         {kFamily1,
-         "Address=0x40\r\nWord_Length=3\r\nCount=0000000001020304050607FF\r\n",
+         "Address=0x40\r\nWord_Length=3\r\nCount=0000000001020304050607FF\r\nStep=1\r\n",
          0x40,
          {0xFF, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00}},
-        {kFamily2, "Address=0\r\nByte_Length=2\r\nCount=\r\n", 0, {0x00, 0x00}},
     };
     for (const auto& c : cases) {
         image.fill(0xEE);
         writeIni(c.keys);
-        EXPECT_TRUE(apply(c.record)) << c.keys;
+        EXPECT_TRUE(apply(c.record)) << c.keys << refusal;
         EXPECT_EQ(bytesAt(image, c.offset, c.bytes.size()), c.bytes) << c.keys;
         if (c.offset > 0) {
             EXPECT_EQ(image.data[c.offset - 1], 0xEE) << c.keys;
         }
         EXPECT_EQ(image.data[c.offset + c.bytes.size()], 0xEE) << c.keys;
     }
-    EXPECT_TRUE(sink.shown.empty());
 }
 
 TEST_F(RollingCodeFileTest, AdvanceAddsStepAndPadsLowerCase) {
@@ -156,11 +173,14 @@ TEST_F(RollingCodeFileTest, AdvanceAddsStepAndPadsLowerCase) {
         const char* keys;
         const char* next;
     } cases[] = {
-        {kFamily2, "Byte_Length=3\r\nCount=0000FF\r\nStep=000001\r\n", "000100"},
-        {kFamily0, "Word_Length=1\r\nCount=FFFF\r\nStep=0001\r\n", "10000"},
-        {kFamily1, "Word_Length=2\r\nCount=FFFFFFFFFFFFFFFF\r\nStep=2\r\n", "0000000000000001"},
-        {kFamily1, "Word_Length=1\r\nCount=12\r\nStep=A0\r\n", "000000b2"},
-        {kFamily0, "Count=\r\nStep=\r\n", "0"},
+        {kFamily2, "Address=8\r\nByte_Length=3\r\nCount=0000FF\r\nStep=000001\r\n", "000100"},
+        {kFamily1, "Address=8\r\nWord_Length=1\r\nCount=12\r\nStep=A0\r\n", "000000b2"},
+        // Past the range the sum is stored as it is, one digit too long: never wrapped.
+        {kFamily0, "Address=8\r\nWord_Length=1\r\nCount=FFFF\r\nStep=0001\r\n", "10000"},
+        {kFamily1, "Address=8\r\nWord_Length=2\r\nCount=FFFFFFFFFFFFFFFF\r\nStep=2\r\n",
+         "10000000000000001"},
+        {kFamily1, "Address=8\r\nWord_Length=3\r\nCount=FFFFFFFFFFFFFFFF\r\nStep=1\r\n",
+         "000000010000000000000000"},
     };
     for (const auto& c : cases) {
         writeIni(c.keys);
@@ -169,34 +189,45 @@ TEST_F(RollingCodeFileTest, AdvanceAddsStepAndPadsLowerCase) {
     }
 }
 
-TEST_F(RollingCodeFileTest, AdvanceKeepsAnUnusableCount) {
-    for (const char* keys :
-         {"Word_Length=1\r\nCount=12Z4\r\nStep=1\r\n", "Word_Length=1\r\nCount=1\r\nStep=x\r\n",
-          "Word_Length=65\r\nCount=1\r\nStep=1\r\n"}) {
+TEST_F(RollingCodeFileTest, AdvanceKeepsAnUnusableFileByteForByte) {
+    for (const char* keys : {"Address=8\r\nWord_Length=1\r\nCount=12Z4\r\nStep=1\r\n",
+                             "Address=8\r\nWord_Length=1\r\nCount=1\r\nStep=x\r\n",
+                             "Address=8\r\nWord_Length=1\r\nCount=1\r\nStep=0\r\n",
+                             "Address=8\r\nWord_Length=65\r\nCount=1\r\nStep=1\r\n",
+                             "Address=8\r\nCount=\r\nStep=\r\n"}) {
         writeIni(keys);
-        const std::string before = count();
+        const std::string before = bytes();
         std::string error;
         EXPECT_FALSE(advanceRollingCode(file, kFamily0, error)) << keys;
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(count(), before);
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_EQ(bytes(), before);
     }
 }
 
-TEST_F(RollingCodeFileTest, ACountThatOutgrewItsFieldIsRefusedNextTime) {
+// The last serial goes out; every later one is refused, at load and at Start alike, and
+// the refusal says the serials are used up. A wrapped Count would repeat serial 0000.
+TEST_F(RollingCodeFileTest, TheLastSerialRunsAndEveryLaterOneIsRefused) {
     image.fill(0x00);
-    writeIni("Address=0x10\r\nWord_Length=1\r\nCount=FFFF\r\nStep=0001\r\n");
-    ASSERT_TRUE(check(kFamily0));
-    ASSERT_TRUE(apply(kFamily0));
-    ASSERT_TRUE(advance(kFamily0));
+    writeIni("Address=0x10\r\nWord_Length=1\r\nCount=FFFE\r\nStep=0001\r\n");
+    for (const char* serial : {"fffe", "ffff"}) {
+        ASSERT_TRUE(check(kFamily0)) << refusal;
+        image.fill(0x00);
+        ASSERT_TRUE(apply(kFamily0)) << serial << refusal;
+        EXPECT_EQ(bytesAt(image, 0x20, 2)[0], 0xFE + (serial[3] == 'f' ? 1 : 0));
+        image.fill(0x00);
+        ASSERT_TRUE(advance(kFamily0));
+    }
     EXPECT_EQ(count(), "10000");
-    // The next Start must not program 0000 into the chip; the next load tells the user.
+    const std::string stored = bytes();
     image.fill(0xAA);
     EXPECT_FALSE(apply(kFamily0));
     EXPECT_EQ(bytesAt(image, 0x20, 2), (std::vector<uint8_t>{0xAA, 0xAA}));
+    EXPECT_NE(refusal.find("Count=10000"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("used up"), std::string::npos) << refusal;
     image.fill(0x00);
-    sink.shown.clear();
     EXPECT_FALSE(check(kFamily0));
-    EXPECT_EQ(sink.shown, told());
+    EXPECT_FALSE(advance(kFamily0));
+    EXPECT_EQ(bytes(), stored);
 }
 
 TEST_F(RollingCodeFileTest, CheckWantsTheAreaBlankForTheFamily) {
@@ -213,56 +244,112 @@ TEST_F(RollingCodeFileTest, CheckWantsTheAreaBlankForTheFamily) {
         {kFamily2, "Address=0x100\r\nByte_Length=3\r\n", 0xFF, 0x100, 3},
     };
     for (const auto& c : cases) {
-        writeIni(c.keys);
+        writeIni(std::string(c.keys) + "Count=1\r\nStep=1\r\n");
         image.fill(static_cast<uint8_t>(~c.blank));
         std::fill_n(image.data.begin() + c.first, c.bytes, c.blank);
-        sink.shown.clear();
-        EXPECT_TRUE(check(c.record)) << c.keys;
-        EXPECT_TRUE(sink.shown.empty());
+        EXPECT_TRUE(check(c.record)) << c.keys << refusal;
         for (const std::size_t at : {c.first, c.first + c.bytes - 1}) {
             image.data[at] = static_cast<uint8_t>(~c.blank);
             EXPECT_FALSE(check(c.record)) << c.keys << " byte " << at;
+            EXPECT_NE(refusal.find("Address="), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("firmware has data"), std::string::npos) << refusal;
             image.data[at] = c.blank;
         }
-        EXPECT_EQ(sink.shown.size(), 2u);
     }
 }
 
-TEST_F(RollingCodeFileTest, CheckRefusesWhatCannotBeWritten) {
+// Every way a file can fail, with the key the refusal must name: at load, and again at
+// Start (which does not look at the area), and by the command line's take, which must
+// then leave the file as it was.
+TEST_F(RollingCodeFileTest, EachRefusalNamesTheFileAndTheKey) {
+    const std::string good = "Address=0x10\r\nWord_Length=1\r\nCount=0001\r\nStep=0001\r\n";
     const struct {
-        const char* keys;
-        bool ok;
+        uint32_t record;
+        std::string keys;
+        const char* named;  // "" for a sound file
     } cases[] = {
-        {"Word_Length=1\r\nCount=12345\r\n", false},  // longer than D
-        {"Word_Length=1\r\nStep=00001\r\n", false},
-        {"Word_Length=1\r\nCount=12G4\r\n", false},  // no hexadecimal value
-        {"Word_Length=1\r\nStep=-1\r\n", false},
-        {"Word_Length=0\r\nCount=1\r\n", false},  // no length: no digits
-        {"Word_Length=-2\r\n", false},
-        {"Address=0x1FFFF\r\nWord_Length=2\r\n", false},  // ends past the image
-        {"Address=-1\r\nWord_Length=1\r\n", false},
-        {"Address=0x1FFFF\r\nWord_Length=1\r\n", true},               // ends at the image's end
-        {"Address=12abc\r\nWord_Length=1\r\n", false},                // no number
-        {"Word_Length=5\r\nCount=000000000000000000001\r\n", false},  // D=20, 21 digits
-        {"Word_Length=5\r\nCount=10000000000000000000\r\n", false},   // beyond 64 bits
-        {"Word_Length=5\r\nCount=00001000000000000000\r\n", true},
-        {"Word_Length=64\r\nCount=1\r\n", true},   // D=256
-        {"Word_Length=65\r\nCount=1\r\n", false},  // D=260: a read would cut Count
+        {kFamily0, good, ""},
+        {kFamily0, "Word_Length=1\r\nCount=0001\r\nStep=0001\r\n", "Address"},
+        {kFamily0, "Address=\r\nWord_Length=1\r\nCount=0001\r\nStep=0001\r\n", "Address"},
+        {kFamily0, "Address=12abc\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", "Address"},
+        {kFamily0, "Address=-1\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", "Address"},
+        // Family 0 counts words: the chip is programmed from word 8 to word 0x1F7F on every
+        // revision (the revision-1 layout is the shorter).
+        {kFamily0, "Address=7\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", "Address"},
+        {kFamily0, "Address=8\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", ""},
+        {kFamily0, "Address=0x1F7F\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", ""},
+        {kFamily0, "Address=0x1F7F\r\nWord_Length=2\r\nCount=1\r\nStep=1\r\n", "Address"},
+        {kFamily0, "Address=0x1F80\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", "Address"},
+        // The 16 KiB family-1 chip: its last four bytes, and four that would hang off its end.
+        {kFamily1, "Address=0x3FFC\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", ""},
+        {kFamily1, "Address=0x3FFC\r\nWord_Length=2\r\nCount=1\r\nStep=1\r\n", "Address"},
+        {kFamily0, "Address=0x10\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=0\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=-2\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=2x\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=65\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=64\r\nCount=1\r\nStep=1\r\n", ""},
+        {kFamily2, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=1\r\n", "Byte_Length"},
+        {kFamily1, "Address=0x10\r\nByte_Length=4\r\nCount=1\r\nStep=1\r\n", "Word_Length"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nStep=1\r\n", "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=\r\nStep=1\r\n", "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=12G4\r\nStep=1\r\n", "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=0x12\r\nStep=1\r\n", "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=12345\r\nStep=1\r\n", "Count"},
+        // A family-1 file (one 32-bit word, eight digits) on a family-0 chip.
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=0000ABCD\r\nStep=00000001\r\n", "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=5\r\nCount=10000000000000000000\r\nStep=1\r\n",
+         "Count"},
+        {kFamily0, "Address=0x10\r\nWord_Length=5\r\nCount=00001000000000000000\r\nStep=1\r\n", ""},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\n", "Step"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=0000\r\n", "Step"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=-1\r\n", "Step"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=00001\r\n", "Step"},
+        // Half the range and more counts back (FFFF is -1 in two bytes).
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=FFFF\r\n", "Step"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=8000\r\n", "Step"},
+        {kFamily0, "Address=0x10\r\nWord_Length=1\r\nCount=1\r\nStep=7FFF\r\n", ""},
+        {kFamily1, "Address=0x10\r\nWord_Length=2\r\nCount=10\r\nStep=FFFFFFFFFFFFFFFF\r\n",
+         "Step"},
+        {kFamily2, "Address=0x10\r\nByte_Length=1\r\nCount=00\r\nStep=80\r\n", "Step"},
+        {kFamily0, "", "[Rolling Code]"},
     };
     for (const auto& c : cases) {
-        writeIni(c.keys);
-        image.fill(0x00);
-        sink.shown.clear();
-        EXPECT_EQ(check(kFamily0), c.ok) << c.keys;
-        EXPECT_EQ(sink.shown, c.ok ? std::vector<ShownMessage>{} : told()) << c.keys;
-        EXPECT_EQ(apply(kFamily0), c.ok) << c.keys;  // Start re-reads and refuses the same
+        SCOPED_TRACE(c.keys);
+        file = folder.write("board.INI",
+                            c.keys.empty() ? std::string() : "[Rolling Code]\r\n" + c.keys);
+        const std::string before = bytes();
+        image.fill(c.record == kFamily0 ? 0x00 : 0xFF);
+        const bool sound = std::string_view(c.named).empty();
+        EXPECT_EQ(check(c.record), sound) << refusal;
+        if (!sound) {
+            EXPECT_EQ(refusal.rfind(file.string() + ": ", 0), 0u) << refusal;
+            EXPECT_NE(refusal.find(c.named), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(apply(c.record), sound) << refusal;
+        if (!sound) {
+            FirmwareImage taken;
+            taken.fill(0xEE);
+            std::string error;
+            EXPECT_FALSE(takeRollingCode(file, c.record, taken, error));
+            EXPECT_NE(error.find(c.named), std::string::npos) << error;
+            EXPECT_TRUE(std::all_of(taken.data.begin(), taken.data.end(),
+                                    [](uint8_t b) { return b == 0xEE; }));
+        }
+        if (!sound) {
+            EXPECT_EQ(bytes(), before) << "a refused file is left byte for byte";
+        }
     }
 }
 
 TEST_F(RollingCodeFileTest, MissingFileDisablesSilently) {
     file = folder.path() / "none.INI";
+    EXPECT_FALSE(checkRollingCodeFile(file, kFamily0, image).found);
     EXPECT_FALSE(check(kFamily0));
-    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(refusal.empty());
+    // At Start a file that was there at load and is gone gives no serial.
+    EXPECT_FALSE(apply(kFamily0));
+    EXPECT_NE(refusal.find("gone"), std::string::npos) << refusal;
 }
 
 }  // namespace
@@ -350,9 +437,33 @@ TEST_F(TakeRollingCodeTest, AnUnusableFileGivesNoSerialAndChangesNothing) {
     std::string error;
     image.fill(0xEE);
     EXPECT_FALSE(takeRollingCode(file, kFamily2, image, error));
-    EXPECT_NE(error.find(kRollingCodeMessage), std::string::npos) << error;
+    EXPECT_NE(error.find("Count=12345"), std::string::npos) << error;
     EXPECT_EQ(count(), "12345");
     EXPECT_EQ(bytesAt(image, 8, 2), (std::vector<uint8_t>{0xEE, 0xEE}));
+}
+
+// A run killed between creating its temporary file and renaming it leaves the file
+// behind; the next one to hold the lock clears it, and nothing else.
+TEST_F(TakeRollingCodeTest, TheLockHolderClearsWhatKilledWritersLeft) {
+    writeIni("Address=8\r\nByte_Length=2\r\nCount=0100\r\nStep=3\r\n");
+    const std::vector<std::string> stale{".board.INI.a1B2c3", ".board.INI.zzzzzz"};
+    const std::vector<std::string> kept{".board.INI.a1B2c",  ".board.INI.a1B2c3d",
+                                        ".board.INI.a1-2c3", ".other.INI.a1B2c3",
+                                        "board.INI.a1B2c3",  "notes.txt"};
+    for (const std::string& name : stale) folder.write(name, "half a file");
+    for (const std::string& name : kept) folder.write(name, "someone else's");
+    std::string error;
+    ASSERT_TRUE(takeRollingCode(file, kFamily2, image, error)) << error;
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / name)) << name;
+
+    for (const std::string& name : stale) folder.write(name, "half a file");
+    ASSERT_TRUE(advanceRollingCode(file, kFamily2, error)) << error;
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+    EXPECT_EQ(count(), "0106");
 }
 
 }  // namespace
