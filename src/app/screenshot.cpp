@@ -56,11 +56,7 @@ T* modal() {
 }
 
 bool save(QWidget* widget, const QString& path) {
-    if (widget == nullptr || !widget->grab().save(path)) {
-        std::cerr << "kzisp: screenshot: cannot write " << path.toStdString() << '\n';
-        outcome.failed = true;
-        return false;
-    }
+    if (widget == nullptr || !widget->grab().save(path)) return false;
     outcome.saved = true;
     return true;
 }
@@ -110,7 +106,7 @@ class SceneRun : public QObject {
     }
     void grab(std::function<QWidget*()> widget) {
         add("the picture", [this, widget] {
-            save(widget(), path_);
+            if (!save(widget(), path_)) fail("cannot write " + path_.toStdString());
             return true;
         });
     }
@@ -176,7 +172,8 @@ void resultScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     // A package that closes the window after its result is pictured as it closes.
     QObject::connect(&window, &QDialog::finished, &run, [&run] {
-        if (!outcome.saved) save(&run.window(), run.path());
+        if (!outcome.saved && !save(&run.window(), run.path()))
+            run.fail("cannot write " + run.path().toStdString());
     });
     run.add("Start", [&window] {
         window.controller().startUpdate();
@@ -191,9 +188,14 @@ void resultScene(SceneRun& run) {
 void progressScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
+    // Grabbed as the bar first reaches 30 %, not at the next poll, which could come a step
+    // or two later: the same picture on every run.
+    QObject::connect(bar, &QProgressBar::valueChanged, &run, [&run, &window](int value) {
+        if (value < 30 || value >= 90 || outcome.saved || outcome.failed) return;
+        if (!save(&window, run.path())) run.fail("cannot write " + run.path().toStdString());
+    });
     run.later("Start", [&window] { window.controller().startUpdate(); });
-    run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
-    run.grab([&window] { return &window; });
+    run.until("the bar part way", [] { return outcome.saved; });
     run.until("the result", [&window] { return idle(window); });
     run.end();
 }

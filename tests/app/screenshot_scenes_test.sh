@@ -2,8 +2,9 @@
 # The scripted scenes of kzisp-screenshots end, with a picture or promptly with a reason:
 # the rolling-code scenes through scripts/screenshots.sh (their file chooser once took the
 # file only when the window server's focus came late, and the scene then waited forever),
-# and scenes that cannot go on (no such file, no such chip, no such scene) exit with code 1
-# within seconds instead of waiting in their open dialog.
+# and scenes that cannot go on (no such file, no such chip, no such scene, a picture that
+# cannot be written) exit with code 1 within seconds instead of waiting in their open dialog
+# or ending as if they had their picture.
 #   screenshot_scenes_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 src=$1
@@ -34,7 +35,7 @@ refused() {
     local name=$1 message=$2
     shift 2
     local started=$SECONDS
-    env "$@" KZISP_SIMULATE=KZR3011x:fast KZISP_SCREENSHOT="$work/refused.png" \
+    env KZISP_SIMULATE=KZR3011x:fast KZISP_SCREENSHOT="$work/refused.png" "$@" \
         timeout 60 xvfb-run -a "$program" >"$work/out.txt" 2>"$work/err.txt"
     local code=$? took=$((SECONDS - started))
     if [[ $code -ne 1 ]]; then
@@ -57,4 +58,6 @@ refused "a firmware file that is not there" "no firmware file $work/none.hex" \
 refused "a chip the list does not have" "the chip list has no chip 'KZX0000'" \
     KZISP_SCREENSHOT_SCENE=chip-list KZISP_SCREENSHOT_CHIP=KZX0000
 refused "an unknown scene" "unknown scene sunset" KZISP_SCREENSHOT_SCENE=sunset
+refused "a picture that cannot be written" "cannot write $work/none/idle.png" \
+    KZISP_SCREENSHOT_SCENE=idle KZISP_SCREENSHOT="$work/none/idle.png"
 exit $((failures > 0))
