@@ -13,6 +13,12 @@ program=$build/src/app/kzisp-screenshots
 if ! command -v xvfb-run >/dev/null; then
     echo "xvfb-run is missing (package xvfb): the scenes need an X display"; exit 77
 fi
+# In an AddressSanitizer build the program runs on X through system libraries that trip it:
+# the X keymap reader (libxkbcommon-x11) gives strndup a buffer without a terminating NUL,
+# which strict string checks take for an overflow, and libdbus keeps a buffer to the end.
+# Those two are let through; anything else still stops the run. Other builds ignore both.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/x_libraries.lsan.supp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
