@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the updater window and its dialogs on simulated devices, for the documentation.
 #
-#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]     (defaults: build/default, screenshots)
+#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR] [NAME...]
+#       (defaults: build/default, screenshots, every picture; NAME is one of those below,
+#       without .png)
 #
 # Needs a build with -DKZISP_SCREENSHOTS=ON (the default and ci presets have it), which adds
 # kzisp-screenshots: the updater with its scripted scenes, which the shipped kzisp leaves
@@ -24,10 +26,20 @@
 #   OUT_DIR/rolling-code-family1.png  the rolling-code dialog for a KZR3011x HEX file
 # The example settings name a special device (5E1B:4600, a KZR3011x with its own
 # firmware), so the packed updater runs against a simulated KZR3011x at PID 4600.
+# A scene that cannot go on ends its program at once with exit code 1 and the reason, and
+# the script ends there with exit code 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=${2:-screenshots}
+shift $(($# < 2 ? $# : 2))
+names=(idle progress updated failed device-list about plain-idle lower-case-idle chip-list
+       rolling-code-family0 rolling-code-family1)
+wanted=("${@:-${names[@]}}")
+for name in "${wanted[@]}"; do
+    [[ " ${names[*]} " == *" $name "* ]] ||
+        { echo "no picture named $name; the pictures: ${names[*]}" >&2; exit 2; }
+done
 kzisp=$build/src/app/kzisp-screenshots
 cli=$build/src/cli/kzisp-cli
 for program in "$kzisp" "$cli"; do
@@ -71,8 +83,12 @@ printf '[Rolling Code]\r\nAddress=0x3000\r\nWord_Length=2\r\nCount=0000000012345
 shot() {
     local file=$1 scene=$2 simulate=$3 program=$4
     shift 4
+    [[ " ${wanted[*]} " == *" $(basename "$file" .png) "* ]] || return 0
+    rm -f "$file"
+    # The scene gives up by itself after 30 s; the timeout only guards against the unforeseen.
     env "$@" KZISP_SIMULATE="$simulate" KZISP_SCREENSHOT="$file" KZISP_SCREENSHOT_SCENE="$scene" \
-        timeout 300 xvfb-run -a "$program"
+        timeout 120 xvfb-run -a "$program" ||
+        { echo "no picture: $file (exit code $?)" >&2; exit 1; }
     [[ -s $file ]] || { echo "no picture: $file" >&2; exit 1; }
     echo "$file"
 }

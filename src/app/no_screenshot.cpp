@@ -6,4 +6,8 @@ namespace kzisp {
 
 void armScreenshot(UpdaterWindow&) {}
 
+bool screenshotFailed() {
+    return false;
+}
+
 }  // namespace kzisp

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -29,6 +30,14 @@ constexpr int kSettleMs = 400;
 constexpr int kPollMs = 20;
 constexpr int kGiveUpMs = 30000;
 
+// What the program's exit code reports: a scene armed but without its picture failed.
+struct Outcome {
+    bool armed = false;
+    bool saved = false;
+    bool failed = false;
+};
+Outcome outcome;
+
 // One step of a scene, asked again at every poll until it says it is done.
 struct Step {
     std::string what;  // for the message when a scene gets stuck
@@ -47,10 +56,8 @@ T* modal() {
 }
 
 bool save(QWidget* widget, const QString& path) {
-    if (widget == nullptr || !widget->grab().save(path)) {
-        std::cerr << "kzisp: cannot write " << path.toStdString() << '\n';
-        return false;
-    }
+    if (widget == nullptr || !widget->grab().save(path)) return false;
+    outcome.saved = true;
     return true;
 }
 
@@ -99,7 +106,7 @@ class SceneRun : public QObject {
     }
     void grab(std::function<QWidget*()> widget) {
         add("the picture", [this, widget] {
-            grabbed_ = save(widget(), path_);
+            if (!save(widget(), path_)) fail("cannot write " + path_.toStdString());
             return true;
         });
     }
@@ -112,19 +119,39 @@ class SceneRun : public QObject {
             return true;
         });
     }
+    // Ends the scene without its picture, at the next poll when no update runs (its worker
+    // may still ask the window something, and the program waits for the worker as it ends).
+    void fail(const std::string& why) {
+        std::cerr << "kzisp: screenshot: " << why << '\n';
+        outcome.failed = true;
+        failed_ = true;
+        failedAt_.start();
+    }
 
     UpdaterWindow& window() { return window_; }
     const QString& path() const { return path_; }
-    bool grabbed() const { return grabbed_; }
 
   private:
     void poll() {
-        while (next_ < steps_.size() && steps_[next_].done()) ++next_;
+        if (failed_) return endAfterFailure();
+        while (!failed_ && next_ < steps_.size() && steps_[next_].done()) ++next_;
+        if (failed_) return;
         if (next_ == steps_.size()) return timer_.stop();
-        if (clock_.elapsed() < kGiveUpMs) return;
-        std::cerr << "kzisp: screenshot: gave up waiting for " << steps_[next_].what << '\n';
+        if (clock_.elapsed() >= kGiveUpMs) fail("gave up waiting for " + steps_[next_].what);
+    }
+
+    void endAfterFailure() {
+        if (window_.controller().updateRunning()) {
+            if (failedAt_.elapsed() < kGiveUpMs) return;
+            // The update's waits are bounded; one that outlasts them is stuck for good.
+            std::cerr << "kzisp: screenshot: the running update did not end\n";
+            std::_Exit(1);
+        }
         timer_.stop();
-        window_.done(0);
+        // The dialogs the scene opened run event loops of their own above the window's, and
+        // closing the window alone would leave the program waiting in them: every loop is
+        // told to end, and any opened from now on ends at once.
+        QCoreApplication::exit(1);
     }
 
     UpdaterWindow& window_;
@@ -133,7 +160,8 @@ class SceneRun : public QObject {
     std::size_t next_ = 0;
     QTimer timer_;
     QElapsedTimer clock_;
-    bool grabbed_ = false;
+    bool failed_ = false;
+    QElapsedTimer failedAt_;
 };
 
 bool idle(UpdaterWindow& window) {
@@ -144,7 +172,8 @@ void resultScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     // A package that closes the window after its result is pictured as it closes.
     QObject::connect(&window, &QDialog::finished, &run, [&run] {
-        if (!run.grabbed()) save(&run.window(), run.path());
+        if (!outcome.saved && !save(&run.window(), run.path()))
+            run.fail("cannot write " + run.path().toStdString());
     });
     run.add("Start", [&window] {
         window.controller().startUpdate();
@@ -159,9 +188,14 @@ void resultScene(SceneRun& run) {
 void progressScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
     auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
+    // Grabbed as the bar first reaches 30 %, not at the next poll, which could come a step
+    // or two later: the same picture on every run.
+    QObject::connect(bar, &QProgressBar::valueChanged, &run, [&run, &window](int value) {
+        if (value < 30 || value >= 90 || outcome.saved || outcome.failed) return;
+        if (!save(&window, run.path())) run.fail("cannot write " + run.path().toStdString());
+    });
     run.later("Start", [&window] { window.controller().startUpdate(); });
-    run.until("the bar part way", [bar] { return bar->value() >= 30 && bar->value() < 90; });
-    run.grab([&window] { return &window; });
+    run.until("the bar part way", [] { return outcome.saved; });
     run.until("the result", [&window] { return idle(window); });
     run.end();
 }
@@ -183,10 +217,14 @@ void chooseChip(SceneRun& run, const QString& chip) {
     UpdaterWindow& window = run.window();
     run.later("Load File", [&window] { window.controller().loadFirmware(); });
     run.until("the chip list", [] { return modal<ChipListDialog>() != nullptr; });
-    run.until("chip " + chip.toStdString(), [chip] {
+    // The list is whole once it shows.
+    run.until("chip " + chip.toStdString(), [&run, chip] {
         ChipListDialog* list = modal<ChipListDialog>();
         const QList<QListWidgetItem*> items = list->list()->findItems(chip, Qt::MatchExactly);
-        if (items.isEmpty()) return false;
+        if (items.isEmpty()) {
+            run.fail("the chip list has no chip '" + chip.toStdString() + "'");
+            return false;
+        }
         clickItem(list->list(), items.front());
         return true;
     });
@@ -208,13 +246,31 @@ void rollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
         return true;
     });
     run.until("the file chooser", [] { return modal<QFileDialog>() != nullptr; });
-    run.add("the firmware file", [file] {
+    // The chooser's file name field takes the keyboard focus once its window is active, and
+    // selectFile leaves a focused field as it is (the user is typing there): whether the name
+    // arrived hung on when the window server's focus event came. So the pause lets the focus
+    // come, the same on every run, and the field is then let go of before the name is set.
+    run.wait(kSettleMs);
+    run.add("the firmware file", [&run, file] {
+        if (!QFileInfo(file).isFile()) {
+            run.fail("no firmware file " + file.toStdString());
+            return false;
+        }
         QFileDialog* chooser = modal<QFileDialog>();
+        if (QWidget* focused = chooser->focusWidget()) focused->clearFocus();
         chooser->selectFile(file);
+        const QString wanted = QFileInfo(file).absoluteFilePath();
+        const QStringList chosen = chooser->selectedFiles();
+        if (chosen.size() != 1 || QFileInfo(chosen.front()).absoluteFilePath() != wanted) {
+            run.fail("the file chooser did not take " + wanted.toStdString() + " (it holds " +
+                     chosen.join(", ").toStdString() + ")");
+            return false;
+        }
         // What the chooser's Open button does.
         QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
         return true;
     });
+    run.until("the file chooser to close", [] { return modal<QFileDialog>() == nullptr; });
     run.until("Set Rolling Code enabled", [&window] {
         // The window itself runs modally: it is the top one again once the chooser is gone.
         return QApplication::activeModalWidget() == &window &&
@@ -273,6 +329,7 @@ bool buildScene(SceneRun& run, std::string scene) {
 void armScreenshot(UpdaterWindow& window) {
     const std::string file = env("KZISP_SCREENSHOT");
     if (file.empty()) return;
+    outcome.armed = true;
     // Boxes would wait for a user who is not there: they are answered OK.
     window.setBoxResponder(
         [](std::string_view, std::string_view, BoxStyle) { return BoxAnswer::Ok; });
@@ -283,6 +340,10 @@ void armScreenshot(UpdaterWindow& window) {
         run->end();
     }
     run->start();
+}
+
+bool screenshotFailed() {
+    return outcome.armed && (outcome.failed || !outcome.saved);
 }
 
 }  // namespace kzisp

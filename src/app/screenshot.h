@@ -13,7 +13,8 @@
 //                 Rolling Code: the rolling-code dialog
 //   about         the About box
 // Message boxes are answered OK. The program ends after the grab; when the expected
-// window never comes it ends without a picture and says why on stderr.
+// window never comes (or a step cannot be taken) it ends at once without a picture, says
+// why on stderr, and exits with code 1.
 #pragma once
 
 namespace kzisp {
@@ -22,5 +23,8 @@ class UpdaterWindow;
 
 // Arms the grab when KZISP_SCREENSHOT is set; does nothing otherwise, and never in kzisp.
 void armScreenshot(UpdaterWindow& window);
+
+// After the window has ended: whether an armed scene failed or ended without its picture.
+bool screenshotFailed();
 
 }  // namespace kzisp

@@ -145,7 +145,7 @@ int UpdaterApp::run() {
             return 1;
         }
     }
-    return 0;
+    return screenshotFailed() ? 1 : 0;
 }
 
 }  // namespace kzisp
