@@ -2,6 +2,7 @@
 #include "controller/update_controller.h"
 #include "engine/password_bcd.h"
 #include "settings/rolling_code.h"
+#include "settings/rolling_code_writable.h"
 #include "timing/clock.h"
 
 namespace kzisp {
@@ -89,6 +90,13 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
         return false;
     }
     if (!rollingCodeEnabled_) return true;
+    // A serial goes into a chip only when the file can take the next one: found read-only
+    // after the update, it would hand the same serial to the next chip.
+    if (std::string error; !rollingCodeWritable(rollingCodeFile_, error)) {
+        window_.appendLog(error);
+        window_.messageBox(error, setting(UiKey::ISPTitle), BoxStyle::OkStop);
+        return false;
+    }
     // A code that no longer fits its field must not be cut into a chip's serial number.
     if (const std::optional<std::string> refusal =
             applyRollingCode(rollingCodeFile_, recordIndex, *image_)) {

@@ -297,5 +297,38 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
     }
 }
 
+// A rolling-code file that cannot take the next serial is found at Start, before the chip
+// gets a serial the file could not move past.
+TEST(ControllerStart, ARollingCodeFileThatCannotBeWrittenStopsStart) {
+    ScenarioHarness h("KZR3055x");
+    constexpr std::size_t at = 0x2000;
+    std::fill_n(h.chip.image.data.begin() + at, 4, blankFillValue(h.chip.recordIndex));
+    const fs::path bin = h.base / "fw" / "board.bin";
+    fs::create_directories(bin.parent_path());
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(h.chip.image.bytes()), 0x10000);
+    const fs::path ini = h.base / "fw" / "board.INI";
+    const std::string text =
+        "[Rolling Code]\r\nAddress=0x2000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=00000001\r\n";
+    std::ofstream(ini, std::ios::binary) << text;
+    UpdateController& c = h.startUp();
+    h.window.chipListAnswers = {"KZR3055x"};
+    h.window.fileAnswers = {bin};
+    c.loadFirmware();
+    ASSERT_TRUE(c.rollingCodeEnabled()) << testing::PrintToString(h.window.boxes);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read);
+    h.window.controls.rollingCodeChecked = true;
+    h.window.boxes.clear();
+    c.startUpdate();
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(c.updateRunning());
+    EXPECT_TRUE(h.chip.device->exchangeLog().empty()) << "the chip was written to";
+    ASSERT_EQ(h.window.boxes.size(), 1u);
+    EXPECT_NE(h.window.boxes[0].text.find("read-only"), std::string::npos)
+        << h.window.boxes[0].text;
+    std::ifstream in(ini, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+}
+
 }  // namespace
 }  // namespace kzisp::test
