@@ -25,6 +25,7 @@
 # The example settings name a special device (5E1B:4600, a KZR3011x with its own
 # firmware), so the packed updater runs against a simulated KZR3011x at PID 4600.
 set -euo pipefail
+export LC_ALL=C.UTF-8 # whatever the caller's locale: UTF-8 file names, the same sorting and messages
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=${2:-screenshots}
