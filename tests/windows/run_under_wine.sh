@@ -3,7 +3,8 @@
 # "windows"). Exit 77 (skipped, with the reason) only when the mingw-w64 toolchain or wine
 # is not installed; once both are at hand, anything that goes wrong fails.
 #   run_under_wine.sh prefix PREFIX                 create a fresh wine prefix (once per run)
-#   run_under_wine.sh build SOURCE BUILD            configure and build the cross build
+#   run_under_wine.sh build SOURCE BUILD            configure (preset windows) and build the
+#                                                   cross build in BUILD
 #   run_under_wine.sh suite PREFIX EXE [ARG...]     run one test executable
 #   run_under_wine.sh e2e PREFIX BUILD SOURCE LINUX_CLI
 #                                                   kzisp-cli.exe beside the Linux kzisp-cli
@@ -46,13 +47,14 @@ prefix)
 build)
     source=$1 build=$2
     cd "$source" || exit 1
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake --preset windows >"$build.configure.log" 2>&1 ||
-            { cat "$build.configure.log"; exit 1; }
+    mkdir -p "$build" || exit 1
+    if [ ! -f "$build/build.ninja" ]; then
+        cmake --preset windows -B "$build" >"$build/configure.log" 2>&1 ||
+            { cat "$build/configure.log"; exit 1; }
     fi
     start=$(date +%s%N)
     cmake --build "$build" -j2 || exit 1
-    echo "cross build up to date in $(seconds_since "$start") s"
+    echo "cross build $build up to date in $(seconds_since "$start") s"
     ;;
 suite)
     export WINEPREFIX=$1
