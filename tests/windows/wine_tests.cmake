@@ -13,7 +13,9 @@ add_test(NAME windows.cross_build
          COMMAND bash ${wine_runner} build ${PROJECT_SOURCE_DIR} ${windows_build})
 add_test(NAME windows.wine_prefix COMMAND bash ${wine_runner} prefix ${wine_prefix})
 add_test(NAME windows.wine_stop COMMAND bash ${wine_runner} stop ${wine_prefix})
-set_tests_properties(windows.cross_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 1800)
+# From nothing the cross build takes some 10 minutes on two idle cores; the limit leaves room
+# for a busy machine (at 30 minutes, one with two other builds running timed out).
+set_tests_properties(windows.cross_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 3600)
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
