@@ -7,6 +7,7 @@
 # started to its first painted frame (KZISP_REPORT_FIRST_FRAME), with the CPU time the
 # process had used by then. Prints every run, then the median and the slowest.
 set -eu
+export LC_ALL=C.UTF-8 # whatever the caller's locale: UTF-8 file names, the same sorting and messages
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
 runs=${2:-10}

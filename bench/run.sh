@@ -4,6 +4,7 @@
 # and CPU seconds per update and the ratio of wall time to the protocol's mandated waits.
 # Runs take a few seconds each; close other heavy work for steady figures.
 set -eu
+export LC_ALL=C.UTF-8 # whatever the caller's locale: UTF-8 file names, the same sorting and messages
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
 shift || true

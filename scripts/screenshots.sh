@@ -29,6 +29,7 @@
 # A scene that cannot go on ends its program at once with exit code 1 and the reason, and
 # the script ends there with exit code 1.
 set -euo pipefail
+export LC_ALL=C.UTF-8 # whatever the caller's locale: UTF-8 file names, the same sorting and messages
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 out=${2:-screenshots}

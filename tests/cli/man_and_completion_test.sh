@@ -26,17 +26,31 @@ for command in $commands; do
     done
 done
 
-# Completing as bash would, with the program under test first on the command line.
+# Completing as bash would, with the program under test first on the command line: on its
+# own, and with bash-completion's helpers loaded as users' shells have them (the
+# completion then parses the line with _init_completion).
+bash_completion=/usr/share/bash-completion/bash_completion
+helpers=(/dev/null)
+if [[ -f $bash_completion ]]; then
+    helpers+=("$bash_completion")
+else
+    echo "note: bash-completion is not installed; the completion is tried on its own only"
+fi
 complete_words() {
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1));
-             COMP_LINE="$*"; _kzisp_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+    bash -c 'source "$1"; source "$2"; shift 2; COMP_WORDS=("$@");
+             COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE};
+             _kzisp_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$helper" "$completion" "$@"
 }
-[[ $(complete_words "$cli" fl) == flash ]] || problems+=("'kzisp-cli fl' does not complete to flash")
-chips=$(complete_words "$cli" flash --chip KZR31)
-grep -qx KZR31100 <<<"$chips" && grep -qx KZR31210 <<<"$chips" ||
-    problems+=("'flash --chip KZR31' does not offer KZR31100 and KZR31210: $chips")
-grep -qx -- --no-boot-loader-search <<<"$(complete_words "$cli" flash --no-b)" ||
-    problems+=("'flash --no-b' does not complete")
+for helper in "${helpers[@]}"; do
+    with=" (helpers: $helper)"
+    [[ $(complete_words "$cli" fl) == flash ]] ||
+        problems+=("'kzisp-cli fl' does not complete to flash$with")
+    chips=$(complete_words "$cli" flash --chip KZR31)
+    grep -qx KZR31100 <<<"$chips" && grep -qx KZR31210 <<<"$chips" ||
+        problems+=("'flash --chip KZR31' does not offer KZR31100 and KZR31210$with: $chips")
+    grep -qx -- --no-boot-loader-search <<<"$(complete_words "$cli" flash --no-b)" ||
+        problems+=("'flash --no-b' does not complete$with")
+done
 
 if command -v man >/dev/null; then
     for p in "$page" "$src/man/kzisp.1"; do

@@ -20,12 +20,28 @@ grep -q 'install-deps --build-only' "$src/scripts/demo" ||
     problems+=("scripts/demo does not install only the build packages")
 grep -qE 'cmake --build --preset demo --target kzisp-cli kzisp$' "$src/scripts/demo" ||
     problems+=("scripts/demo does not build only kzisp-cli and kzisp")
-python3 - "$src/CMakePresets.json" <<'PY' || problems+=("the demo preset builds tests or benchmarks")
-import json, sys
-presets = {p["name"]: p for p in json.load(open(sys.argv[1]))["configurePresets"]}
-v = presets["demo"]["cacheVariables"]
-sys.exit(0 if v.get("KZISP_BUILD_TESTS") == "OFF" and v.get("KZISP_BUILD_BENCH") == "OFF" else 1)
-PY
+# CMake reads the presets' JSON itself (nothing else that parses JSON is installed).
+check=$(mktemp)
+trap 'rm -f "$check"' EXIT
+cat >"$check" <<'CMAKE'
+file(READ "${PRESETS}" json)
+string(JSON presets GET "${json}" configurePresets)
+string(JSON count LENGTH "${presets}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    string(JSON name GET "${presets}" ${i} name)
+    if(name STREQUAL "demo")
+        string(JSON tests ERROR_VARIABLE unset GET "${presets}" ${i} cacheVariables KZISP_BUILD_TESTS)
+        string(JSON bench ERROR_VARIABLE unset GET "${presets}" ${i} cacheVariables KZISP_BUILD_BENCH)
+        if(tests STREQUAL "OFF" AND bench STREQUAL "OFF")
+            return()
+        endif()
+    endif()
+endforeach()
+message(FATAL_ERROR "the demo preset leaves KZISP_BUILD_TESTS or KZISP_BUILD_BENCH on")
+CMAKE
+cmake -DPRESETS="$src/CMakePresets.json" -P "$check" >/dev/null 2>&1 ||
+    problems+=("the demo preset builds tests or benchmarks")
 grep -q 'install-deps$' "$src/scripts/test" || problems+=("scripts/test does not install everything")
 grep -q 'build/demo/src/cli/kzisp-cli' "$src/README.md" ||
     problems+=("the README does not say where kzisp-cli is after scripts/demo")

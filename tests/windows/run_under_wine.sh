@@ -3,7 +3,8 @@
 # "windows"). Exit 77 (skipped, with the reason) only when the mingw-w64 toolchain or wine
 # is not installed; once both are at hand, anything that goes wrong fails.
 #   run_under_wine.sh prefix PREFIX                 create a fresh wine prefix (once per run)
-#   run_under_wine.sh build SOURCE BUILD            configure and build the cross build
+#   run_under_wine.sh build SOURCE BUILD            configure (preset windows) and build the
+#                                                   cross build in BUILD
 #   run_under_wine.sh suite PREFIX EXE [ARG...]     run one test executable
 #   run_under_wine.sh e2e PREFIX BUILD SOURCE LINUX_CLI
 #                                                   kzisp-cli.exe beside the Linux kzisp-cli
@@ -23,40 +24,46 @@ if [ ! -x "$wine" ]; then
     exit 77
 fi
 export WINEDEBUG=-all
+# Seconds since $1 (date +%s%N) with two decimals.
+seconds_since() {
+    local hundredths=$((($(date +%s%N) - $1) / 10000000))
+    printf '%d.%02d' $((hundredths / 100)) $((hundredths % 100))
+}
 
 case $mode in
 prefix)
     export WINEPREFIX=$1
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1 || { cat "$WINEPREFIX.log"; exit 1; }
     "$wineserver" -w
     # One server for the whole run, kept a while after its last client: a server that
     # ends as the next test's program connects drops that client ("recvmsg: Connection
     # reset by peer"). Its output goes nowhere, so ctest does not wait on it.
     "$wineserver" -p30 </dev/null >/dev/null 2>&1
-    echo "wine prefix $WINEPREFIX created in $(echo "$(date +%s.%N) - $start" | bc) s"
+    echo "wine prefix $WINEPREFIX created in $(seconds_since "$start") s"
     ;;
 build)
     source=$1 build=$2
     cd "$source" || exit 1
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake --preset windows >"$build.configure.log" 2>&1 ||
-            { cat "$build.configure.log"; exit 1; }
+    mkdir -p "$build" || exit 1
+    if [ ! -f "$build/build.ninja" ]; then
+        cmake --preset windows -B "$build" >"$build/configure.log" 2>&1 ||
+            { cat "$build/configure.log"; exit 1; }
     fi
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     cmake --build "$build" -j2 || exit 1
-    echo "cross build up to date in $(echo "$(date +%s.%N) - $start" | bc) s"
+    echo "cross build $build up to date in $(seconds_since "$start") s"
     ;;
 suite)
     export WINEPREFIX=$1
     exe=$2
     shift 2
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     "$wine" "$exe" "$@"
     code=$?
-    echo "$(basename "$exe") under wine: exit $code in $(echo "$(date +%s.%N) - $start" | bc) s"
+    echo "$(basename "$exe") under wine: exit $code in $(seconds_since "$start") s"
     exit $code
     ;;
 e2e)

@@ -1,8 +1,10 @@
 # Registers, in the Linux build, the Windows cross build's tests run under wine (label
-# "windows"): one fixture builds build/windows (preset windows), one creates a fresh wine
-# prefix for this run (its creation is the slow part), then each suite and the whole-program
-# checks run in it. Each says why it is skipped when mingw-w64 or wine is missing.
-set(windows_build ${PROJECT_SOURCE_DIR}/build/windows)
+# "windows"): one fixture builds the cross build (preset windows) into this build tree's
+# windows folder, one creates a fresh wine prefix for this run (its creation is the slow
+# part), then each suite and the whole-program checks run in it. Each says why it is skipped
+# when mingw-w64 or wine is missing. The cross build lives in the build tree whose tests use
+# it, wherever that is: nothing is written into the source tree.
+set(windows_build ${PROJECT_BINARY_DIR}/windows)
 set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/windows/wine-prefix)
 set(wine_runner ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_under_wine.sh)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/windows)
@@ -11,7 +13,9 @@ add_test(NAME windows.cross_build
          COMMAND bash ${wine_runner} build ${PROJECT_SOURCE_DIR} ${windows_build})
 add_test(NAME windows.wine_prefix COMMAND bash ${wine_runner} prefix ${wine_prefix})
 add_test(NAME windows.wine_stop COMMAND bash ${wine_runner} stop ${wine_prefix})
-set_tests_properties(windows.cross_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 1800)
+# From nothing the cross build takes some 10 minutes on two idle cores; the limit leaves room
+# for a busy machine (at 30 minutes, one with two other builds running timed out).
+set_tests_properties(windows.cross_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 3600)
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 set_tests_properties(windows.wine_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
