@@ -17,12 +17,15 @@ bool rollingCodeWritable(const std::filesystem::path& file, std::string& error) 
         ExclusiveFileLock::acquire(rollingCodeLockPath(file), error);
     if (!lock) return false;
     // Under the lock no other run changes the file between the read and the write.
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
-        error = "cannot read " + utf8Of(file);
-        return false;
+    std::vector<uint8_t> bytes;
+    {
+        // Closed before the write: Windows does not replace a file that is still open.
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.is_open() || in.bad()) {
+            error = "cannot read " + utf8Of(file);
+            return false;
+        }
     }
     return writeFileAtomically(file, bytes, error);
 }
