@@ -9,20 +9,7 @@ set -uo pipefail
 # Job control: a program started in the background keeps the default SIGINT, as one
 # started at a terminal does (otherwise the shell starts it with SIGINT ignored).
 set -m
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-problems=()
-
-# Waits up to 20 s for a line matching $2 in file $1.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/signal_test_helpers.sh" "$@"
 
 cp "$src/examples/kzr3011x.hex" "$work/board.hex"
 

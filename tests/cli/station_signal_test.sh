@@ -4,20 +4,7 @@
 # update, which ends with exit code 6, its serial spent and its log line whole.
 #   station_signal_test.sh KZISP_CLI SOURCE_DIR
 set -uo pipefail
-cli=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-problems=()
-
-# Waits up to 20 s for a line matching $2 in file $1.
-wait_for() {
-    for _ in $(seq 200); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/signal_test_helpers.sh" "$@"
 
 # One interrupt: both devices (in virtual time, so at once) are updated, then the station
 # waits for more until SIGINT.

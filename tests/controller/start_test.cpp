@@ -262,20 +262,28 @@ TEST(ControllerStart, CloseRulesOfProgramOneTime) {
     }
 }
 
+constexpr std::size_t kSerialAt = 0x2000;
+constexpr const char* kSerialsIni =
+    "[Rolling Code]\r\nAddress=0x2000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=00000001\r\n";
+
+// The harness's firmware for a KZR3055x, blank where the serial goes, as fw/board.bin, and
+// fw/board.INI beside it giving serials there.
+fs::path writeFirmwareWithSerials(ScenarioHarness& h) {
+    std::fill_n(h.chip.image.data.begin() + kSerialAt, 4, blankFillValue(h.chip.recordIndex));
+    const fs::path bin = h.base / "fw" / "board.bin";
+    fs::create_directories(bin.parent_path());
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(h.chip.image.bytes()), 0x10000);
+    std::ofstream(h.base / "fw" / "board.INI", std::ios::binary) << kSerialsIni;
+    return bin;
+}
+
 // The rolling code is written only for firmware loaded from a file, never in embedded mode.
 TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
     for (bool embedded : {false, true}) {
         SCOPED_TRACE(embedded ? "embedded" : "file");
         ScenarioHarness h("KZR3055x");
-        constexpr std::size_t at = 0x2000;
-        std::fill_n(h.chip.image.data.begin() + at, 4, blankFillValue(h.chip.recordIndex));
-        const fs::path bin = h.base / "fw" / "board.bin";
-        fs::create_directories(bin.parent_path());
-        std::ofstream(bin, std::ios::binary)
-            .write(reinterpret_cast<const char*>(h.chip.image.bytes()), 0x10000);
-        std::ofstream(h.base / "fw" / "board.INI")
-            << "[Rolling "
-               "Code]\r\nAddress=0x2000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=00000001\r\n";
+        const fs::path bin = writeFirmwareWithSerials(h);
         if (embedded) h.embed("");
         UpdateController& c = h.startUp();
         if (!embedded) {
@@ -287,7 +295,7 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
         h.window.controls.rollingCodeChecked = true;
         ASSERT_TRUE(h.runUpdate());
         EXPECT_EQ(c.rollingCodeEnabled(), !embedded);
-        const uint8_t* code = c.image().bytes() + at;
+        const uint8_t* code = c.image().bytes() + kSerialAt;
         EXPECT_EQ(code[0] == 0xEF && code[1] == 0xCD && code[2] == 0xAB && code[3] == 0x89,
                   !embedded);
         std::ifstream ini(h.base / "fw" / "board.INI");
@@ -301,16 +309,8 @@ TEST(ControllerStart, RollingCodeAppliesOnlyInFileMode) {
 // gets a serial the file could not move past.
 TEST(ControllerStart, ARollingCodeFileThatCannotBeWrittenStopsStart) {
     ScenarioHarness h("KZR3055x");
-    constexpr std::size_t at = 0x2000;
-    std::fill_n(h.chip.image.data.begin() + at, 4, blankFillValue(h.chip.recordIndex));
-    const fs::path bin = h.base / "fw" / "board.bin";
-    fs::create_directories(bin.parent_path());
-    std::ofstream(bin, std::ios::binary)
-        .write(reinterpret_cast<const char*>(h.chip.image.bytes()), 0x10000);
+    const fs::path bin = writeFirmwareWithSerials(h);
     const fs::path ini = h.base / "fw" / "board.INI";
-    const std::string text =
-        "[Rolling Code]\r\nAddress=0x2000\r\nWord_Length=1\r\nCount=89ABCDEF\r\nStep=00000001\r\n";
-    std::ofstream(ini, std::ios::binary) << text;
     UpdateController& c = h.startUp();
     h.window.chipListAnswers = {"KZR3055x"};
     h.window.fileAnswers = {bin};
@@ -327,7 +327,7 @@ TEST(ControllerStart, ARollingCodeFileThatCannotBeWrittenStopsStart) {
     EXPECT_NE(h.window.boxes[0].text.find("read-only"), std::string::npos)
         << h.window.boxes[0].text;
     std::ifstream in(ini, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), kSerialsIni);
 }
 
 }  // namespace
