@@ -163,7 +163,6 @@ bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report
     return false;
 }
 
-
 // The rolling-code file, found as the window finds it (beside the firmware file) or named
 // by --rolling-code, checked as the window checks it at load, before any device. kExitOk
 // (with or without a file) or the exit code after saying why.
