@@ -167,7 +167,6 @@ class UpdateController {
     void loadEmbeddedPackage();
     void readSettingsPackage(std::span<const uint8_t> zip);
     void applySettingsTexts();
-    void hideDeveloperControls();
     void takeRollingCodeCheck(const std::filesystem::path& firmware, uint32_t recordIndex);
     // The box every rolling-code refusal shows, with the reason (file, key, why) in the log.
     void refuseRollingCode(const std::string& reason);

@@ -171,8 +171,7 @@ bool isKnownDeviceCheck(DeviceCheck kind) {
 bool runDeviceCheck(DeviceCheck kind, JobRun& run) {
     if (kind == DeviceCheck::SecurityGroup) return checkSecurityGroupAndProgram(run);
     const VersionCheckSpec* spec = versionCheckOf(kind);
-    if (spec == nullptr)
-        return run.fail("device routine", "the chip record names no device routine");
+    if (spec == nullptr) return run.fail("device check", "the chip record names no device check");
     return runVersionCheck(*spec, run);
 }
 

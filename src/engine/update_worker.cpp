@@ -24,10 +24,12 @@ bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     if (jobIsComplete(job)) {
         JobRun run(job, state_);
         const DeviceCheck check = run.record().deviceCheck;
-        if (isKnownDeviceCheck(check) && run.record().image != nullptr) {
-            ok = runDeviceCheck(check, run);
+        if (!isKnownDeviceCheck(check)) {
+            run.fail("device check", "the chip record names no device check");
+        } else if (run.record().image == nullptr) {
+            run.fail("device check", "no firmware image was given for the chip");
         } else {
-            run.fail("device routine", "the chip record names no device routine");
+            ok = runDeviceCheck(check, run);
         }
     } else {
         job.owner->stepFailed({"update job", {}, {}, {}, "the update job is incomplete"});
