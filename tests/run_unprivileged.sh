@@ -44,8 +44,13 @@ if [ "$(id -u)" -eq 0 ]; then
     cp "$program" "$scratch/" && chmod 0755 "$scratch/$(basename "$program")" ||
         fail "cannot copy $program"
     program=$scratch/$(basename "$program")
+    # The source tree may sit in a folder nobody cannot enter too: the example firmware the
+    # cases read goes beside the program (examplePath in the tests takes KZISP_EXAMPLES).
+    examples=$scratch/examples
+    cp -R "$(dirname "$0")/../examples" "$examples" && chmod -R a+rX "$examples" ||
+        fail "cannot copy the examples"
     runner=(setpriv --reuid=65534 --regid=65534 --clear-groups
-            env -u XDG_RUNTIME_DIR HOME="$user" TMPDIR="$user")
+            env -u XDG_RUNTIME_DIR HOME="$user" TMPDIR="$user" KZISP_EXAMPLES="$examples")
     echo "running $case_name as nobody (uid 65534), since this runs as root"
 fi
 

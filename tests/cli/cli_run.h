@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,8 +40,13 @@ inline CliRun runKzispCli(const std::vector<std::string>& args, const std::strin
     return run;
 }
 
+// The source tree's examples/, or a copy named by KZISP_EXAMPLES (run_unprivileged.sh makes
+// one where the user the case runs as cannot enter the source tree).
 inline std::string examplePath(const char* name) {
-    return std::string(KZISP_SOURCE_DIR) + "/examples/" + name;
+    const char* copy = std::getenv("KZISP_EXAMPLES");
+    return (copy != nullptr && *copy != '\0' ? std::string(copy)
+                                             : std::string(KZISP_SOURCE_DIR) + "/examples") +
+           "/" + name;
 }
 
 inline std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
