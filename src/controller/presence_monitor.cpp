@@ -31,6 +31,8 @@ void UpdateController::deviceChanged(uint32_t event) {
         // A Start while the device settled owns the device table now; Start goes back to
         // what was decided before this change.
         if (!updateOrSearchBlocked()) checkPresence();
+        // A later change still waiting keeps what this check decided, if it keeps the line.
+        if (presenceChecksPending_ > 0) messageBeforeCheck_ = message_;
         applyStartEnabled();
     });
 }
