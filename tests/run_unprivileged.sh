@@ -49,8 +49,17 @@ if [ "$(id -u)" -eq 0 ]; then
     examples=$scratch/examples
     cp -R "$(dirname "$0")/../examples" "$examples" && chmod -R a+rX "$examples" ||
         fail "cannot copy the examples"
+    # A sanitizer's suppressions file sits in the build tree as well: nobody reads a copy.
+    tsan_options=${TSAN_OPTIONS-}
+    if [[ $tsan_options =~ (^|:)suppressions=([^:]+) ]]; then
+        supp=${BASH_REMATCH[2]}
+        cp "$supp" "$scratch/tsan.supp" && chmod 0644 "$scratch/tsan.supp" ||
+            fail "cannot copy the suppressions file $supp"
+        tsan_options=${tsan_options/suppressions=$supp/suppressions=$scratch/tsan.supp}
+    fi
     runner=(setpriv --reuid=65534 --regid=65534 --clear-groups
-            env -u XDG_RUNTIME_DIR HOME="$user" TMPDIR="$user" KZISP_EXAMPLES="$examples")
+            env -u XDG_RUNTIME_DIR HOME="$user" TMPDIR="$user" KZISP_EXAMPLES="$examples"
+            TSAN_OPTIONS="$tsan_options")
     echo "running $case_name as nobody (uid 65534), since this runs as root"
 fi
 
