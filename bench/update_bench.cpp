@@ -16,7 +16,6 @@
 #include "catalogue/chip_catalogue.h"
 #include "catalogue/device_defaults.h"
 #include "cli/cli_app.h"
-#include "cli/firmware_file.h"
 #include "engine/job_host.h"
 #include "engine/target_search.h"
 #include "engine/update_job.h"
@@ -24,6 +23,7 @@
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
+#include "preparation/firmware_format.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_config.h"
@@ -119,7 +119,7 @@ void BM_Update(benchmark::State& state, Example example) {
     }
     auto image = std::make_unique<FirmwareImage>();
     const std::string path = std::string(KZISP_SOURCE_DIR) + "/examples/" + example.file;
-    if (!cli::loadFirmwareFile(path, example.chip, recordIndex, *image).loaded()) {
+    if (!loadFirmwareFile(path, example.chip, recordIndex, *image).loaded()) {
         state.SkipWithError("cannot load the example firmware");
         return;
     }

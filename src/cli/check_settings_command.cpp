@@ -14,13 +14,8 @@
 #include "files/regular_file.h"
 #include "files/unique_folder.h"
 #include "image/capped_file_read.h"
-#include "settings/ini_file.h"
-#include "settings/message_sink.h"
+#include "preparation/package_settings.h"
 #include "settings/name_lookup.h"
-#include "settings/settings_package.h"
-#include "settings/special_devices.h"
-#include "settings/ui_settings.h"
-#include "settings/unreadable_setting_values.h"
 
 namespace kzisp::cli {
 
@@ -32,18 +27,6 @@ using Warnings = std::vector<std::string>;
 constexpr std::size_t kMaxPackageFile = 256u * 1024 * 1024;
 constexpr std::string_view kSpecialKeys[] = {"VID",    "PID",    "ChipName",
                                              "FWName", "FWType", "CodeSecurity"};
-
-// What ReadSpecialDevices would show in a message box becomes a warning here.
-class WarningSink : public MessageSink {
-  public:
-    explicit WarningSink(Warnings& warnings) : warnings_(warnings) {}
-    void showMessage(std::string_view text, std::string_view) override {
-        warnings_.emplace_back(text);
-    }
-
-  private:
-    Warnings& warnings_;
-};
 
 // A scratch folder of our own inside the private temporary folder, so that a running
 // updater's SettingFiles is left alone; removed with everything in it at the end.
@@ -206,31 +189,31 @@ int runCheckSettingsCommand(const CheckSettingsOptions& options, CliEnvironment&
         env.err << reason << '\n';
         return kExitFailure;
     }
-    const SettingsPackageResult result = extractSettingsPackage(bytes, scratch.path());
-    if (!result.extracted) {
-        env.err << "The updater could not read " << options.package << ": " << result.reason
+    PackageSettings package = readPackageSettings(bytes, scratch.path());
+    if (!package.read) {
+        env.err << "The updater could not read " << options.package << ": " << package.reason
                 << "\nIt would keep its built-in settings.\n";
         return kExitFailure;
     }
-    const SettingsPackagePaths& paths = result.paths;
+    const SettingsPackagePaths& paths = package.paths;
     const fs::path& root = paths.extractionFolder;
     Warnings warnings;
-    const IniFile ini = IniFile::load(paths.settingsFile);
+    const IniFile& ini = package.ini;
     std::ostream& out = env.out;
     out << "Settings package " << options.package << "\nSettings file "
         << shown(paths.settingsFile, root) << (ini.exists() ? "" : " (missing)") << '\n';
     if (!ini.exists())
         warnings.push_back(
             "The package has no Settings/UISettings.ini; every key reads as absent.");
-    const UiSettings settings = loadUiSettings(paths.settingsFolder, paths.settingsFile);
+    const UiSettings& settings = package.ui;
     printKeys(settings, out);
     checkValues(settings, warnings);
-    for (std::string& note : unreadableSettingValues(ini)) warnings.push_back(std::move(note));
+    for (std::string& note : package.unreadableValues) warnings.push_back(std::move(note));
     checkKeys(ini, warnings);
     printSkin(settings, root, out, warnings);
-    WarningSink sink(warnings);
-    const SpecialDeviceList devices =
-        readSpecialDevices(paths.settingsFolder, ini, sink, settings.textOf(UiKey::ISPTitle));
+    // What the updater would show in a message box becomes a warning here.
+    for (UserMessage& message : package.messages) warnings.push_back(std::move(message.text));
+    const SpecialDeviceList& devices = package.specialDevices;
     printDevices(devices, ini.readInt("SpecialPID", "Count"), root, out, warnings);
     out << "Warnings: " << warnings.size() << '\n';
     for (const std::string& w : warnings) out << "  warning: " << w << '\n';

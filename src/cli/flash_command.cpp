@@ -12,7 +12,6 @@
 #include "cli/device_session.h"
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
-#include "cli/firmware_file.h"
 #include "cli/flash_many.h"
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
@@ -32,6 +31,9 @@
 #include "hid/port_bound_backend.h"
 #include "hid/stoppable_backend.h"
 #include "isp/isp_client.h"
+#include "preparation/firmware_format.h"
+#include "preparation/job_image.h"
+#include "preparation/special_device_search.h"
 #include "settings/rolling_code.h"
 #include "timing/clock.h"
 
@@ -84,8 +86,8 @@ struct Device {
 // The IDs the search looked for: the application firmware's, then the boot loader's.
 std::vector<HidIds> searchedIds(const ChipRecord& record, const FlashOptions& o,
                                 TargetIds userIds) {
-    std::vector<HidIds> ids{{userIds.vid, userIds.pid}};
-    if (o.bootLoaderSearch) ids.push_back({record.vid, record.pid});
+    std::vector<HidIds> ids;
+    addSearchedIds(ids, {userIds.vid, userIds.pid}, o.bootLoaderSearch ? &record : nullptr);
     return ids;
 }
 
@@ -194,11 +196,9 @@ void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordInde
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
     IspClient isp(device.table, clock);
-    const UpdateJob job = makeUpdateJob(catalogue, recordIndex,
-                                        {isp, host, device.table, clock, device.found.vid,
-                                         device.found.pid, bcd.data(), o.security, o.bootCmd});
-    ChipRecord& record = catalogue.record(recordIndex);
-    record.image = image.bytes();
+    const UpdateJob job = prepareUpdateJob(catalogue, recordIndex, image,
+                                           {isp, host, device.table, clock, device.found.vid,
+                                            device.found.pid, bcd.data(), o.security, o.bootCmd});
 
     UpdateEngine engine;
     const auto start = std::chrono::steady_clock::now();

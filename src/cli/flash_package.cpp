@@ -10,9 +10,9 @@
 #include "files/unique_folder.h"
 #include "hid/hid_device_table.h"
 #include "image/embedded_package.h"
-#include "settings/ini_file.h"
+#include "preparation/package_settings.h"
+#include "preparation/special_device_search.h"
 #include "settings/message_sink.h"
-#include "settings/settings_package.h"
 #include "settings/ui_settings.h"
 
 namespace kzisp::cli {
@@ -20,16 +20,9 @@ namespace kzisp::cli {
 namespace {
 
 // Messages the updater would show in a box go to standard error, one line each.
-class StreamMessageSink : public MessageSink {
-  public:
-    explicit StreamMessageSink(std::ostream& err) : err_(err) {}
-    void showMessage(std::string_view text, std::string_view caption) override {
-        err_ << (caption.empty() ? "" : std::string(caption) + ": ") << text << '\n';
-    }
-
-  private:
-    std::ostream& err_;
-};
+void printMessages(const std::vector<UserMessage>& messages, std::ostream& err) {
+    for (const UserMessage& message : messages) err << messageLine(message) << '\n';
+}
 
 bool isBootCommand(const std::string& text) {
     return text.size() == 16 &&
@@ -104,14 +97,13 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
         return false;
     }
     extractionRoot_ = *folder;
-    const SettingsPackageResult extracted = extractSettingsPackage(zip, extractionRoot_);
-    if (!extracted.extracted) {
-        err << "Cannot read the settings package of " << o.package << ": " << extracted.reason
+    PackageSettings settings = readPackageSettings(zip, extractionRoot_);
+    if (!settings.read) {
+        err << "Cannot read the settings package of " << o.package << ": " << settings.reason
             << '\n';
         return false;
     }
-    const SettingsPackagePaths& paths = extracted.paths;
-    const UiSettings ui = loadUiSettings(paths.settingsFolder, paths.settingsFile);
+    const UiSettings& ui = settings.ui;
     appTitle_ = ui.textOf(UiKey::ISPTitle);
     if (!o.overrides.bootLoaderSearch) o.bootLoaderSearch = ui.checkBootLoaderId();
     if (!o.overrides.bootCmd) {
@@ -122,41 +114,33 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
             err << "warning: CheckDeviceCmd \"" << cmd
                 << "\" is not 16 hex digits; the default boot request goes.\n";
     }
-    StreamMessageSink sink(err);
-    specialDevices_ = readSpecialDevices(paths.settingsFolder, paths.settingsFile, sink, appTitle_);
+    printMessages(settings.messages, err);
+    specialDevices_ = std::move(settings.specialDevices);
     return true;
 }
 
 int PackageFlash::findSpecialDevice(HidDeviceTable& table, FlashOptions& o, FirmwareImage& image,
                                     uint32_t& recordIndex, TargetIds& found, std::ostream& err) {
-    StreamMessageSink sink(err);
-    for (const SpecialDevice& entry : specialDevices_) {
-        uint32_t index = 0;
-        const bool known = findChipName(entry.chipName, index);
-        const ChipRecord& record = chipRecordDefaults().at(index);
-        if (known) table.setReportSize(static_cast<uint32_t>(record.reportSize));
-        const auto vid = specialDeviceId(entry.vid);
-        const auto pid = specialDeviceId(entry.pid);
-        if (!vid || !pid) {
-            err << "warning: special device VID " << entry.vid << ", PID " << entry.pid
-                << " is not a pair of USB IDs; skipped.\n";
-            continue;
-        }
-        const ChipRecord* bootLoader = o.bootLoaderSearch && known ? &record : nullptr;
-        if (!findTargetDevice(table, {*vid, *pid}, bootLoader, found)) continue;
-        const SpecialFirmwareLoad load = loadSpecialDeviceFirmware(entry, image, sink, appTitle_);
-        if (!load.ok) return kExitFirmware;
-        if (!known) {
-            err << "Special device VID " << entry.vid << ", PID " << entry.pid
-                << " names no known chip (\"" << entry.chipName << "\").\n";
-            return kExitFirmware;
-        }
-        o.chip = load.chipName;
-        if (load.codeSecurityLevel && !o.overrides.security) o.security = *load.codeSecurityLevel;
-        recordIndex = index;
-        return kExitOk;
+    const SpecialDeviceSearch search =
+        searchSpecialDevices(table, specialDevices_, o.bootLoaderSearch, image, appTitle_);
+    for (const SpecialDevice* entry : search.notIds) {
+        err << "warning: special device VID " << entry->vid << ", PID " << entry->pid
+            << " is not a pair of USB IDs; skipped.\n";
     }
-    return kExitNoDevice;
+    if (search.entry == nullptr) return kExitNoDevice;
+    found = search.found;
+    printMessages(search.messages, err);
+    const SpecialFirmwareLoad& load = search.load;
+    if (!load.ok) return kExitFirmware;
+    if (!search.knownChip) {
+        err << "Special device VID " << search.entry->vid << ", PID " << search.entry->pid
+            << " names no known chip (\"" << search.entry->chipName << "\").\n";
+        return kExitFirmware;
+    }
+    o.chip = load.chipName;
+    if (load.codeSecurityLevel && !o.overrides.security) o.security = *load.codeSecurityLevel;
+    recordIndex = search.recordIndex;
+    return kExitOk;
 }
 
 }  // namespace kzisp::cli

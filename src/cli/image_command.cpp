@@ -5,10 +5,10 @@
 #include "catalogue/chip_catalogue.h"
 #include "cli/chip_name.h"
 #include "cli/exit_codes.h"
-#include "cli/firmware_file.h"
 #include "files/atomic_file.h"
 #include "files/path_text.h"
 #include "image/firmware_image.h"
+#include "preparation/firmware_format.h"
 
 namespace kzisp::cli {
 

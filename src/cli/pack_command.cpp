@@ -10,7 +10,6 @@
 #include "catalogue/chip_catalogue.h"
 #include "cli/chip_name.h"
 #include "cli/exit_codes.h"
-#include "cli/firmware_file.h"
 #include "cli/hex_number.h"
 #include "files/atomic_file.h"
 #include "files/own_program.h"
@@ -18,6 +17,7 @@
 #include "files/resource_store.h"
 #include "image/capped_file_read.h"
 #include "image/embedded_package.h"
+#include "preparation/firmware_format.h"
 #include "settings/zip_reader.h"
 
 namespace kzisp::cli {

@@ -1,11 +1,9 @@
 // The Load File flows (chip list, file chooser, the readers, the rolling-code check) and
 // Set Rolling Code.
-#include "controller/firmware_file_kind.h"
 #include "controller/update_controller.h"
 #include "files/path_text.h"
-#include "image/bin_reader.h"
-#include "image/hex_reader.h"
 #include "image/qfw_reader.h"
+#include "preparation/firmware_format.h"
 #include "settings/rolling_code.h"
 
 namespace kzisp {
@@ -22,31 +20,20 @@ FileDialogSpec hexBinDialog() {
 
 }  // namespace
 
-FirmwareFileKind hexBinKindOf(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    const auto after = [&name](std::string_view ext) {
-        const std::size_t at = name.find(ext);
-        return at != std::string::npos && at > 0;
-    };
-    if (after(".hex")) return FirmwareFileKind::Hex;
-    if (after(".bin")) return FirmwareFileKind::Bin;
-    return FirmwareFileKind::None;
-}
-
 void UpdateController::loadFirmware() {
     // The image and the chip records belong to a running worker.
     if (worker_.joinable()) return;
     const std::optional<std::string> chosen = window_.runChipList();
     if (!chosen) return;
     const uint32_t index = lookupChipIndex(*chosen);
-    const int32_t family = catalogue_.record(index).family;
+    const FirmwareFormat format = firmwareFormatOf(catalogue_.record(index));
     // The file is read into a copy: a file that is refused, or names another chip, leaves
     // the firmware and the chip of the last good load exactly as they were, so Start never
     // programs a half-read image or one chip's firmware into another.
     auto candidate = std::make_unique<FirmwareImage>(*image_);
     std::optional<std::filesystem::path> loaded;
-    if (family == 0) loaded = loadQfwFile(*chosen, *candidate);
-    if (family == 1 || family == 2) loaded = loadHexOrBinFile(index, *candidate);
+    if (format == FirmwareFormat::Qfw) loaded = loadQfwFile(*chosen, *candidate);
+    if (format == FirmwareFormat::HexOrBin) loaded = loadHexOrBinFile(index, *candidate);
     if (!loaded) return;
     *image_ = *candidate;
     chipListSelection_ = *chosen;
@@ -54,7 +41,7 @@ void UpdateController::loadFirmware() {
     takeRollingCodeCheck(*loaded, index);
     setImageLoaded(true);
     // HEX and BIN firmware carries no password; it takes a code security level instead.
-    if (family != 0) {
+    if (format == FirmwareFormat::HexOrBin) {
         window_.showPassword(false);
         window_.enableSecurityChoice(true);
     }
@@ -72,7 +59,8 @@ void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmwar
     rollingCodeFile_ = found.ambiguous() ? rollingCodeFilePath(firmware) : found.path;
     rollingCodeRefusal_.clear();
     if (found.ambiguous()) {
-        sink_.showMessage(ambiguousRollingCodeMessage(found), setting(UiKey::ISPTitle));
+        window_.messageBox(ambiguousRollingCodeMessage(found), setting(UiKey::ISPTitle),
+                           BoxStyle::Ok);
         rollingCheckPassed_ = false;
     } else {
         const RollingCodeFileCheck check =
@@ -86,7 +74,7 @@ void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmwar
 }
 
 void UpdateController::refuseRollingCode(const std::string& reason) {
-    sink_.showMessage(kRollingCodeMessage, setting(UiKey::ISPTitle));
+    window_.messageBox(kRollingCodeMessage, setting(UiKey::ISPTitle), BoxStyle::Ok);
     window_.appendLog(reason);
 }
 
@@ -130,9 +118,7 @@ std::optional<std::filesystem::path> UpdateController::loadHexOrBinFile(uint32_t
         setImageLoaded(false);
         return std::nullopt;
     }
-    const ImageLoadResult result = kind == FirmwareFileKind::Hex
-                                       ? readHexFile(*path, recordIndex, image)
-                                       : readBinFile(*path, recordIndex, image);
+    const ImageLoadResult result = readHexOrBinFile(kind, *path, recordIndex, image);
     if (!result.loaded()) {
         refuseFirmwareFile(*path, result);
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The Start button and the worker's result.
 #include "controller/update_controller.h"
 #include "engine/password_bcd.h"
+#include "preparation/job_image.h"
 #include "settings/rolling_code.h"
 #include "settings/rolling_code_writable.h"
 #include "timing/clock.h"
@@ -107,10 +108,9 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {
-    job_ = makeUpdateJob(catalogue_, recordIndex,
-                         {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
-                          codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
-    catalogue_.record(recordIndex).image = image_->bytes();
+    job_ = prepareUpdateJob(catalogue_, recordIndex, *image_,
+                            {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
+                             codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
 }
 
 void UpdateController::finishUpdate(const UpdateResult& result) {

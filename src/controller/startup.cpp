@@ -1,8 +1,8 @@
 // Start-up and shutdown of the updater window.
 #include "controller/update_controller.h"
 #include "image/embedded_package.h"
+#include "preparation/package_settings.h"
 #include "settings/settings_package.h"
-#include "settings/unreadable_setting_values.h"
 
 namespace kzisp {
 
@@ -50,15 +50,14 @@ void UpdateController::readSettingsPackage(std::span<const uint8_t> zip) {
     std::string reason;
     // Without a folder that is ours alone the package is not written anywhere.
     if (!tempFolder_.ensure(reason)) return;
-    const SettingsPackageResult extracted = extractSettingsPackage(zip, tempFolder_.path());
-    if (!extracted.extracted) return;
-    const IniFile ini = IniFile::load(extracted.paths.settingsFile);
-    settings_ = loadUiSettings(extracted.paths.settingsFolder, ini);
+    PackageSettings package = readPackageSettings(zip, tempFolder_.path());
+    if (!package.read) return;
+    settings_ = std::move(package.ui);
     applySettingsTexts();
-    specialDevices_ =
-        readSpecialDevices(extracted.paths.settingsFolder, ini, sink_, setting(UiKey::ISPTitle));
+    specialDevices_ = std::move(package.specialDevices);
+    showMessages(package.messages);
     // A value with no number in it counts as 0 without a word from the reader: say so.
-    for (const std::string& note : unreadableSettingValues(ini)) window_.appendLog(note);
+    for (const std::string& note : package.unreadableValues) window_.appendLog(note);
 }
 
 // The settings that are shown at once when read.

@@ -6,6 +6,7 @@
 #include "engine/target_search.h"
 #include "hid/locked_interfaces.h"
 #include "image/embedded_package.h"
+#include "preparation/special_device_search.h"
 #include "settings/ini_file.h"
 
 namespace kzisp {
@@ -32,7 +33,6 @@ UpdateController::UpdateController(ControllerServices services)
       table_(&services.backend),
       isp_(table_, services.clock),
       image_(std::make_unique<FirmwareImage>()),
-      sink_(services.window),
       settings_(startupUiSettings()) {}
 
 UpdateController::~UpdateController() {
@@ -89,7 +89,7 @@ bool UpdateController::findTargetDevice() {
     const std::optional<uint16_t> pid = hexEditValue(ids.pid);
     if (!vid || !pid) return false;
     const ChipRecord* boot = bootLoaderRecordFor(chipName_);
-    noteSearch({*vid, *pid}, boot);
+    addSearchedIds(searchedIds_, {*vid, *pid}, boot);
     TargetIds found;
     if (!kzisp::findTargetDevice(table_, {*vid, *pid}, boot, found)) return false;
     foundVid_ = found.vid;
@@ -98,29 +98,21 @@ bool UpdateController::findTargetDevice() {
 }
 
 bool UpdateController::findSpecialDevice() {
-    for (const SpecialDevice& entry : specialDevices_) {
-        uint32_t index = 0;
-        const bool known = findChipName(entry.chipName, index);
-        if (known) setReportSizeFor(index);
-        const std::optional<uint16_t> vid = specialDeviceId(entry.vid);
-        const std::optional<uint16_t> pid = specialDeviceId(entry.pid);
-        if (!vid || !pid) continue;
-        const ChipRecord* boot =
-            known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;
-        noteSearch({*vid, *pid}, boot);
-        TargetIds found;
-        if (kzisp::findTargetDevice(table_, {*vid, *pid}, boot, found)) {
-            foundVid_ = found.vid;
-            foundPid_ = found.pid;
-            return takeSpecialFirmware(entry);
-        }
-    }
-    return false;
+    const SpecialDeviceSearch search = searchSpecialDevices(
+        table_, specialDevices_, settings_.checkBootLoaderId(), *image_, setting(UiKey::ISPTitle));
+    searchedIds_ = search.searchedIds;
+    if (search.entry == nullptr) return false;
+    foundVid_ = search.found.vid;
+    foundPid_ = search.found.pid;
+    showMessages(search.messages);
+    chipName_ = search.load.chipName;
+    if (search.load.codeSecurityLevel) codeSecurityLevel_ = *search.load.codeSecurityLevel;
+    return search.load.ok;
 }
 
-void UpdateController::noteSearch(HidIds user, const ChipRecord* bootLoader) {
-    searchedIds_.push_back({user.vid, user.pid});
-    if (bootLoader != nullptr) searchedIds_.push_back({bootLoader->vid, bootLoader->pid});
+void UpdateController::showMessages(const std::vector<UserMessage>& messages) {
+    for (const UserMessage& message : messages)
+        window_.messageBox(message.text, message.caption, BoxStyle::Ok);
 }
 
 std::string UpdateController::lockedDeviceHint() {
@@ -128,14 +120,6 @@ std::string UpdateController::lockedDeviceHint() {
     if (backend == nullptr) return {};
     const std::vector<LockedInterface> locked = findLockedInterfaces(*backend, searchedIds_);
     return locked.empty() ? std::string() : lockedInterfaceHint(locked.front());
-}
-
-bool UpdateController::takeSpecialFirmware(const SpecialDevice& entry) {
-    const SpecialFirmwareLoad load =
-        loadSpecialDeviceFirmware(entry, *image_, sink_, setting(UiKey::ISPTitle));
-    chipName_ = load.chipName;
-    if (load.codeSecurityLevel) codeSecurityLevel_ = *load.codeSecurityLevel;
-    return load.ok;
 }
 
 void UpdateController::setReportSizeFor(uint32_t recordIndex) {
@@ -183,10 +167,6 @@ void UpdateController::WorkerHost::jobFinished(bool success) {
     UpdateController& owner = owner_;
     owner.window_.postToWindow(
         [&owner, result = UpdateResult{success, reachedStage_}] { owner.finishUpdate(result); });
-}
-
-void UpdateController::BoxSink::showMessage(std::string_view text, std::string_view caption) {
-    window_.messageBox(text, caption, BoxStyle::Ok);
 }
 
 }  // namespace kzisp

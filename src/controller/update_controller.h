@@ -122,15 +122,6 @@ class UpdateController {
         UpdateController& owner_;
         std::optional<UpdateStage> reachedStage_;  // the worker's alone until it posts the result
     };
-    // Messages of the settings and image libraries, shown as plain boxes.
-    class BoxSink final : public MessageSink {
-      public:
-        explicit BoxSink(WindowPort& window) : window_(window) {}
-        void showMessage(std::string_view text, std::string_view caption) override;
-
-      private:
-        WindowPort& window_;
-    };
 
     bool updateOrSearchBlocked() const { return busy_ || worker_.joinable(); }
     void applyControlState();
@@ -156,11 +147,11 @@ class UpdateController {
     void setReportSizeFor(uint32_t recordIndex);
     const ChipRecord* bootLoaderRecordFor(std::string_view chip) const;
     bool findSpecialDevice();
-    void noteSearch(HidIds user, const ChipRecord* bootLoader);
+    // Messages of the settings and image libraries, shown as plain boxes.
+    void showMessages(const std::vector<UserMessage>& messages);
     // After a failed search: which searched device is attached but may not be opened (no
     // udev rule), and what to do about it; empty when none is.
     std::string lockedDeviceHint();
-    bool takeSpecialFirmware(const SpecialDevice& entry);
     bool confirmAndPrepare(uint32_t& recordIndex);
     void fillJob(uint32_t recordIndex);
     void showResult(bool ok);
@@ -188,7 +179,6 @@ class UpdateController {
     UpdateJob job_;
     std::unique_ptr<FirmwareImage> image_;
     WorkerHost host_{*this};
-    BoxSink sink_;
     std::thread worker_;
     FailureDetail lastFailure_;
 

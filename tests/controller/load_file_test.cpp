@@ -5,9 +5,9 @@
 #include <fstream>
 #include <vector>
 
-#include "controller/firmware_file_kind.h"
 #include "controller/scenario_harness.h"
 #include "image/qfw_reader.h"
+#include "preparation/firmware_format.h"
 
 namespace kzisp::test {
 namespace {

@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "catalogue/chip_catalogue.h"
-#include "cli/firmware_file.h"
 #include "cli/terminal_host.h"
 #include "engine/password_bcd.h"
 #include "engine/target_search.h"
@@ -11,6 +10,7 @@
 #include "engine/update_worker.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
+#include "preparation/firmware_format.h"
 
 namespace kzisp::vm {
 
@@ -25,7 +25,7 @@ bool runSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     uint32_t recordIndex = 0;
     auto image = std::make_unique<FirmwareImage>();
     if (!findChipName(options.chip, recordIndex) ||
-        !cli::loadFirmwareFile(options.file, options.chip, recordIndex, *image).loaded()) {
+        !loadFirmwareFile(options.file, options.chip, recordIndex, *image).loaded()) {
         error = "cannot load " + options.file + " for " + options.chip;
         return false;
     }

@@ -1,15 +1,14 @@
-#include "cli/firmware_file.h"
+#include "preparation/firmware_format.h"
 
 #include <algorithm>
 #include <string>
 
-#include "catalogue/chip_catalogue.h"
 #include "files/path_text.h"
 #include "image/bin_reader.h"
 #include "image/hex_reader.h"
 #include "image/qfw_reader.h"
 
-namespace kzisp::cli {
+namespace kzisp {
 
 namespace {
 
@@ -22,11 +21,35 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
+FirmwareFormat firmwareFormatOf(const ChipRecord& record) {
+    const int32_t family = record.family;
+    if (family == 0) return FirmwareFormat::Qfw;
+    if (family == 1 || family == 2) return FirmwareFormat::HexOrBin;
+    return FirmwareFormat::None;
+}
+
+FirmwareFileKind hexBinKindOf(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const auto after = [&name](std::string_view ext) {
+        const std::size_t at = name.find(ext);
+        return at != std::string::npos && at > 0;
+    };
+    if (after(".hex")) return FirmwareFileKind::Hex;
+    if (after(".bin")) return FirmwareFileKind::Bin;
+    return FirmwareFileKind::None;
+}
+
+ImageLoadResult readHexOrBinFile(FirmwareFileKind kind, const std::filesystem::path& path,
+                                 uint32_t recordIndex, FirmwareImage& image) {
+    return kind == FirmwareFileKind::Hex ? readHexFile(path, recordIndex, image)
+                                         : readBinFile(path, recordIndex, image);
+}
+
 ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
                                  uint32_t recordIndex, FirmwareImage& image) {
     const ChipRecord& record = chipRecordDefaults().at(recordIndex);
     const std::string ext = lowerExtension(path);
-    if (record.family == 0) {
+    if (firmwareFormatOf(record) == FirmwareFormat::Qfw) {
         if (ext == ".hex" || ext == ".bin") {
             return imageLoadFailure(
                 ImageLoadStatus::Refused,
@@ -44,4 +67,4 @@ ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_
                             std::string(chipName) + " firmware comes as a .hex or .bin file");
 }
 
-}  // namespace kzisp::cli
+}  // namespace kzisp
