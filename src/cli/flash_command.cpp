@@ -33,6 +33,7 @@
 #include "isp/isp_client.h"
 #include "preparation/firmware_format.h"
 #include "preparation/job_image.h"
+#include "preparation/rolling_code_beside.h"
 #include "preparation/special_device_search.h"
 #include "settings/rolling_code.h"
 #include "timing/clock.h"
@@ -171,15 +172,29 @@ bool takeSerial(const FlashPlan& plan, FirmwareImage& image, FlashReport& report
 int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment& env) {
     const FlashOptions& o = plan.options;
     if (!o.package.empty()) return kExitOk;  // an updater's package never carries serials
-    const std::filesystem::path path = pathFromUtf8(
-        o.rollingCode.empty() ? utf8Of(rollingCodeFilePath(pathFromUtf8(o.file))) : o.rollingCode);
+    std::filesystem::path path;
+    RollingCodeFileCheck check;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (o.rollingCode.empty()) return kExitOk;
-        env.err << "--rolling-code: " << utf8Of(path) << " is no readable file.\n";
-        return kExitUsage;
+    if (o.rollingCode.empty()) {
+        const RollingCodeBeside beside =
+            findRollingCodeBeside(pathFromUtf8(o.file), plan.recordIndex, image);
+        // The window would program without serials after its box; a line of chips meant to
+        // get serials must not.
+        if (!beside.ambiguity.empty()) {
+            env.err << beside.ambiguity << "\n  Nothing was programmed.\n";
+            return kExitFirmware;
+        }
+        if (!std::filesystem::is_regular_file(beside.file, ec)) return kExitOk;
+        path = beside.file;
+        check = beside.check;
+    } else {
+        path = pathFromUtf8(o.rollingCode);
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            env.err << "--rolling-code: " << utf8Of(path) << " is no readable file.\n";
+            return kExitUsage;
+        }
+        check = checkRollingCodeFile(path, plan.recordIndex, image);
     }
-    const RollingCodeFileCheck check = checkRollingCodeFile(path, plan.recordIndex, image);
     if (!check.usable()) {
         env.err << kRollingCodeMessage << '\n'
                 << (check.found ? check.refusal : utf8Of(path) + ": the file cannot be read")

@@ -4,6 +4,7 @@
 #include "files/path_text.h"
 #include "image/qfw_reader.h"
 #include "preparation/firmware_format.h"
+#include "preparation/rolling_code_beside.h"
 #include "settings/rolling_code.h"
 
 namespace kzisp {
@@ -54,21 +55,14 @@ void UpdateController::setImageLoaded(bool loaded) {
 
 void UpdateController::takeRollingCodeCheck(const std::filesystem::path& firmware,
                                             uint32_t recordIndex) {
-    const NameLookup found = findRollingCodeFile(firmware);
+    const RollingCodeBeside beside = findRollingCodeBeside(firmware, recordIndex, *image_);
     // With several spellings none is used; the exact name is where a new one would go.
-    rollingCodeFile_ = found.ambiguous() ? rollingCodeFilePath(firmware) : found.path;
-    rollingCodeRefusal_.clear();
-    if (found.ambiguous()) {
-        window_.messageBox(ambiguousRollingCodeMessage(found), setting(UiKey::ISPTitle),
-                           BoxStyle::Ok);
-        rollingCheckPassed_ = false;
-    } else {
-        const RollingCodeFileCheck check =
-            checkRollingCodeFile(rollingCodeFile_, recordIndex, *image_);
-        rollingCheckPassed_ = check.usable();
-        rollingCodeRefusal_ = check.refusal;
-        if (!check.refusal.empty()) refuseRollingCode(check.refusal);
-    }
+    rollingCodeFile_ = beside.file;
+    rollingCheckPassed_ = beside.check.usable();
+    rollingCodeRefusal_ = beside.check.refusal;
+    if (!beside.ambiguity.empty())
+        window_.messageBox(beside.ambiguity, setting(UiKey::ISPTitle), BoxStyle::Ok);
+    if (!beside.check.refusal.empty()) refuseRollingCode(beside.check.refusal);
     rollingCodeEnabled_ = rollingCheckPassed_;
     window_.enableRollingCode(rollingCodeEnabled_);
 }

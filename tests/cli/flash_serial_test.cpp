@@ -146,6 +146,26 @@ TEST_F(FlashSerialTest, ANamedFileMustExistAndAnUnsoundOneStopsTheRun) {
         << "nothing was programmed, so nothing is logged";
 }
 
+// The file beside the firmware is found as the window finds it, without regard to case; in
+// several spellings, none exact, nobody knows which holds the serials, so nothing runs.
+TEST_F(FlashSerialTest, TheFileBesideIsFoundInAnyCaseButNotInTwo) {
+    std::filesystem::rename(folder.path() / "board.INI", folder.path() / "board.ini");
+    const CliRun lower = flashThree();
+    EXPECT_EQ(lower.code, kExitUpdateFailed) << lower.err;  // the unplugged one
+    EXPECT_THAT(lower.err, HasSubstr("Serial numbers from " + folder.file("board.ini")));
+    EXPECT_EQ(IniFile::load(folder.path() / "board.ini").readString(kRollingCodeSection, "Count"),
+              hex8(0xABCD + 3));
+
+    for (int i = 0; i < 3; ++i) std::filesystem::remove(dump(i));
+    folder.write("BOARD.ini", kRollingIni);
+    const std::vector<uint8_t> before = readFileBytes(folder.path() / "board.ini");
+    const CliRun two = flashThree();
+    EXPECT_EQ(two.code, kExitFirmware);
+    EXPECT_THAT(two.err, HasSubstr("several spellings (BOARD.ini, board.ini)"));
+    EXPECT_FALSE(std::filesystem::exists(dump(0))) << "a device was touched";
+    EXPECT_EQ(readFileBytes(folder.path() / "board.ini"), before);
+}
+
 // A log that does not take a line (here a full disk) is never passed over in silence: the
 // line goes to standard error, the device's JSON carries the warning, and an update that
 // succeeded says "updated, not logged" in its exit code, for flash and station alike.

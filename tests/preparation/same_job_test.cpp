@@ -37,6 +37,7 @@ struct SameJobCase {
     std::string device;       // the simulated device attached
     bool rollingCode;         // a rolling-code file beside the firmware, ticked in the window
     std::string updatedChip;  // the chip programmed; empty: no device is found
+    std::string rollingCodeName = {};  // the rolling-code file's name when not the exact one
 };
 
 std::vector<SameJobCase> cases() {
@@ -49,6 +50,8 @@ std::vector<SameJobCase> cases() {
          "KZR3011x:password=12345678", false, "KZR3011x"},
         {"a HEX file with serials", Source::File, "KZR3011x", hex, false,
          "KZR3011x:password=12345678", true, "KZR3011x"},
+        {"a HEX file with serials in a lower-case .ini", Source::File, "KZR3011x", hex, false,
+         "KZR3011x:password=12345678", true, "KZR3011x", "kzr3011x.ini"},
         {"a package", Source::Package, "KZM30220", qfw, false, "KZM30220:password=12345678", false,
          "KZM30220"},
         {"a package whose special device is attached", Source::Package, "KZM30220", qfw, true,
@@ -74,7 +77,9 @@ struct Inputs {
             firmware = folder / fs::path(c.firmware).filename();
             fs::copy_file(c.firmware, firmware);
             if (c.rollingCode) {
-                std::ofstream(rollingCodeFilePath(firmware), std::ios::binary) << soundRollingIni();
+                rollingCode = c.rollingCodeName.empty() ? rollingCodeFilePath(firmware)
+                                                        : folder / c.rollingCodeName;
+                std::ofstream(rollingCode, std::ios::binary) << soundRollingIni();
             }
             return;
         }
@@ -93,6 +98,7 @@ struct Inputs {
     }
     fs::path base;
     fs::path firmware;
+    fs::path rollingCode;
     fs::path updater;
 };
 
@@ -129,8 +135,7 @@ WindowRun runWindow(const SameJobCase& c, const Inputs& in) {
     }
     run.chip = controller.chipName();
     run.flash = h.chip.device->flash();
-    if (c.rollingCode && c.source == Source::File)
-        run.rollingCode = readText(rollingCodeFilePath(in.firmware));
+    if (!in.rollingCode.empty()) run.rollingCode = readText(in.rollingCode);
     return run;
 }
 
@@ -154,8 +159,7 @@ LineRun runLine(const SameJobCase& c, const Inputs& in) {
     }
     run.cli = runKzispCli(args);
     run.flash = readFileBytes(dump);
-    if (c.rollingCode && c.source == Source::File)
-        run.rollingCode = readText(rollingCodeFilePath(in.firmware));
+    if (!in.rollingCode.empty()) run.rollingCode = readText(in.rollingCode);
     return run;
 }
 
