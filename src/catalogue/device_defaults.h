@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bytes/packed_bcd.h"
+
 namespace kzisp {
 
 inline constexpr uint16_t kVendorId = 0x5E1B;
@@ -22,16 +24,6 @@ constexpr std::array<char, 4> hexDigits(uint16_t value) {
             digits[value & 0xF]};
 }
 
-// Packed BCD, first digit in the high nibble of the first byte, as the boot loader takes it.
-constexpr std::array<uint8_t, 4> packedBcd(std::string_view eightDigits) {
-    std::array<uint8_t, 4> bcd{};
-    for (std::size_t i = 0; i < bcd.size(); ++i) {
-        bcd[i] =
-            static_cast<uint8_t>((eightDigits[2 * i] - '0') << 4 | (eightDigits[2 * i + 1] - '0'));
-    }
-    return bcd;
-}
-
 inline constexpr std::array<char, 4> kVidDigits = hexDigits(kVendorId);
 inline constexpr std::array<char, 4> kPidDigits = hexDigits(kDefaultProductId);
 
@@ -44,6 +36,6 @@ inline constexpr std::string_view kDefaultPidText{device_defaults_detail::kPidDi
                                                   device_defaults_detail::kPidDigits.size()};
 // The password as the boot loader takes it: 53 19 07 24.
 inline constexpr std::array<uint8_t, 4> kDefaultPasswordBcd =
-    device_defaults_detail::packedBcd(kDefaultPassword);
+    packBcdDigits(kDefaultPassword).value();
 
 }  // namespace kzisp

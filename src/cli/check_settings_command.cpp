@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "bytes/hex_text.h"
 #include "bytes/utf8_text.h"
 #include "cli/exit_codes.h"
 #include "files/path_text.h"
@@ -64,10 +65,6 @@ bool readPackage(const fs::path& path, std::vector<uint8_t>& bytes, std::string&
     }
     bytes = std::move(read.bytes);
     return true;
-}
-
-bool isHexText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
 }
 
 std::string shown(const fs::path& path, const fs::path& root) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes/hex_text.h"
 #include "catalogue/device_defaults.h"
 #include "cli/check_settings_command.h"
 #include "cli/chips_command.h"
@@ -13,7 +14,6 @@
 #include "cli/devices_command.h"
 #include "cli/exit_codes.h"
 #include "cli/flash_command.h"
-#include "cli/hex_number.h"
 #include "cli/image_command.h"
 #include "cli/inspect_command.h"
 #include "cli/pack_command.h"
@@ -112,8 +112,8 @@ bool readIds(const DevicesArgs& args, DevicesOptions& options, std::ostream& err
         return false;
     }
     if (args.vid.empty()) return true;
-    options.vid = parseHex16(args.vid);
-    options.pid = parseHex16(args.pid);
+    options.vid = hexUsbId(args.vid);
+    options.pid = hexUsbId(args.pid);
     if (!options.vid || !options.pid) {
         err << "--vid and --pid take 1 to 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
         return false;

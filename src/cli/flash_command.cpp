@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "bytes/hex_text.h"
 #include "catalogue/chip_catalogue.h"
 #include "cli/chip_name.h"
 #include "cli/device_session.h"
@@ -16,7 +17,6 @@
 #include "cli/flash_package.h"
 #include "cli/flash_report.h"
 #include "cli/flash_setup.h"
-#include "cli/hex_number.h"
 #include "cli/interrupt_watch.h"
 #include "cli/output_check.h"
 #include "cli/production_log.h"
@@ -52,17 +52,14 @@ bool checkArguments(const FlashOptions& o, std::ostream& err, uint32_t& record, 
             << " (--password takes the 8 decimal digits of the ISP password)\n";
         return false;
     }
-    const auto vid = parseHex16(o.vid);
-    const auto pid = parseHex16(o.pid);
+    const auto vid = hexUsbId(o.vid);
+    const auto pid = hexUsbId(o.pid);
     if (!vid || !pid) {
         err << "--vid and --pid take 1 to 4 hexadecimal digits, e.g. --vid 5E1B --pid 4537.\n";
         return false;
     }
     ids = {*vid, *pid};
-    const bool bootCmdOk =
-        o.bootCmd.empty() ||
-        (o.bootCmd.size() == 16 &&
-         o.bootCmd.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos);
+    const bool bootCmdOk = o.bootCmd.empty() || hexBytes<8>(o.bootCmd);
     if (!bootCmdOk) {
         err << "--boot-cmd takes exactly 16 hexadecimal digits (8 bytes), e.g. AA55A55AFF0033CC.\n";
         return false;

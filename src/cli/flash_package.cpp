@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "bytes/hex_text.h"
 #include "catalogue/chip_catalogue.h"
 #include "cli/exit_codes.h"
 #include "files/path_text.h"
@@ -22,11 +23,6 @@ namespace {
 // Messages the updater would show in a box go to standard error, one line each.
 void printMessages(const std::vector<UserMessage>& messages, std::ostream& err) {
     for (const UserMessage& message : messages) err << messageLine(message) << '\n';
-}
-
-bool isBootCommand(const std::string& text) {
-    return text.size() == 16 &&
-           text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
 
 const char* refusalText(EmbeddedRefusal refusal) {
@@ -109,7 +105,7 @@ bool PackageFlash::readSettings(const std::vector<uint8_t>& zip, FlashOptions& o
     if (!o.overrides.bootCmd) {
         const std::string& cmd = ui.textOf(UiKey::CheckDeviceCmd);
         // The updater sends its default boot request for anything but 16 hex digits.
-        o.bootCmd = isBootCommand(cmd) ? cmd : std::string();
+        o.bootCmd = hexBytes<8>(cmd) ? cmd : std::string();
         if (!cmd.empty() && o.bootCmd.empty())
             err << "warning: CheckDeviceCmd \"" << cmd
                 << "\" is not 16 hex digits; the default boot request goes.\n";

@@ -7,10 +7,10 @@
 #include <memory>
 #include <system_error>
 
+#include "bytes/hex_text.h"
 #include "catalogue/chip_catalogue.h"
 #include "cli/chip_name.h"
 #include "cli/exit_codes.h"
-#include "cli/hex_number.h"
 #include "files/atomic_file.h"
 #include "files/own_program.h"
 #include "files/path_text.h"
@@ -35,7 +35,7 @@ bool isEightDigits(const std::string& s) {
 
 // The updater reads its VID and PID boxes as "0x" + text, so they are stored as 4 digits.
 std::optional<std::string> fourHexDigits(const std::string& text) {
-    const auto value = parseHex16(text);
+    const auto value = hexUsbId(text);
     if (!value) return std::nullopt;
     char digits[5];
     std::snprintf(digits, sizeof digits, "%04X", *value);

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "bytes/hex_text.h"
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
 #include "catalogue/device_defaults.h"
@@ -23,13 +24,6 @@ namespace {
 // The last byte differs between boot loaders; the record has it.
 constexpr std::array<uint8_t, 7> kBootRequestStart{0xAA, 0x55, 0xA5, 0x5A, 0xFF, 0x00, 0x33};
 constexpr uint16_t kRefusedPid = 0x7509;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool readVersion(JobRun& run) {
     run.enterStage(RunStage::DeviceCheck);
@@ -145,16 +139,8 @@ std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_vi
     std::array<uint8_t, 8> bytes{};
     std::copy(kBootRequestStart.begin(), kBootRequestStart.end(), bytes.begin());
     bytes[7] = record.bootRequestLastByte;
-    if (checkDeviceCmd.size() != 2 * bytes.size()) return bytes;
-    std::array<uint8_t, 8> custom{};
-    for (std::size_t k = 0; k < custom.size(); ++k) {
-        const int high = hexDigit(checkDeviceCmd[2 * k]);
-        const int low = hexDigit(checkDeviceCmd[2 * k + 1]);
-        // A value that is not all hex digits cannot be meant as bytes; the default goes.
-        if (high < 0 || low < 0) return bytes;
-        custom[k] = static_cast<uint8_t>(high * 16 + low);
-    }
-    return custom;
+    // A value that is not 16 hex digits cannot be meant as bytes; the default goes.
+    return hexBytes<8>(checkDeviceCmd).value_or(bytes);
 }
 
 ProgrammingSequence sequenceFor(const ChipRecord& record, uint8_t layoutOffset,

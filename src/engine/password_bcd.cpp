@@ -1,5 +1,6 @@
 #include "engine/password_bcd.h"
 
+#include "bytes/packed_bcd.h"
 #include "bytes/utf8_text.h"
 
 namespace kzisp {
@@ -9,14 +10,10 @@ PasswordError packPasswordBcd(std::string_view text, std::array<uint8_t, 4>& bcd
     // Any other length is refused, a longer one too: dropping its tail would give the
     // device a password the user never typed.
     if (utf8CharacterCount(text) != 8) return PasswordError::TooShort;
-    std::array<uint8_t, 4> packed{};
-    for (std::size_t i = 0; i < 8; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return PasswordError::NotDigits;
-        const auto digit = static_cast<uint8_t>(c - '0');
-        packed[i / 2] = static_cast<uint8_t>(packed[i / 2] | (i % 2 == 0 ? digit << 4 : digit));
-    }
-    bcd = packed;
+    // Eight characters in more than eight bytes hold one that is no digit.
+    const std::optional<std::array<uint8_t, 4>> packed = packBcdDigits(text);
+    if (!packed) return PasswordError::NotDigits;
+    bcd = *packed;
     return PasswordError::None;
 }
 

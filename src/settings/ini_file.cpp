@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "bytes/hex_text.h"
 #include "settings/ini_lines.h"
 #include "settings/profile_bytes.h"
 #include "settings/utf16.h"
@@ -14,11 +15,10 @@ namespace {
 // The number reader copies the value into a buffer of 30 units before converting it.
 constexpr std::size_t kNumberBufferUnits = 30;
 
+// A digit's value, 99 for anything that is a digit in no base these readers take (2 to 16).
 int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
+    const int value = hexDigitValue(c);
+    return value < 0 ? 99 : value;
 }
 
 // Digits of `base` from `at` on, wrapping modulo 2^32; nullopt when there is none.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bytes/hex_text.h"
 #include "catalogue/chip_catalogue.h"
 #include "files/atomic_file.h"
 #include "files/file_lock.h"
@@ -30,15 +31,6 @@ constexpr FamilyShape kFamilyShapes[] = {
     {1, 4, 8, false, "32-bit words"},
     {1, 1, 2, true, "bytes"},
 };
-
-bool isHexDigit(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-uint64_t hexValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint64_t>(c - '0');
-    return static_cast<uint64_t>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-}
 
 // The blank value the image holds where the code will go, so that a firmware that already
 // uses those bytes is caught.
@@ -340,13 +332,13 @@ std::optional<RollingCodeLayout> rollingCodeLayoutFor(int32_t family,
 }
 
 std::optional<uint64_t> parseRollingValue(std::string_view text) {
-    if (!std::all_of(text.begin(), text.end(), isHexDigit)) return std::nullopt;
+    if (!isHexText(text)) return std::nullopt;
     const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
     const std::string_view significant = text.substr(first);
     if (significant.size() > kMaxValueDigits) return std::nullopt;
     uint64_t value = 0;
     for (const char c : significant) {
-        value = (value << 4) | hexValue(c);
+        value = (value << 4) | static_cast<uint64_t>(hexDigitValue(c));
     }
     return value;
 }

@@ -5,17 +5,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "bytes/hex_text.h"
 #include "files/atomic_file.h"
 #include "files/file_lock.h"
 
 namespace kzisp {
 
 namespace {
-
-bool isHexText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
 
 std::string upperCase(std::string_view text) {
     std::string upper(text);

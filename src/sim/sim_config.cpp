@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "bytes/hex_text.h"
 #include "catalogue/close_names.h"
 #include "sim/sim_boot_protocol.h"
 #include "sim/sim_chip_facts.h"
@@ -30,16 +31,12 @@ bool parseNumber(std::string_view text, uint32_t max, uint32_t& out) {
 
 // Exactly `digits` hex digits ("0x" allowed) into bytes, first pair first.
 bool parseHexBytes(std::string_view text, std::size_t digits, std::vector<uint8_t>& out) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    if (text.size() != digits) return false;
+    text = withoutHexPrefix(text);
+    if (text.size() != digits || !isHexText(text)) return false;
     out.clear();
-    for (std::size_t i = 0; i < digits; i += 2) {
-        uint8_t byte = 0;
-        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
-        if (ec != std::errc{} || end != text.data() + i + 2) return false;
-        out.push_back(byte);
-    }
+    for (std::size_t i = 0; i < digits; i += 2)
+        out.push_back(
+            static_cast<uint8_t>(hexDigitValue(text[i]) << 4 | hexDigitValue(text[i + 1])));
     return true;
 }
 

@@ -33,7 +33,8 @@ set(windows_filter_test_settings
     SettingsPackageTest.EnsureFolderCreatesRealFoldersOnly
     SettingsPackageTest.DeleteFolderRemovesTheTreeButNotWhatALinkPointsTo
     ProfileWriteTest.LeavesFilesItCannotSafelyChange)
-set(windows_filter_test_cli PackCommand.AnUpdaterIsTheProgramThenItsPackageAndIsExecutable)
+set(windows_filter_test_cli PackCommand.AnUpdaterIsTheProgramThenItsPackageAndIsExecutable
+                            FlashSerialTest.TheFileBesideIsFoundInAnyCaseButNotInTwo)
 foreach(suite IN LISTS windows_suites)
     get_filename_component(name ${suite} NAME)
     set(filter)
