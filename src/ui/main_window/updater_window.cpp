@@ -54,11 +54,14 @@ UpdaterWindow::~UpdaterWindow() {
 
 namespace {
 
-// The widget of `control` as the class its kind in the layout table makes.
+// The widget of `control` as the class its kind in the layout table makes. Another class
+// is a fault of the table, found at the first start, never a widget used as what it is not.
 template <typename Widget>
 Widget* as(const std::array<QWidget*, kControlCount>& controls, Control control) {
     auto* widget = qobject_cast<Widget*>(controls[static_cast<std::size_t>(control)]);
-    Q_ASSERT(widget != nullptr);
+    if (widget == nullptr)
+        qFatal("control %d of the layout table is not the widget the window takes it for",
+               controlSpec(control).resourceId);
     return widget;
 }
 
