@@ -36,12 +36,12 @@ namespace {
 class QuietHost final : public JobHost {
   public:
     void setProgress(int) override {}
-    void setStage(int, std::string_view) override {}
+    void setStage(UpdateStage) override {}
     MessageBoxAnswer messageBox(std::string_view, std::string_view,
                                 MessageBoxButtons buttons) override {
         return buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::No;
     }
-    void broadcastStatus(int) override {}
+    void broadcastStatus(Family64Status) override {}
     void stepFailed(const FailureDetail&) override {}
     void jobFinished(bool success) override { success_ = success; }
     bool success() const { return success_; }

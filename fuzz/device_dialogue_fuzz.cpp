@@ -122,16 +122,14 @@ class CheckingHost final : public JobHost {
     void setProgress(int position) override {
         KZISP_FUZZ_CHECK(!finished && position >= 0 && position <= 100);
     }
-    void setStage(int stage, std::string_view) override {
-        KZISP_FUZZ_CHECK(!finished && stage >= 0 && stage <= 3);
-    }
+    void setStage(UpdateStage) override { KZISP_FUZZ_CHECK(!finished); }
     MessageBoxAnswer messageBox(std::string_view, std::string_view,
                                 MessageBoxButtons buttons) override {
         KZISP_FUZZ_CHECK(!finished);
         if (buttons == MessageBoxButtons::Ok) return MessageBoxAnswer::Ok;
         return answerYes_ ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
     }
-    void broadcastStatus(int) override { KZISP_FUZZ_CHECK(!finished); }
+    void broadcastStatus(Family64Status) override { KZISP_FUZZ_CHECK(!finished); }
     void stepFailed(const FailureDetail&) override {
         KZISP_FUZZ_CHECK(!finished && !failed);
         failed = true;

@@ -55,11 +55,11 @@ class RecordingProxy final : public VirtualHidDevice {
 class QuietHost final : public JobHost {
   public:
     void setProgress(int) override {}
-    void setStage(int, std::string_view) override {}
+    void setStage(UpdateStage) override {}
     MessageBoxAnswer messageBox(std::string_view, std::string_view, MessageBoxButtons b) override {
         return b == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Yes;
     }
-    void broadcastStatus(int) override {}
+    void broadcastStatus(Family64Status) override {}
     void stepFailed(const FailureDetail& detail) override { reason = detail.reason; }
     void jobFinished(bool) override {}
     std::string reason;

@@ -141,7 +141,7 @@ void UpdateController::showResult(bool ok) {
     if (settings_.showMessageBox())
         window_.messageBox(text, setting(UiKey::ISPTitle), ok ? BoxStyle::Ok : BoxStyle::OkStop);
     if (settings_.programOneTime() && settings_.closesAfter(ok) && !exitPending_) {
-        window_.closeWindow(1);
+        window_.closeWindow();
     }
 }
 

@@ -41,7 +41,7 @@ UpdateController::~UpdateController() {
 }
 
 void UpdateController::applyControlState() {
-    window_.showStage(stageText(controls_.stage));
+    window_.showStage(controls_.stage);
     // Without an image the rolling code has nothing to go into; with one, a sound
     // rolling-code file enables it, and otherwise it stays as the loader left it.
     if (!controls_.imageLoaded) {
@@ -158,10 +158,11 @@ void UpdateController::WorkerHost::setProgress(int position) {
     owner_.window_.workerProgress(position);
 }
 
-void UpdateController::WorkerHost::setStage(int stage, std::string_view text) {
+void UpdateController::WorkerHost::setStage(UpdateStage stage) {
     // Erasing and programming are what the stage label keeps once the result is in.
-    if (stage == 0 || stage == 1) reachedStage_ = static_cast<UpdateStage>(stage);
-    owner_.window_.workerStage(stage, text);
+    if (stage == UpdateStage::ChipErasing || stage == UpdateStage::Programming)
+        reachedStage_ = stage;
+    owner_.window_.workerStage(stage);
 }
 
 MessageBoxAnswer UpdateController::WorkerHost::messageBox(std::string_view text,
@@ -170,8 +171,8 @@ MessageBoxAnswer UpdateController::WorkerHost::messageBox(std::string_view text,
     return owner_.window_.workerMessageBox(text, caption, buttons);
 }
 
-void UpdateController::WorkerHost::broadcastStatus(int code) {
-    owner_.broadcaster_.broadcast(static_cast<uint32_t>(code), 0);
+void UpdateController::WorkerHost::broadcastStatus(Family64Status status) {
+    owner_.broadcaster_.broadcast(static_cast<uint32_t>(status), 0);
 }
 
 void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {

@@ -21,10 +21,8 @@ void JobRun::setProgress(int position) {
     job_.owner->setProgress(position);
 }
 
-void JobRun::setStage(int stage) {
-    const int index = stage & 0x07;
-    if (index > 3) return;
-    job_.owner->setStage(index, kStageTexts[index]);
+void JobRun::setStage(UpdateStage stage) {
+    job_.owner->setStage(stage);
 }
 
 void JobRun::enterStage(RunStage stage) {
@@ -92,8 +90,8 @@ MessageBoxAnswer JobRun::messageBox(std::string_view text, std::string_view capt
     return job_.owner->messageBox(text, caption, buttons);
 }
 
-void JobRun::broadcast(int statusCode) {
-    job_.owner->broadcastStatus(statusCode);
+void JobRun::broadcast(Family64Status status) {
+    job_.owner->broadcastStatus(status);
 }
 
 void JobRun::report(const FailureDetail& detail) {

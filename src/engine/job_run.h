@@ -19,10 +19,6 @@ namespace kzisp {
 
 class IspClient;
 
-// Texts of the stage label, by stage index.
-inline constexpr std::string_view kStageTexts[] = {"Chip Erasing", "Programming", "ISP Program",
-                                                   "Data Verifying"};
-
 class JobRun {
   public:
     // `job` must carry a catalogue, a command object, a host and a clock.
@@ -38,8 +34,8 @@ class JobRun {
 
     // Progress bar position 0..100.
     void setProgress(int position);
-    // Stage text. A value whose low three bits exceed 3 changes nothing.
-    void setStage(int stage);
+    // The stage label.
+    void setStage(UpdateStage stage);
     // Tells the host that the run has entered `stage`; nothing goes to the device.
     void enterStage(RunStage stage);
     // True for IspResult::Ok; otherwise reports `step` with its result code and returns false.
@@ -51,7 +47,7 @@ class JobRun {
     void delayMs(int ms);
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons);
-    void broadcast(int statusCode);
+    void broadcast(Family64Status status);
 
   private:
     void report(const FailureDetail& detail);

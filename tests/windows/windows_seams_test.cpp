@@ -134,10 +134,12 @@ TEST(WindowsClock, WaitsLastAtLeastTheirLengthAndNotMuchMore) {
     }
 }
 
-TEST(WindowsPower, TheAcLineStatusIsOneOfItsThreeValues) {
+TEST(WindowsPower, ReadsThePowerSource) {
     WindowsPowerStatus power;
-    const int status = power.acLineStatus();
-    EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
+    const PowerSource source = power.powerSource();
+    EXPECT_TRUE(source == PowerSource::Mains || source == PowerSource::Battery ||
+                source == PowerSource::Unknown)
+        << static_cast<int>(source);
 }
 
 TEST(WindowsHid, EnumeratesWhatTheSystemOffersAndReadsTheirCaps) {
