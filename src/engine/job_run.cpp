@@ -57,6 +57,10 @@ bool JobRun::checkStep(IspResult result, std::string_view step) {
     detail.step = step;
     detail.result = result;
     detail.reason = std::string(step) + " returned " + ispResultName(result);
+    // A report that did not go through says why: the system's error and the device.
+    const HidStatus& transfer = isp().lastFailure();
+    const bool reportFailed = result == IspResult::SendFailed || result == IspResult::ReadFailed;
+    if (reportFailed && !transfer.ok()) detail.reason += ": " + transfer.message();
     report(detail);
     return false;
 }
