@@ -29,9 +29,8 @@ void IspClient::ispDelay(int ms) {
 }
 
 bool IspClient::noted(HidStatus status) {
-    if (status.ok()) return true;
-    lastFailure_ = std::move(status);
-    return false;
+    lastTransfer_ = std::move(status);
+    return lastTransfer_.ok();
 }
 
 bool IspClient::send(std::span<const uint8_t> payload) {

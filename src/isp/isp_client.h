@@ -30,8 +30,9 @@ class IspClient {
 
     // Busy replies counted by the last Enable Check Data poll.
     int busyCount() const { return busyCount_; }
-    // Why the last report that failed (SendFailed, ReadFailed) failed; ok before any.
-    const HidStatus& lastFailure() const { return lastFailure_; }
+    // The outcome of the last report moved: after SendFailed or ReadFailed, why it failed
+    // (the system's error and the device). Ok before any.
+    const HidStatus& lastTransfer() const { return lastTransfer_; }
 
     // Raw data packets of 8 or 64 bytes, without header or check. Any other size is refused
     // (false) without touching the device or the buffer.
@@ -94,7 +95,7 @@ class IspClient {
 
     HidDevice& device_;
     Clock& clock_;
-    HidStatus lastFailure_;
+    HidStatus lastTransfer_;
     // Zero at construction; the 64-byte forms write only their own bytes into it, so the
     // rest goes out as earlier commands left it.
     std::array<uint8_t, 64> sendBuffer_{};
