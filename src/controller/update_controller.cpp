@@ -29,8 +29,8 @@ UpdateController::UpdateController(ControllerServices services)
       tempFolder_(std::move(services.tempFolder)),
       resources_(services.resources),
       appTitle_(std::move(services.appTitle)),
-      table_(&services.backend),
-      isp_(table_, services.clock),
+      table_(&services.backend, HidDeviceTable::kDeviceListLimit),
+      isp_(device_, services.clock),
       image_(std::make_unique<FirmwareImage>()),
       sink_(services.window),
       settings_(startupUiSettings()) {}
@@ -136,6 +136,11 @@ bool UpdateController::takeSpecialFirmware(const SpecialDevice& entry) {
     chipName_ = load.chipName;
     if (load.codeSecurityLevel) codeSecurityLevel_ = *load.codeSecurityLevel;
     return load.ok;
+}
+
+HidDevice& UpdateController::targetDevice() {
+    table_.target(device_);
+    return device_;
 }
 
 void UpdateController::setReportSizeFor(uint32_t recordIndex) {

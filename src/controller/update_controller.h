@@ -25,6 +25,7 @@
 #include "engine/update_worker.h"
 #include "files/private_temp_folder.h"
 #include "files/resource_store.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "hid/locked_interfaces.h"
 #include "image/firmware_image.h"
@@ -164,6 +165,8 @@ class UpdateController {
     bool takeSpecialFirmware(const SpecialDevice& entry);
     bool confirmAndPrepare(uint32_t& recordIndex);
     void fillJob(uint32_t recordIndex);
+    // Aims the run's device at the first device the search found; returns it.
+    HidDevice& targetDevice();
     void showResult(bool ok);
     void loadEmbeddedPackage();
     void readSettingsPackage(std::span<const uint8_t> zip);
@@ -183,6 +186,7 @@ class UpdateController {
     std::string appTitle_;
 
     HidDeviceTable table_;
+    HidDevice device_;  // the device a run programs: the first the search found
     ChipCatalogue catalogue_;
     IspClient isp_;
     UpdateEngine engine_;

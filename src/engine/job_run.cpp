@@ -55,6 +55,10 @@ bool JobRun::checkStep(IspResult result, std::string_view step) {
     detail.step = step;
     detail.result = result;
     detail.reason = std::string(step) + " returned " + ispResultName(result);
+    // A report that did not go through says why: the system's error and the device.
+    const HidStatus& transfer = isp().lastTransfer();
+    const bool reportFailed = result == IspResult::SendFailed || result == IspResult::ReadFailed;
+    if (reportFailed && !transfer.ok()) detail.reason += ": " + transfer.message();
     report(detail);
     return false;
 }
@@ -79,6 +83,12 @@ bool JobRun::fail(std::string_view step, std::string_view reason) {
     detail.reason = reason;
     report(detail);
     return false;
+}
+
+bool JobRun::failTransfer(std::string_view step, std::string reason) {
+    const HidStatus& transfer = isp().lastTransfer();
+    if (!transfer.ok()) reason += ": " + transfer.message();
+    return fail(step, reason);
 }
 
 void JobRun::delayMs(int ms) {

@@ -44,6 +44,9 @@ class JobRun {
     bool checkSum(std::string_view step, uint32_t expected, uint32_t actual);
     // Reports a failure that is not a command result; returns false.
     bool fail(std::string_view step, std::string_view reason);
+    // Reports a raw report that did not go through, with the reason the device layer gave
+    // (the system's error and the device); returns false.
+    bool failTransfer(std::string_view step, std::string reason);
     void delayMs(int ms);
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons);

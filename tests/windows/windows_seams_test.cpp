@@ -155,7 +155,7 @@ TEST(WindowsHid, EnumeratesWhatTheSystemOffersAndReadsTheirCaps) {
         std::cout << "  " << device.path << " feature length "
                   << (parsed.ok() ? parsed.summary->featureReportLength() : 0) << '\n';
     }
-    EXPECT_EQ(backend->open("\\\\?\\hid#no_such_device").error, HidOpenError::NotFound);
+    EXPECT_EQ(backend->open("\\\\?\\hid#no_such_device").error, HidError::NotFound);
 }
 
 }  // namespace
