@@ -20,6 +20,7 @@
 #include "engine/target_search.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
@@ -36,12 +37,12 @@ namespace {
 class QuietHost final : public JobHost {
   public:
     void setProgress(int) override {}
-    void setStage(int, std::string_view) override {}
+    void setStage(UpdateStage) override {}
     MessageBoxAnswer messageBox(std::string_view, std::string_view,
                                 MessageBoxButtons buttons) override {
         return buttons == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::No;
     }
-    void broadcastStatus(int) override {}
+    void broadcastStatus(Family64Status) override {}
     void stepFailed(const FailureDetail&) override {}
     void jobFinished(bool success) override { success_ = success; }
     bool success() const { return success_; }
@@ -72,7 +73,9 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     TargetIds found;
     if (!findTargetDevice(table, {kVendorId, kDefaultProductId}, &record, found)) return false;
 
-    IspClient isp(table, clock);
+    HidDevice target;
+    table.target(target);
+    IspClient isp(target, clock);
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
@@ -86,7 +89,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.pid = found.pid;
     job.password = kDefaultPasswordBcd.data();
     job.catalogue = &catalogue;
-    job.table = &table;
+    job.device = &target;
     job.clock = &clock;
     record.image = copy->bytes();
     UpdateEngine engine;

@@ -29,15 +29,15 @@ function(kzisp_link_closure target out)
     set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# kzisp_require_no_desktop(<target>...): stops the configuration when one of them links
-# the desktop services (kzisp_desktop, libudev, libsystemd).
-function(kzisp_require_no_desktop)
+# kzisp_require_no_desktop(<why> <target>...): stops the configuration when one of the
+# targets links the desktop services' implementations (kzisp_desktop, libudev, libsystemd);
+# <why> ends the message.
+function(kzisp_require_no_desktop why)
     foreach(target IN LISTS ARGN)
         kzisp_link_closure(${target} linked)
         foreach(library IN LISTS linked)
             if(library STREQUAL "kzisp_desktop" OR library MATCHES "(udev|systemd)")
-                message(FATAL_ERROR "${target} links ${library}: readers of files and device "
-                                    "replies must not pull in the desktop services")
+                message(FATAL_ERROR "${target} links ${library}: ${why}")
             endif()
         endforeach()
     endforeach()

@@ -29,6 +29,7 @@
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "fuzz_check.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
@@ -122,16 +123,14 @@ class CheckingHost final : public JobHost {
     void setProgress(int position) override {
         KZISP_FUZZ_CHECK(!finished && position >= 0 && position <= 100);
     }
-    void setStage(int stage, std::string_view) override {
-        KZISP_FUZZ_CHECK(!finished && stage >= 0 && stage <= 3);
-    }
+    void setStage(UpdateStage) override { KZISP_FUZZ_CHECK(!finished); }
     MessageBoxAnswer messageBox(std::string_view, std::string_view,
                                 MessageBoxButtons buttons) override {
         KZISP_FUZZ_CHECK(!finished);
         if (buttons == MessageBoxButtons::Ok) return MessageBoxAnswer::Ok;
         return answerYes_ ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
     }
-    void broadcastStatus(int) override { KZISP_FUZZ_CHECK(!finished); }
+    void broadcastStatus(Family64Status) override { KZISP_FUZZ_CHECK(!finished); }
     void stepFailed(const FailureDetail&) override {
         KZISP_FUZZ_CHECK(!finished && !failed);
         failed = true;
@@ -183,12 +182,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZISP_FUZZ_CHECK(table.search(record.vid, record.pid));
 
     VirtualClock clock;
-    IspClient isp(table, clock);
+    HidDevice target;
+    table.target(target);
+    IspClient isp(target, clock);
     CheckingHost host((options & 0x08) != 0);
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
     const UpdateJob job =
         makeUpdateJob(catalogue, recordIndex,
-                      {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
+                      {isp, host, target, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
                        static_cast<int32_t>(options & 0x03), bootCommand});
     record.image = image->bytes();
 

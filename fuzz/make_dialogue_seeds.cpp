@@ -18,6 +18,7 @@
 #include "engine/job_host.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
 #include "sim/sim_attach.h"
@@ -55,11 +56,11 @@ class RecordingProxy final : public VirtualHidDevice {
 class QuietHost final : public JobHost {
   public:
     void setProgress(int) override {}
-    void setStage(int, std::string_view) override {}
+    void setStage(UpdateStage) override {}
     MessageBoxAnswer messageBox(std::string_view, std::string_view, MessageBoxButtons b) override {
         return b == MessageBoxButtons::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Yes;
     }
-    void broadcastStatus(int) override {}
+    void broadcastStatus(Family64Status) override {}
     void stepFailed(const FailureDetail& detail) override { reason = detail.reason; }
     void jobFinished(bool) override {}
     std::string reason;
@@ -92,11 +93,13 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
         std::fprintf(stderr, "%s: the simulated boot loader was not found\n", chipName.c_str());
         return false;
     }
-    IspClient isp(table, clock);
+    HidDevice target;
+    table.target(target);
+    IspClient isp(target, clock);
     QuietHost host;
     const UpdateJob job = makeUpdateJob(
         catalogue, recordIndex,
-        {isp, host, table, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
+        {isp, host, target, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
     record.image = image->bytes();
     UpdateEngine engine;
     const bool ok = engine.runUpdateJob(job);

@@ -187,7 +187,7 @@ void resultScene(SceneRun& run) {
 
 void progressScene(SceneRun& run) {
     UpdaterWindow& window = run.window();
-    auto* bar = static_cast<QProgressBar*>(window.control(kIdProgress));
+    auto* bar = static_cast<QProgressBar*>(window.control(Control::Progress));
     // Grabbed as the bar first reaches 30 %, not at the next poll, which could come a step
     // or two later: the same picture on every run.
     QObject::connect(bar, &QProgressBar::valueChanged, &run, [&run, &window](int value) {
@@ -274,7 +274,7 @@ void rollingCodeScene(SceneRun& run, const QString& chip, const QString& file) {
     run.until("Set Rolling Code enabled", [&window] {
         // The window itself runs modally: it is the top one again once the chooser is gone.
         return QApplication::activeModalWidget() == &window &&
-               window.control(kIdSetRollingCode)->isEnabled();
+               window.control(Control::SetRollingCode)->isEnabled();
     });
     run.later("Set Rolling Code", [&window] { window.controller().setRollingCode(); });
     run.until("the rolling-code dialog", [] { return modal<RollingCodeDialog>() != nullptr; });

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "files/private_temp_folder.h"
 #include "files/resource_store.h"
 #include "hid/backends/linux_hidraw.h"
+#include "hid/hid_device_info.h"
+#include "services/polling_presence.h"
 #include "sim/sim_attach.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_boot_loader.h"
@@ -65,6 +68,9 @@ bool makeDeviceSide(DeviceSide& side, std::string& error) {
     side.backend = std::move(backend);
     return true;
 }
+
+// How often the window looks at the hidraw devices where no udev daemon tells it of changes.
+constexpr int kPresenceLookMs = 200;
 
 // The package this program carries. A damaged one is refused as a whole: the program then
 // works from files, and says why.
@@ -127,16 +133,43 @@ int UpdaterApp::run() {
         QObject::connect(busNotifier.get(), &QSocketNotifier::activated,
                          [&bus] { bus.processPending(); });
     }
-    UdevDeviceMonitor monitor;
-    monitor.start([&window](uint32_t event) {
+    // Device changes come from udev. Where no udev daemon runs, the window looks at the
+    // hidraw devices itself, by the port each is plugged into (a device that re-enumerates
+    // stays the same one); simulated devices never come or go under the window.
+    const auto deviceChanged = [&window](const DeviceEvent& event) {
         QMetaObject::invokeMethod(
-            &window, [&window, event] { window.controller().deviceChanged(event); },
+            &window,
+            [&window, change = event.change] { window.controller().deviceChanged(change); },
             Qt::QueuedConnection);
-    });
+    };
+    UdevDeviceMonitor monitor;
+    PollingPresence polling(
+        [&devices] {
+            std::vector<std::string> paths;
+            for (const HidDeviceInfo& device : devices.backend->enumerate())
+                paths.push_back(device.deviceId());
+            return paths;
+        },
+        PollingPresence::FirstLook::Silent);
+    QTimer lookTimer;
+    if (!monitor.start(deviceChanged) && !devices.simulated) {
+        polling.start(deviceChanged);
+        const auto start = std::chrono::steady_clock::now();
+        QObject::connect(&lookTimer, &QTimer::timeout, [&polling, &controller, start] {
+            // A running update owns the devices until its result.
+            if (controller.updateRunning()) return;
+            const auto since = std::chrono::steady_clock::now() - start;
+            polling.look(static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+        });
+        lookTimer.start(kPresenceLookMs);
+    }
 
     armScreenshot(window);
     reportFirstFrameIfAsked(window);
     window.runModal();
+    lookTimer.stop();
+    polling.stop();
     monitor.stop();
     busNotifier.reset();
     if (devices.simulated && !devices.dumpPath.empty()) {

@@ -16,19 +16,19 @@ namespace {
 
 struct InterfaceInfo {
     HidDeviceInfo device;
-    HidOpenError openError = HidOpenError::None;
+    HidError openError = HidError::None;
     bool haveDescriptor = false;
     uint16_t featureReportLength = 0;
     std::vector<uint8_t> reportIds;
 };
 
-const char* openErrorText(HidOpenError error) {
+const char* openErrorText(HidError error) {
     switch (error) {
-        case HidOpenError::PermissionDenied:
+        case HidError::PermissionDenied:
             return "cannot open: permission denied";
-        case HidOpenError::NotFound:
+        case HidError::NotFound:
             return "cannot open: the device has gone";
-        case HidOpenError::Busy:
+        case HidError::Busy:
             return "cannot open: busy";
         default:
             return "cannot open";
@@ -40,7 +40,7 @@ InterfaceInfo describe(HidBackend& backend, const HidDeviceInfo& device) {
     info.device = device;
     const HidOpenResult opened = backend.open(device.path);
     if (!opened.handle) {
-        info.openError = opened.error == HidOpenError::None ? HidOpenError::Other : opened.error;
+        info.openError = opened.error == HidError::None ? HidError::Other : opened.error;
         return info;
     }
     const ReportDescriptorResult parsed = parseReportDescriptor(device.reportDescriptor);
@@ -65,8 +65,7 @@ std::string reportIdText(const InterfaceInfo& info) {
 // Only our vendor's devices (or ones we cannot identify) are pointed at the udev rule.
 std::string permissionText(const InterfaceInfo& info) {
     std::string text = openErrorText(info.openError);
-    if (info.openError == HidOpenError::PermissionDenied &&
-        info.device.vendorId == kUdevRuleVendor) {
+    if (info.openError == HidError::PermissionDenied && info.device.vendorId == kUdevRuleVendor) {
         text += std::string("; install the udev rule ") + kUdevRuleName + ", or run as root";
     }
     return text;
@@ -108,7 +107,7 @@ std::string versionText(uint16_t version) {
 
 // An interface that cannot be opened has no layout to show: those values are null.
 std::string interfaceJson(const InterfaceInfo& info) {
-    const bool opened = info.openError == HidOpenError::None;
+    const bool opened = info.openError == HidError::None;
     const bool known = opened && info.haveDescriptor;
     std::vector<uint8_t> ids = info.reportIds;
     if (ids.empty()) ids.push_back(0);
@@ -134,7 +133,7 @@ int listAll(HidBackend& backend, bool json, std::ostream& out, std::ostream& err
     for (const InterfaceInfo& info : all) {
         char line[96];
         out << deviceIdColumn(info.device.deviceId());
-        if (info.openError != HidOpenError::None) {
+        if (info.openError != HidError::None) {
             out << openedNotText(info) << '\n';
             continue;
         }
@@ -160,7 +159,7 @@ void explainMissingDevice(HidBackend& backend, std::span<const HidIds> wanted, s
         err << "  " << lockedInterfaceHint(locked) << '\n';
     for (const InterfaceInfo& info : describeAll(backend)) {
         // One that cannot be opened was either named above or is not the device.
-        if (info.openError != HidOpenError::None ||
+        if (info.openError != HidError::None ||
             !isWanted(info.device.vendorId, info.device.productId, wanted)) {
             continue;
         }

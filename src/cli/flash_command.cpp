@@ -27,6 +27,7 @@
 #include "engine/target_search.h"
 #include "engine/update_worker.h"
 #include "files/path_text.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "hid/port_bound_backend.h"
 #include "hid/stoppable_backend.h"
@@ -207,9 +208,11 @@ int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment&
 void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
             FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
             TerminalHost& host, Clock& clock, FlashReport& report) {
-    IspClient isp(device.table, clock);
+    HidDevice target;
+    device.table.target(target);
+    IspClient isp(target, clock);
     const UpdateJob job = prepareUpdateJob(catalogue, recordIndex, image,
-                                           {isp, host, device.table, clock, device.found.vid,
+                                           {isp, host, target, clock, device.found.vid,
                                             device.found.pid, bcd.data(), o.security, o.bootCmd});
 
     UpdateEngine engine;

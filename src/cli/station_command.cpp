@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -17,16 +16,12 @@
 #include "cli/station_clock.h"
 #include "cli/stop_requests.h"
 #include "hid/stoppable_backend.h"
+#include "services/polling_presence.h"
 #include "timing/clock.h"
 
 namespace kzisp::cli {
 
 namespace {
-
-// A port must stay empty this long to count as unplugged: a device that re-enumerates
-// (into its boot loader, or back into its firmware after the update) is gone from its
-// port for a moment and must not count as a new arrival.
-constexpr uint64_t kGoneAfterMs = 2000;
 
 std::optional<uint64_t> earliest(std::optional<uint64_t> a, std::optional<uint64_t> b) {
     if (!a) return b;
@@ -53,19 +48,21 @@ class Station {
           env_(env),
           clock_(setup.session.virtualTime()),
           backend_(setup.session.backend()),
+          // Devices already attached when the station starts are arrivals too; a port must
+          // stay empty PollingPresence::kGoneAfterMs to count as unplugged, so a device
+          // that re-enumerates during its update is not a new one.
+          presence_([this] { return matchingPorts(backend_, setup_.plan); },
+                    PollingPresence::FirstLook::Arrivals),
           board_(o_.json ? nullStream() : env.err, false, {}) {
         setup_.plan.abandon = &backend_;
+        presence_.start([this](const DeviceEvent& event) {
+            if (event.change == DeviceChange::Arrived) arrivals_.push_back(event.path);
+        });
     }
 
     int run();
 
   private:
-    // A port the station has seen a device on.
-    struct Port {
-        bool busy = false;                     // its update runs
-        std::optional<uint64_t> emptySinceMs;  // nothing on it since then
-    };
-
     void heed(uint64_t now);
     void look(uint64_t now);
     void startWorker(const std::string& port);
@@ -81,8 +78,9 @@ class Station {
     CliEnvironment& env_;
     StationClock clock_;
     StoppableBackend backend_;
+    PollingPresence presence_;
+    std::vector<std::string> arrivals_;  // of the last look
     ProgressBoard board_;
-    std::map<std::string, Port> ports_;
     std::vector<std::unique_ptr<DeviceWorker>> workers_;
     bool accepting_ = true;
     int started_ = 0;
@@ -115,28 +113,15 @@ void Station::heed(uint64_t now) {
     board_.note(text + ".\n");
 }
 
-// New devices are programmed; a port empty for kGoneAfterMs is forgotten, so the device
-// that comes back to it counts as new.
+// New devices are programmed, each held by the presence while its update runs; a port
+// that has been empty long enough is forgotten, so the device that comes back to it
+// arrives anew.
 void Station::look(uint64_t now) {
-    const std::vector<std::string> present = matchingPorts(backend_, setup_.plan);
-    const auto isPresent = [&present](const std::string& port) {
-        return std::find(present.begin(), present.end(), port) != present.end();
-    };
-    for (auto it = ports_.begin(); it != ports_.end();) {
-        Port& port = it->second;
-        if (port.busy || isPresent(it->first)) {
-            port.emptySinceMs.reset();
-        } else if (!port.emptySinceMs) {
-            port.emptySinceMs = now;
-        } else if (now - *port.emptySinceMs >= kGoneAfterMs) {
-            it = ports_.erase(it);
-            continue;
-        }
-        ++it;
-    }
-    for (const std::string& port : present) {
-        if (!accepting_ || ports_.count(port) > 0) continue;
-        ports_[port].busy = true;
+    arrivals_.clear();
+    presence_.look(now);
+    for (const std::string& port : arrivals_) {
+        if (!accepting_) continue;
+        presence_.hold(port, true);
         startWorker(port);
         ++started_;
         heed(now);
@@ -183,7 +168,7 @@ void Station::reap() {
             ++tally_.failed;
         }
         if (!report.serial.empty()) tally_.serials.push_back(report.serial);
-        ports_[worker.port()].busy = false;
+        presence_.hold(worker.port(), false);
         it = workers_.erase(it);
     }
 }
@@ -197,9 +182,7 @@ std::optional<uint64_t> Station::nextMoment(uint64_t now) const {
         const auto end = static_cast<uint64_t>(options_.durationSeconds * 1000);
         if (end > now) next = earliest(next, end);
     }
-    for (const auto& [id, port] : ports_)
-        if (port.emptySinceMs) next = earliest(next, *port.emptySinceMs + kGoneAfterMs);
-    return next;
+    return earliest(next, presence_.nextDue());
 }
 
 int Station::run() {

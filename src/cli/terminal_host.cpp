@@ -34,7 +34,7 @@ void TerminalHost::setProgress(int position) {
     }
 }
 
-void TerminalHost::setStage(int /*stage*/, std::string_view /*text*/) {
+void TerminalHost::setStage(UpdateStage /*stage*/) {
     // The window's stage label; the command line names every stage through stageReached.
 }
 
@@ -121,9 +121,9 @@ MessageBoxAnswer TerminalHost::ask(std::string_view text) {
     return yes ? MessageBoxAnswer::Yes : MessageBoxAnswer::No;
 }
 
-void TerminalHost::broadcastStatus(int code) {
+void TerminalHost::broadcastStatus(Family64Status status) {
     std::lock_guard lock(mutex_);
-    statusCodes_.push_back(code);
+    statusCodes_.push_back(static_cast<int>(status));
 }
 
 void TerminalHost::stepFailed(const FailureDetail& detail) {

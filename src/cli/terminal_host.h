@@ -31,11 +31,11 @@ class TerminalHost final : public JobHost {
         : err_(err), in_(in), options_(options) {}
 
     void setProgress(int position) override;
-    void setStage(int stage, std::string_view text) override;
+    void setStage(UpdateStage stage) override;
     void stageReached(RunStage stage) override;
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons) override;
-    void broadcastStatus(int code) override;
+    void broadcastStatus(Family64Status status) override;
     void stepFailed(const FailureDetail& detail) override;
     void jobFinished(bool success) override;
 

@@ -3,21 +3,11 @@
 // with the stage the run reached.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
-#include <string_view>
+
+#include "engine/job_host.h"
 
 namespace kzisp {
-
-// The stage label, in the order the engine numbers its stages.
-enum class UpdateStage : uint8_t { ChipErasing, Programming, IspProgram, DataVerifying };
-
-inline std::string_view stageText(UpdateStage stage) {
-    constexpr std::array<std::string_view, 4> kTexts{"Chip Erasing", "Programming", "ISP Program",
-                                                     "Data Verifying"};
-    return kTexts[static_cast<std::size_t>(stage)];
-}
 
 struct ControlState {
     UpdateStage stage = UpdateStage::ChipErasing;

@@ -16,9 +16,8 @@ constexpr std::array<uint8_t, 9> kDeviceInfoRequest{0xAA, 0x55, 0xA5, 0x5A, 0xFF
 
 }  // namespace
 
-void UpdateController::deviceChanged(uint32_t event) {
+void UpdateController::deviceChanged(DeviceChange /*change*/) {
     if (!settings_.deviceChangeCheck()) return;
-    if (event != kDeviceArrival && event != kDeviceRemoval) return;
     // The worker owns the device table in every mode until its result is handled.
     if (updateOrSearchBlocked()) return;
     // Until the check has decided, what Start would act on is the device that was there

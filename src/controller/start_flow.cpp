@@ -108,9 +108,10 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 }
 
 void UpdateController::fillJob(uint32_t recordIndex) {
-    job_ = prepareUpdateJob(catalogue_, recordIndex, *image_,
-                            {isp_, host_, table_, clock_, foundVid_, foundPid_, passwordBcd_.data(),
-                             codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
+    job_ =
+        prepareUpdateJob(catalogue_, recordIndex, *image_,
+                         {isp_, host_, targetDevice(), clock_, foundVid_, foundPid_,
+                          passwordBcd_.data(), codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
 }
 
 void UpdateController::finishUpdate(const UpdateResult& result) {
@@ -141,7 +142,7 @@ void UpdateController::showResult(bool ok) {
     if (settings_.showMessageBox())
         window_.messageBox(text, setting(UiKey::ISPTitle), ok ? BoxStyle::Ok : BoxStyle::OkStop);
     if (settings_.programOneTime() && settings_.closesAfter(ok) && !exitPending_) {
-        window_.closeWindow(1);
+        window_.closeWindow();
     }
 }
 

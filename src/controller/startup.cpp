@@ -27,7 +27,7 @@ bool UpdateController::startUp() {
     // decides, and until then there is no device to start on.
     setStartEnabled(!settings_.deviceChangeCheck());
     if (settings_.acPowerCheck() && !waitForMainsPower()) return false;
-    deviceChanged(kDeviceArrival);
+    deviceChanged(DeviceChange::Arrived);
     return true;
 }
 
@@ -69,11 +69,11 @@ void UpdateController::applySettingsTexts() {
 }
 
 bool UpdateController::waitForMainsPower() {
-    while (power_.acLineStatus() != 1) {
+    while (power_.powerSource() != PowerSource::Mains) {
         const BoxAnswer answer = window_.messageBox(setting(UiKey::ACPowerCheckWarningMsg),
                                                     setting(UiKey::ISPTitle), BoxStyle::OkCancel);
         if (answer != BoxAnswer::Ok) {
-            window_.closeWindow(1);
+            window_.closeWindow();
             return false;
         }
     }
@@ -94,7 +94,7 @@ void UpdateController::requestExit() {
 
 void UpdateController::closeAfterExit() {
     broadcaster_.broadcast(1, 0);
-    window_.closeWindow(1);
+    window_.closeWindow();
 }
 
 void UpdateController::shutDown() {

@@ -30,8 +30,8 @@ UpdateController::UpdateController(ControllerServices services)
       tempFolder_(std::move(services.tempFolder)),
       resources_(services.resources),
       appTitle_(std::move(services.appTitle)),
-      table_(&services.backend),
-      isp_(table_, services.clock),
+      table_(&services.backend, HidDeviceTable::kDeviceListLimit),
+      isp_(device_, services.clock),
       image_(std::make_unique<FirmwareImage>()),
       settings_(startupUiSettings()) {}
 
@@ -41,7 +41,7 @@ UpdateController::~UpdateController() {
 }
 
 void UpdateController::applyControlState() {
-    window_.showStage(stageText(controls_.stage));
+    window_.showStage(controls_.stage);
     // Without an image the rolling code has nothing to go into; with one, a sound
     // rolling-code file enables it, and otherwise it stays as the loader left it.
     if (!controls_.imageLoaded) {
@@ -122,6 +122,11 @@ std::string UpdateController::lockedDeviceHint() {
     return locked.empty() ? std::string() : lockedInterfaceHint(locked.front());
 }
 
+HidDevice& UpdateController::targetDevice() {
+    table_.target(device_);
+    return device_;
+}
+
 void UpdateController::setReportSizeFor(uint32_t recordIndex) {
     table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
 }
@@ -142,10 +147,11 @@ void UpdateController::WorkerHost::setProgress(int position) {
     owner_.window_.workerProgress(position);
 }
 
-void UpdateController::WorkerHost::setStage(int stage, std::string_view text) {
+void UpdateController::WorkerHost::setStage(UpdateStage stage) {
     // Erasing and programming are what the stage label keeps once the result is in.
-    if (stage == 0 || stage == 1) reachedStage_ = static_cast<UpdateStage>(stage);
-    owner_.window_.workerStage(stage, text);
+    if (stage == UpdateStage::ChipErasing || stage == UpdateStage::Programming)
+        reachedStage_ = stage;
+    owner_.window_.workerStage(stage);
 }
 
 MessageBoxAnswer UpdateController::WorkerHost::messageBox(std::string_view text,
@@ -154,8 +160,8 @@ MessageBoxAnswer UpdateController::WorkerHost::messageBox(std::string_view text,
     return owner_.window_.workerMessageBox(text, caption, buttons);
 }
 
-void UpdateController::WorkerHost::broadcastStatus(int code) {
-    owner_.broadcaster_.broadcast(static_cast<uint32_t>(code), 0);
+void UpdateController::WorkerHost::broadcastStatus(Family64Status status) {
+    owner_.broadcaster_.broadcast(static_cast<uint32_t>(status), 0);
 }
 
 void UpdateController::WorkerHost::stepFailed(const FailureDetail& detail) {

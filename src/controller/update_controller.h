@@ -20,17 +20,18 @@
 #include "catalogue/chip_catalogue.h"
 #include "controller/control_state.h"
 #include "controller/window_port.h"
-#include "desktop/desktop_services.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "files/private_temp_folder.h"
 #include "files/resource_store.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "hid/locked_interfaces.h"
 #include "image/firmware_image.h"
 #include "image/image_load_result.h"
 #include "isp/isp_client.h"
+#include "services/desktop_services.h"
 #include "settings/message_sink.h"
 #include "settings/special_devices.h"
 #include "settings/ui_settings.h"
@@ -72,9 +73,10 @@ class UpdateController {
     // The firmware was updated elsewhere: the presence check keeps its message then.
     void noteFirmwareUpdated();
 
-    // Device presence: a USB arrival or removal, and the Device Info button. The check runs
-    // once the device has had time to settle, from a timer, so the window never freezes.
-    void deviceChanged(uint32_t event);
+    // Device presence: a USB arrival or removal, and the Device Info button. Either change
+    // checks the presence anew once the device has had time to settle, from a timer, so the
+    // window never freezes.
+    void deviceChanged(DeviceChange change);
     // Checks waiting for their device to settle.
     int presenceChecksPending() const { return presenceChecksPending_; }
     void queryDeviceInfo();
@@ -111,10 +113,10 @@ class UpdateController {
         // UI thread, before the worker starts: no stage reached yet.
         void beginRun() { reachedStage_.reset(); }
         void setProgress(int position) override;
-        void setStage(int stage, std::string_view text) override;
+        void setStage(UpdateStage stage) override;
         MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                     MessageBoxButtons buttons) override;
-        void broadcastStatus(int code) override;
+        void broadcastStatus(Family64Status status) override;
         void stepFailed(const FailureDetail& detail) override;
         void jobFinished(bool success) override;
 
@@ -154,6 +156,8 @@ class UpdateController {
     std::string lockedDeviceHint();
     bool confirmAndPrepare(uint32_t& recordIndex);
     void fillJob(uint32_t recordIndex);
+    // Aims the run's device at the first device the search found; returns it.
+    HidDevice& targetDevice();
     void showResult(bool ok);
     void loadEmbeddedPackage();
     void readSettingsPackage(std::span<const uint8_t> zip);
@@ -173,6 +177,7 @@ class UpdateController {
     std::string appTitle_;
 
     HidDeviceTable table_;
+    HidDevice device_;  // the device a run programs: the first the search found
     ChipCatalogue catalogue_;
     IspClient isp_;
     UpdateEngine engine_;

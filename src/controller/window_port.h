@@ -70,7 +70,7 @@ class WindowPort {
     // The message line.
     virtual void setMessage(std::string_view text) = 0;
     // The stage label, in the stage colour.
-    virtual void showStage(std::string_view text) = 0;
+    virtual void showStage(UpdateStage stage) = 0;
     // Appends a line to the log list and selects it.
     virtual void appendLog(std::string_view line) = 0;
     virtual void setProgressColor(Rgb color) = 0;
@@ -116,8 +116,8 @@ class WindowPort {
     virtual std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) = 0;
     // Brings the window to the front with the keyboard focus.
     virtual void focus() = 0;
-    // Ends the window with `code` as its result.
-    virtual void closeWindow(int code) = 0;
+    // Ends the window; its result says it was closed by the program, not cancelled.
+    virtual void closeWindow() = 0;
     // Runs `task` on the UI thread later, after the current handler has returned.
     virtual void postToWindow(std::function<void()> task) = 0;
     // Runs `task` on the UI thread once `ms` milliseconds have passed. Returns at once: the
@@ -127,7 +127,7 @@ class WindowPort {
     // Worker thread: progress bar position, stage label, and an ownerless message box that
     // blocks the worker until answered.
     virtual void workerProgress(int position) = 0;
-    virtual void workerStage(int stage, std::string_view text) = 0;
+    virtual void workerStage(UpdateStage stage) = 0;
     virtual MessageBoxAnswer workerMessageBox(std::string_view text, std::string_view caption,
                                               MessageBoxButtons buttons) = 0;
 };

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/desktop_services.h"
+#include "services/desktop_services.h"
 
 namespace kzisp {
 

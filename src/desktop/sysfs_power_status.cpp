@@ -79,10 +79,12 @@ struct Tally {
 
 SysfsPowerStatus::SysfsPowerStatus(std::filesystem::path root) : root_(std::move(root)) {}
 
-int SysfsPowerStatus::acLineStatus() {
+PowerSource SysfsPowerStatus::powerSource() {
     std::error_code ec;
     fs::directory_iterator it(root_, ec);
-    if (ec) return ec == std::errc::no_such_file_or_directory ? kAcLineOnline : kAcLineUnknown;
+    if (ec)
+        return ec == std::errc::no_such_file_or_directory ? PowerSource::Mains
+                                                          : PowerSource::Unknown;
 
     Tally mains;
     Tally batteries;
@@ -95,16 +97,16 @@ int SysfsPowerStatus::acLineStatus() {
             batteries.add(batteryOnMains(supply));
         }
         it.increment(ec);
-        if (ec) return kAcLineUnknown;
+        if (ec) return PowerSource::Unknown;
     }
 
     if (mains.any) {
-        if (mains.yes) return kAcLineOnline;
-        return mains.unknown ? kAcLineUnknown : kAcLineOffline;
+        if (mains.yes) return PowerSource::Mains;
+        return mains.unknown ? PowerSource::Unknown : PowerSource::Battery;
     }
-    if (batteries.no) return kAcLineOffline;
-    if (batteries.yes) return kAcLineOnline;
-    return batteries.any ? kAcLineUnknown : kAcLineOnline;
+    if (batteries.no) return PowerSource::Battery;
+    if (batteries.yes) return PowerSource::Mains;
+    return batteries.any ? PowerSource::Unknown : PowerSource::Mains;
 }
 
 }  // namespace kzisp

@@ -14,21 +14,21 @@ namespace kzisp {
 
 namespace {
 
-struct ActionEvent {
+struct ActionChange {
     std::string_view action;
-    uint32_t event;
+    DeviceChange change;
 };
 
-constexpr std::array<ActionEvent, 2> kActionEvents{{
-    {"add", kDeviceArrival},
-    {"remove", kDeviceRemoval},
+constexpr std::array<ActionChange, 2> kActionChanges{{
+    {"add", DeviceChange::Arrived},
+    {"remove", DeviceChange::Left},
 }};
 
 }  // namespace
 
-std::optional<uint32_t> deviceEventForAction(std::string_view action) {
-    for (const auto& entry : kActionEvents)
-        if (entry.action == action) return entry.event;
+std::optional<DeviceChange> deviceChangeForAction(std::string_view action) {
+    for (const auto& entry : kActionChanges)
+        if (entry.action == action) return entry.change;
     return std::nullopt;
 }
 
@@ -99,9 +99,12 @@ void UdevDeviceMonitor::run(Handles* handles, int stopFd, Callback callback) {
         udev_device* device = udev_monitor_receive_device(handles->monitor);
         if (device == nullptr) continue;
         const char* action = udev_device_get_action(device);
-        const auto event = action != nullptr ? deviceEventForAction(action) : std::nullopt;
+        const auto change = action != nullptr ? deviceChangeForAction(action) : std::nullopt;
+        const char* sysPath = udev_device_get_syspath(device);
+        const DeviceEvent event{change.value_or(DeviceChange::Arrived),
+                                sysPath != nullptr ? sysPath : ""};
         udev_device_unref(device);
-        if (event && callback) callback(*event);
+        if (change && callback) callback(event);
     }
 }
 

@@ -1,10 +1,10 @@
 // USB device arrivals and removals from a libudev monitor.
 //
 // The monitor listens on udev's netlink group (events after udev has set the device up)
-// for subsystem "usb", devtype "usb_device", and reports "add" as kDeviceArrival and
-// "remove" as kDeviceRemoval. Every other action is ignored. Those events are only sent
-// while the udev daemon runs, so without it (no control socket, as in most containers) the
-// monitor does not start rather than wait for events that never come.
+// for subsystem "usb", devtype "usb_device", and reports "add" as DeviceChange::Arrived and
+// "remove" as DeviceChange::Left, with the device's sys path. Every other action is ignored. Those
+// events are only sent while the udev daemon runs, so without it (no control socket, as in most
+// containers) the monitor does not start rather than wait for events that never come.
 //
 // Threads: start() and stop() belong to one owning thread. The callback runs on the
 // monitor's own thread, one event after another; it must not call start() or stop().
@@ -17,14 +17,14 @@
 #include <string_view>
 #include <thread>
 
-#include "desktop/desktop_services.h"
+#include "services/desktop_services.h"
 
 namespace kzisp {
 
-// The device event an udev action stands for, or none.
-std::optional<uint32_t> deviceEventForAction(std::string_view action);
+// The device change an udev action stands for, or none.
+std::optional<DeviceChange> deviceChangeForAction(std::string_view action);
 
-class UdevDeviceMonitor : public DeviceChangeMonitor {
+class UdevDeviceMonitor : public DevicePresence {
   public:
     // `udevControl` is the daemon's control socket whose presence says udev runs; tests
     // hand a path of their own.

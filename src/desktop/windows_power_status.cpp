@@ -4,11 +4,17 @@
 
 namespace kzisp {
 
-int WindowsPowerStatus::acLineStatus() {
+PowerSource WindowsPowerStatus::powerSource() {
     SYSTEM_POWER_STATUS status{};
-    if (!GetSystemPowerStatus(&status)) return 255;
-    // Any other value is undocumented: unknown.
-    return status.ACLineStatus <= 1 ? status.ACLineStatus : 255;
+    if (!GetSystemPowerStatus(&status)) return PowerSource::Unknown;
+    switch (status.ACLineStatus) {
+        case 0:
+            return PowerSource::Battery;
+        case 1:
+            return PowerSource::Mains;
+        default:  // 255 unknown; any other value is undocumented
+            return PowerSource::Unknown;
+    }
 }
 
 }  // namespace kzisp

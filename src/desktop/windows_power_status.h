@@ -1,14 +1,14 @@
-// The AC line status on Windows: GetSystemPowerStatus's ACLineStatus, which already speaks
-// the same values (0 offline, 1 online, 255 unknown).
+// The power source on Windows: GetSystemPowerStatus's ACLineStatus (0 offline, 1 online,
+// 255 or anything else unknown).
 #pragma once
 
-#include "desktop/desktop_services.h"
+#include "services/desktop_services.h"
 
 namespace kzisp {
 
 class WindowsPowerStatus : public PowerStatus {
   public:
-    int acLineStatus() override;
+    PowerSource powerSource() override;
 };
 
 }  // namespace kzisp

@@ -46,7 +46,7 @@ bool writeCodeBlock(JobRun& run) {
 bool programWithCodeOptionBlock(JobRun& run) {
     const CommandSet& set = commandSetOf(run.record());
     if (!layoutFitsImage(run) || !comparePassword(run, set) || !writeCodeBlock(run)) return false;
-    run.setStage(1);
+    run.setStage(UpdateStage::Programming);
     run.setProgress(0);
     run.enterStage(RunStage::Data);
     const IspResult program =

@@ -167,10 +167,10 @@ bool programThenRewriteTemplatePage(JobRun& run) {
         return run.fail("code option page", "this chip has no code-option page rewrite");
     const CommandSet& set = commandSetOf(run.record());
     if (!layoutFitsImage(run) || !comparePassword(run, set)) return false;
-    run.setStage(0);
+    run.setStage(UpdateStage::ChipErasing);
     run.setProgress(0);
     if (rewrite->erasesMainFlash && (!erase(run, set, 1) || !blankCheck(run, set))) return false;
-    run.setStage(1);
+    run.setStage(UpdateStage::Programming);
     run.setProgress(0);
     CodeOptionTail chip{};
     if (!writeVerifyAndReadTail(run, set, kTemplateDataPacing, chip)) return false;
@@ -181,9 +181,9 @@ bool programThenRewriteTemplatePage(JobRun& run) {
 bool programThenRewriteImagePage(JobRun& run) {
     const CommandSet& set = commandSetOf(run.record());
     if (!layoutFitsImage(run) || !comparePassword(run, set)) return false;
-    run.setStage(0);  // the device check has put the bar to 0
+    run.setStage(UpdateStage::ChipErasing);  // the device check has put the bar to 0
     if (!erase(run, set, 2) || !blankCheck(run, set)) return false;
-    run.setStage(1);
+    run.setStage(UpdateStage::Programming);
     CodeOptionTail chip{};
     if (!writeVerifyAndReadTail(run, set, kImageDataPacing, chip)) return false;
     if (!chipProtected(run, chip) && !rewriteImagePage(run, set, chip)) return false;

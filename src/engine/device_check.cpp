@@ -14,7 +14,7 @@
 #include "engine/job_run.h"
 #include "engine/programming_steps.h"
 #include "engine/sequences.h"
-#include "hid/hid_device_table.h"
+#include "hid/hid_device.h"
 #include "isp/isp_client.h"
 
 namespace kzisp {
@@ -126,13 +126,16 @@ bool sendBootRequest(JobRun& run) {
     constexpr int kBootRequestSettleMs = 10;
     run.enterStage(RunStage::BootRequest);
     const auto bytes = bootRequestBytes(run.record(), run.job().checkDeviceCmd);
-    HidDeviceTable* table = run.job().table;
-    if (table != nullptr && table->setFeature(0, bytes)) {
+    HidDevice* device = run.job().device;
+    const HidStatus sent = device != nullptr ? device->setFeature(bytes) : HidStatus{};
+    if (device != nullptr && sent.ok()) {
         run.delayMs(kBootRequestSettleMs);
         return true;
     }
     run.messageBox("Return Boot Mode Failed!!", "Error", MessageBoxButtons::Ok);
-    return run.fail("BootRequest", "the boot request could not be sent");
+    std::string reason = "the boot request could not be sent";
+    if (!sent.ok()) reason += ": " + sent.message();
+    return run.fail("BootRequest", reason);
 }
 
 std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd) {

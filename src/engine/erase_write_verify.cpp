@@ -32,10 +32,10 @@ bool eraseWriteVerify(JobRun& run, const Variant& variant) {
     if (variant.setEncryption && !run.checkStep(run.isp().setEncryptionAlgorithm(set, 0),
                                                 set.stepName(IspStep::SetEncryptionAlgorithm)))
         return false;
-    run.setStage(0);
+    run.setStage(UpdateStage::ChipErasing);
     run.setProgress(0);
     if (!erase(run, set, 1) || !blankCheck(run, set)) return false;
-    run.setStage(1);
+    run.setStage(UpdateStage::Programming);
     run.setProgress(0);
     const auto packetSize = static_cast<std::size_t>(run.record().reportSize);
     if (!enableProgram(run, set) ||

@@ -15,13 +15,13 @@ namespace {
 constexpr PacketPacing kDataPacing{100, 1, 1, 1};
 
 bool post(JobRun& run, Family64Status status) {
-    run.broadcast(static_cast<int>(status));
+    run.broadcast(status);
     return false;
 }
 
 bool eraseAndBlankCheck(JobRun& run, const CommandSet& set) {
     if (!comparePassword(run, set)) return post(run, Family64Status::PasswordNotSent);
-    run.setStage(0);
+    run.setStage(UpdateStage::ChipErasing);
     run.setProgress(0);
     if (!erase(run, set, 1)) return post(run, Family64Status::EraseNotSent);
     if (!blankCheck(run, set)) return post(run, Family64Status::WrongBlankChecksum);
@@ -54,7 +54,7 @@ bool programFamily64(JobRun& run) {
     state.securityWord = securityWordFor(chip, run.job().codeSecurity);
     if (!layoutFitsImage(run)) return post(run, Family64Status::ProgramFailed);
     if (chip.erasesBeforeProgramming && !eraseAndBlankCheck(run, set)) return false;
-    run.setStage(1);
+    run.setStage(UpdateStage::Programming);
     run.setProgress(0);
     if (!programAndVerify(run, set, chip)) return false;
     putSecurityWord(state.securityGroup, state.securityWord);

@@ -1,30 +1,14 @@
-// What the 64-byte family's runs tell other programs on the desktop: one status code per
-// run, broadcast with code = code and detail = 0. Listeners outside this program depend
-// on the numbers, so they never change.
+// The 64-byte family's security word. Its status broadcasts (Family64Status) are in
+// engine/job_host.h, where they leave the engine.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "catalogue/chip_catalogue.h"
+#include "engine/job_host.h"
 
 namespace kzisp {
-
-enum class Family64Status : int {
-    Success = 0,
-    BootRequestNotSent = 4,
-    VersionReadFailed = 5,
-    WrongChip = 6,
-    RefusedSecurityState = 7,
-    OtherSecurityLevel = 8,
-    UnsupportedRevision = 9,
-    PasswordNotSent = 10,
-    EraseNotSent = 11,
-    WrongBlankChecksum = 12,
-    ProgramFailed = 13,
-    WrongVerifyChecksum = 14,
-    SecurityWriteFailed = 15,
-};
 
 // The security word for a code security level: 0x5A5A for level 1, 0xA5A5 for level 2,
 // the chip's own open word for level 0, and 0x55AA for level 3 or anything else, so an

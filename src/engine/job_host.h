@@ -6,6 +6,7 @@
 // jobFinished is always the last call of a run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +19,37 @@ namespace kzisp {
 enum class MessageBoxButtons { Ok, YesNo };
 enum class MessageBoxAnswer { Ok, Yes, No };
 
-// The stages an update passes, in order; a sequence passes only those it has. They name
-// what the device is doing for front ends that log a run, beside the window's label.
+// The stage label of a run, as the window shows it and keeps it once the run has ended.
+enum class UpdateStage : uint8_t { ChipErasing, Programming, IspProgram, DataVerifying };
+
+// "Chip Erasing", "Programming", "ISP Program", "Data Verifying".
+inline std::string_view stageText(UpdateStage stage) {
+    constexpr std::array<std::string_view, 4> kTexts{"Chip Erasing", "Programming", "ISP Program",
+                                                     "Data Verifying"};
+    return kTexts[static_cast<std::size_t>(stage)];
+}
+
+// What the 64-byte family's runs tell other programs on the desktop: one status code per
+// run, broadcast with code = code and detail = 0. Listeners outside this program depend
+// on the numbers, so they never change.
+enum class Family64Status : uint32_t {
+    Success = 0,
+    BootRequestNotSent = 4,
+    VersionReadFailed = 5,
+    WrongChip = 6,
+    RefusedSecurityState = 7,
+    OtherSecurityLevel = 8,
+    UnsupportedRevision = 9,
+    PasswordNotSent = 10,
+    EraseNotSent = 11,
+    WrongBlankChecksum = 12,
+    ProgramFailed = 13,
+    WrongVerifyChecksum = 14,
+    SecurityWriteFailed = 15,
+};
+
+// The steps an update passes, in order; a sequence passes only those it has. They name
+// what the device is doing for front ends that log a run, finer than the stage label.
 enum class RunStage {
     BootRequest,
     DeviceCheck,
@@ -49,16 +79,16 @@ class JobHost {
 
     // Progress bar position 0..100.
     virtual void setProgress(int position) = 0;
-    // Stage label text ("Chip Erasing", "Programming", ...); stage is its index 0..3.
-    virtual void setStage(int stage, std::string_view text) = 0;
+    // The stage label (its text: stageText).
+    virtual void setStage(UpdateStage stage) = 0;
     // The run has entered `stage`; it is called once as each stage begins. Hosts that
     // only show the label and the bar leave it as it is.
     virtual void stageReached(RunStage /*stage*/) {}
     // A modal message box with no owner window; blocks the worker until answered.
     virtual MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                         MessageBoxButtons buttons) = 0;
-    // The desktop-wide status broadcast of the 64-byte family (code = code, detail = 0).
-    virtual void broadcastStatus(int code) = 0;
+    // The desktop-wide status broadcast of the 64-byte family (code = status, detail = 0).
+    virtual void broadcastStatus(Family64Status status) = 0;
     // The step that ended the run; called at most once per run, before jobFinished.
     virtual void stepFailed(const FailureDetail& detail) = 0;
     // The completion notice: success or failure. Always the last call of a run.

@@ -21,10 +21,8 @@ void JobRun::setProgress(int position) {
     job_.owner->setProgress(position);
 }
 
-void JobRun::setStage(int stage) {
-    const int index = stage & 0x07;
-    if (index > 3) return;
-    job_.owner->setStage(index, kStageTexts[index]);
+void JobRun::setStage(UpdateStage stage) {
+    job_.owner->setStage(stage);
 }
 
 void JobRun::enterStage(RunStage stage) {
@@ -57,6 +55,10 @@ bool JobRun::checkStep(IspResult result, std::string_view step) {
     detail.step = step;
     detail.result = result;
     detail.reason = std::string(step) + " returned " + ispResultName(result);
+    // A report that did not go through says why: the system's error and the device.
+    const HidStatus& transfer = isp().lastTransfer();
+    const bool reportFailed = result == IspResult::SendFailed || result == IspResult::ReadFailed;
+    if (reportFailed && !transfer.ok()) detail.reason += ": " + transfer.message();
     report(detail);
     return false;
 }
@@ -83,6 +85,12 @@ bool JobRun::fail(std::string_view step, std::string_view reason) {
     return false;
 }
 
+bool JobRun::failTransfer(std::string_view step, std::string reason) {
+    const HidStatus& transfer = isp().lastTransfer();
+    if (!transfer.ok()) reason += ": " + transfer.message();
+    return fail(step, reason);
+}
+
 void JobRun::delayMs(int ms) {
     job_.clock->delayMs(ms);
 }
@@ -92,8 +100,8 @@ MessageBoxAnswer JobRun::messageBox(std::string_view text, std::string_view capt
     return job_.owner->messageBox(text, caption, buttons);
 }
 
-void JobRun::broadcast(int statusCode) {
-    job_.owner->broadcastStatus(statusCode);
+void JobRun::broadcast(Family64Status status) {
+    job_.owner->broadcastStatus(status);
 }
 
 void JobRun::report(const FailureDetail& detail) {

@@ -19,10 +19,6 @@ namespace kzisp {
 
 class IspClient;
 
-// Texts of the stage label, by stage index.
-inline constexpr std::string_view kStageTexts[] = {"Chip Erasing", "Programming", "ISP Program",
-                                                   "Data Verifying"};
-
 class JobRun {
   public:
     // `job` must carry a catalogue, a command object, a host and a clock.
@@ -38,8 +34,8 @@ class JobRun {
 
     // Progress bar position 0..100.
     void setProgress(int position);
-    // Stage text. A value whose low three bits exceed 3 changes nothing.
-    void setStage(int stage);
+    // The stage label.
+    void setStage(UpdateStage stage);
     // Tells the host that the run has entered `stage`; nothing goes to the device.
     void enterStage(RunStage stage);
     // True for IspResult::Ok; otherwise reports `step` with its result code and returns false.
@@ -48,10 +44,13 @@ class JobRun {
     bool checkSum(std::string_view step, uint32_t expected, uint32_t actual);
     // Reports a failure that is not a command result; returns false.
     bool fail(std::string_view step, std::string_view reason);
+    // Reports a raw report that did not go through, with the reason the device layer gave
+    // (the system's error and the device); returns false.
+    bool failTransfer(std::string_view step, std::string reason);
     void delayMs(int ms);
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons);
-    void broadcast(int statusCode);
+    void broadcast(Family64Status status);
 
   private:
     void report(const FailureDetail& detail);

@@ -31,7 +31,7 @@ bool readSum(JobRun& run, const CommandSet& set, std::string_view step, uint16_t
     }
     std::array<uint8_t, 64> reply{};
     if (!run.isp().receiveData(reply))
-        return run.fail(step, std::string(step) + ": the device's reply could not be read");
+        return run.failTransfer(step, std::string(step) + ": the device's reply could not be read");
     sum = loadLe16(reply, kRawReplySumAt);
     return true;
 }
@@ -113,7 +113,7 @@ bool sendPackets(JobRun& run, const CommandSet& set, std::span<const uint8_t> by
     const auto count = static_cast<uint32_t>(bytes.size() / packetSize);
     for (uint32_t i = 0; i < count; ++i) {
         if (!run.isp().sendData(bytes.subspan(i * packetSize, packetSize)))
-            return run.fail("SendData", lostPacketReason(lost, i, count));
+            return run.failTransfer("SendData", lostPacketReason(lost, i, count));
         if (pacing.progressScale != 0) {
             const uint64_t position =
                 uint64_t{pacing.progressScale} * i / count / pacing.progressDivisor +

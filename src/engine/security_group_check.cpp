@@ -20,7 +20,7 @@ constexpr uint8_t kRefusedStateLow = 0x55;
 constexpr uint8_t kRefusedStateHigh = 0xAA;
 
 bool post(JobRun& run, Family64Status status) {
-    run.broadcast(static_cast<int>(status));
+    run.broadcast(status);
     return false;
 }
 
@@ -114,7 +114,7 @@ bool checkSecurityGroupAndProgram(JobRun& run) {
         !selectLayout(run, sequence))
         return false;
     if (!sequence(run)) return false;  // the sequence has posted its own code
-    run.broadcast(static_cast<int>(Family64Status::Success));
+    run.broadcast(Family64Status::Success);
     return true;
 }
 

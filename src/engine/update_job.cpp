@@ -19,7 +19,7 @@ UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobP
     job.codeSecurity = parts.codeSecurity;
     job.checkDeviceCmd = std::move(parts.checkDeviceCmd);
     job.catalogue = &catalogue;
-    job.table = &parts.table;
+    job.device = &parts.device;
     job.clock = &parts.clock;
     return job;
 }

@@ -9,7 +9,7 @@ namespace kzisp {
 
 class ChipCatalogue;
 class Clock;
-class HidDeviceTable;
+class HidDevice;
 class IspClient;
 class JobHost;
 
@@ -28,7 +28,7 @@ struct UpdateJob {
     // The run's environment, passed in rather than reached through globals so that tests
     // and parallel production-line runs each bring their own.
     ChipCatalogue* catalogue = nullptr;  // the chip records the run reads and writes
-    HidDeviceTable* table = nullptr;     // entry 0 is the device the run programs
+    HidDevice* device = nullptr;         // the device the run programs, open for the run
     Clock* clock = nullptr;              // every DelayMs of the engine
 };
 
@@ -36,7 +36,7 @@ struct UpdateJob {
 struct UpdateJobParts {
     IspClient& isp;
     JobHost& owner;
-    HidDeviceTable& table;
+    HidDevice& device;
     Clock& clock;
     uint16_t vid;
     uint16_t pid;

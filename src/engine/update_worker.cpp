@@ -4,6 +4,7 @@
 #include "engine/device_check.h"
 #include "engine/job_host.h"
 #include "engine/job_run.h"
+#include "hid/hid_device.h"
 #include "timing/steady_sleep.h"
 
 namespace kzisp {
@@ -34,6 +35,9 @@ bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     } else {
         job.owner->stepFailed({"update job", {}, {}, {}, "the update job is incomplete"});
     }
+    // The device was opened for this run only: a device back in user mode re-enumerates,
+    // and the next run opens what the next search finds.
+    if (job.device != nullptr) job.device->close();
     job.owner->jobFinished(ok);
     return ok;
 }

@@ -1,7 +1,6 @@
 #include "hid/hid_device_table.h"
 
-#include <algorithm>
-
+#include "hid/hid_device.h"
 #include "hid/report_descriptor.h"
 
 namespace kzisp {
@@ -46,44 +45,39 @@ std::vector<HidDeviceEntry> findMatchingDevices(HidBackend& backend, HidIds ids,
 }
 
 bool HidDeviceTable::search(uint16_t vid, uint16_t pid) {
-    count_ = 0;
-    slots_.fill(HidDeviceEntry{});
+    entries_.clear();
+    leftOut_ = 0;
     if (backend_ == nullptr) return false;
-    const std::vector<HidDeviceEntry> found =
-        findMatchingDevices(*backend_, {vid, pid}, expectedLength_, lastVersion_);
-    // A full table leaves the rest out: nothing is written past a slot.
-    count_ = static_cast<uint32_t>(std::min(found.size(), kSlotCount));
-    std::copy_n(found.begin(), count_, slots_.begin());
-    return count_ > 0;
+    entries_ = findMatchingDevices(*backend_, {vid, pid}, expectedLength_, lastVersion_);
+    if (entries_.size() > limit_) {
+        leftOut_ = entries_.size() - limit_;
+        entries_.resize(limit_);
+    }
+    return !entries_.empty();
 }
 
-HidOpenResult HidDeviceTable::openEntry(uint32_t entry, uint16_t& reportLength) {
-    if (backend_ == nullptr || entry >= count_) return {};
-    const HidDeviceEntry& slot = slots_[entry];
-    reportLength = slot.featureReportLength;
-    if (reportLength == 0 || reportLength > kReportBufferSize) return {};
-    return backend_->open(slot.device.path);
+const HidDeviceEntry& HidDeviceTable::entry(std::size_t index) const {
+    static const HidDeviceEntry kEmpty{};
+    return index < entries_.size() ? entries_[index] : kEmpty;
 }
 
-bool HidDeviceTable::setFeature(uint32_t entry, std::span<const uint8_t> payload) {
-    uint16_t length = 0;
-    HidOpenResult opened = openEntry(entry, length);
-    if (!opened.handle) return false;
-    std::array<uint8_t, kReportBufferSize> report{};
-    const std::size_t n = std::min<std::size_t>(payload.size(), length - 1u);
-    std::copy_n(payload.begin(), n, report.begin() + 1);
-    return opened.handle->setFeature(std::span(report.data(), length));
+bool HidDeviceTable::target(HidDevice& device) const {
+    const HidDeviceEntry& first = entry(0);
+    device.target(entries_.empty() ? nullptr : backend_, first.device.path,
+                  first.featureReportLength);
+    return !entries_.empty();
 }
 
-bool HidDeviceTable::getFeature(uint32_t entry, std::span<uint8_t> out) {
-    uint16_t length = 0;
-    HidOpenResult opened = openEntry(entry, length);
-    if (!opened.handle) return false;
-    std::array<uint8_t, kReportBufferSize> report{};
-    if (!opened.handle->getFeature(std::span(report.data(), length))) return false;
-    const std::size_t n = std::min<std::size_t>(out.size(), length - 1u);
-    std::copy_n(report.begin() + 1, n, out.begin());
-    return true;
+bool HidDeviceTable::setFeature(uint32_t index, std::span<const uint8_t> payload) {
+    if (index >= entries_.size() || backend_ == nullptr) return false;
+    const HidDeviceEntry& e = entries_[index];
+    return HidDevice(*backend_, e.device.path, e.featureReportLength).setFeature(payload).ok();
+}
+
+bool HidDeviceTable::getFeature(uint32_t index, std::span<uint8_t> out) {
+    if (index >= entries_.size() || backend_ == nullptr) return false;
+    const HidDeviceEntry& e = entries_[index];
+    return HidDevice(*backend_, e.device.path, e.featureReportLength).getFeature(out).ok();
 }
 
 }  // namespace kzisp

@@ -1,13 +1,13 @@
-// The table of HID devices found by the last device search, and the feature-report
-// exchange with its entries. Transfers of the ISP protocol always use entry 0.
+// The devices found by the last device search: the window's list (the device list
+// dialog) and the device an update programs, the first one found.
 //
-// Not thread-safe: a search rewrites the table, so no search may run while a worker is
-// exchanging reports with an entry. Keeping them apart is the callers' duty.
+// Not thread-safe: a search rewrites the table, so no search may run while a worker uses
+// an entry. Keeping them apart is the callers' duty.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@
 #include "hid/hid_backend.h"
 
 namespace kzisp {
+
+class HidDevice;
 
 struct HidDeviceEntry {
     uint32_t ordinal = 0;  // position in the table
@@ -38,13 +40,18 @@ std::vector<HidDeviceEntry> findMatchingDevices(HidBackend& backend, HidIds ids,
 
 class HidDeviceTable {
   public:
-    static constexpr std::size_t kSlotCount = 10;
-    static constexpr std::size_t kReportBufferSize = 4096;
+    // How many devices the window's device list holds.
+    static constexpr std::size_t kDeviceListLimit = 10;
+    static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
-    explicit HidDeviceTable(HidBackend* backend = nullptr) : backend_(backend) {}
+    // `limit`: the most devices a search stores; those found past it are counted in
+    // leftOut(), never silently dropped.
+    explicit HidDeviceTable(HidBackend* backend = nullptr, std::size_t limit = kNoLimit)
+        : backend_(backend), limit_(limit) {}
 
     void setBackend(HidBackend* backend) { backend_ = backend; }
     HidBackend* backend() const { return backend_; }
+    std::size_t limit() const { return limit_; }
 
     // Expected feature report length = payload size + 1; returns it.
     uint32_t setReportSize(uint32_t payloadSize);
@@ -52,32 +59,35 @@ class HidDeviceTable {
 
     // Empties the table, then stores every device present with these IDs that opens and
     // whose feature reports have the expected length and report ID 0, in enumeration
-    // order, up to kSlotCount. True when it stored at least one.
+    // order, up to the limit. True when it stored at least one.
     bool search(uint16_t vid, uint16_t pid);
 
-    uint32_t deviceCount() const { return count_; }
+    uint32_t deviceCount() const { return static_cast<uint32_t>(entries_.size()); }
+    // Matching devices the last search found past the limit.
+    std::size_t leftOut() const { return leftOut_; }
     // The stored entries, in order.
-    std::span<const HidDeviceEntry> devices() const { return {slots_.data(), count_}; }
+    std::span<const HidDeviceEntry> devices() const { return entries_; }
     // Version (bcdDevice) of the last device whose IDs matched during a search, whether
     // or not it was stored; 0 before.
     uint32_t lastMatchVersion() const { return lastVersion_; }
 
-    // Slots at and after the count are empty.
-    const HidDeviceEntry& entry(std::size_t slot) const { return slots_.at(slot); }
+    // The entry at `index`; an empty entry at and after the count.
+    const HidDeviceEntry& entry(std::size_t index) const;
 
-    // Sends payload (cut or zero-padded to the entry's report length - 1) behind report
-    // ID 0. Opens and closes the device on every call.
+    // Aims `device` at the first entry, the device an update programs (opened at its
+    // first report); without an entry, at no device. False when the table is empty.
+    bool target(HidDevice& device) const;
+
+    // One report to or from an entry, with a handle of its own (opened and closed around
+    // it): for a single request outside a run, such as the device-info request.
     bool setFeature(uint32_t entry, std::span<const uint8_t> payload);
-    // Reads one feature report and copies min(out.size(), L - 1) payload bytes into out;
-    // out is left as it was on failure.
     bool getFeature(uint32_t entry, std::span<uint8_t> out);
 
   private:
-    HidOpenResult openEntry(uint32_t entry, uint16_t& reportLength);
-
     HidBackend* backend_;
-    std::array<HidDeviceEntry, kSlotCount> slots_{};
-    uint32_t count_ = 0;
+    std::size_t limit_;
+    std::vector<HidDeviceEntry> entries_;
+    std::size_t leftOut_ = 0;
     uint32_t expectedLength_ = 9;
     uint32_t lastVersion_ = 0;
 };

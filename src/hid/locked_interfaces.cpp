@@ -27,7 +27,7 @@ std::vector<LockedInterface> findLockedInterfaces(HidBackend& backend,
     for (const HidDeviceInfo& device : backend.enumerate()) {
         if (!isWanted(device, wanted)) continue;
         const HidOpenResult opened = backend.open(device.path);
-        if (opened.handle || opened.error != HidOpenError::PermissionDenied) continue;
+        if (opened.handle || opened.error != HidError::PermissionDenied) continue;
         locked.push_back({device.path, device.ids()});
     }
     return locked;

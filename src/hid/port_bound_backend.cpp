@@ -19,7 +19,7 @@ HidOpenResult PortBoundBackend::open(const std::string& path) {
         if (const auto moved = movedTo_.find(path); moved != movedTo_.end()) target = moved->second;
     }
     HidOpenResult opened = inner_.open(target);
-    if (opened.handle || opened.error != HidOpenError::NotFound) return opened;
+    if (opened.handle || opened.error != HidError::NotFound) return opened;
     const std::string successor = successorOf(target);
     if (successor.empty()) return opened;
     {

@@ -11,11 +11,13 @@ class StoppableHandle final : public HidHandle {
     StoppableHandle(std::unique_ptr<HidHandle> inner, const std::atomic<bool>& stopped)
         : inner_(std::move(inner)), stopped_(stopped) {}
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        return !stopped_.load() && inner_->setFeature(report);
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        if (stopped_.load()) return hidFailure(HidError::Stopped);
+        return inner_->setFeature(report);
     }
-    bool getFeature(std::span<uint8_t> report) override {
-        return !stopped_.load() && inner_->getFeature(report);
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        if (stopped_.load()) return hidFailure(HidError::Stopped);
+        return inner_->getFeature(report);
     }
 
   private:
@@ -26,7 +28,7 @@ class StoppableHandle final : public HidHandle {
 }  // namespace
 
 HidOpenResult StoppableBackend::open(const std::string& path) {
-    if (stopped()) return {nullptr, HidOpenError::NotFound};
+    if (stopped()) return {nullptr, HidError::Stopped};
     HidOpenResult opened = inner_.open(path);
     if (opened.handle)
         opened.handle = std::make_unique<StoppableHandle>(std::move(opened.handle), stopped_);

@@ -11,15 +11,16 @@ class TracingHandle final : public HidHandle {
     TracingHandle(std::unique_ptr<HidHandle> inner, const TracingHidBackend::Observer& observer)
         : inner_(std::move(inner)), observer_(observer) {}
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        const bool ok = inner_->setFeature(report);
-        if (ok && !report.empty()) observer_(FeatureDirection::Sent, report.subspan(1));
-        return ok;
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        HidStatus status = inner_->setFeature(report);
+        if (status.ok() && !report.empty()) observer_(FeatureDirection::Sent, report.subspan(1));
+        return status;
     }
-    bool getFeature(std::span<uint8_t> report) override {
-        const bool ok = inner_->getFeature(report);
-        if (ok && !report.empty()) observer_(FeatureDirection::Received, report.subspan(1));
-        return ok;
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        HidStatus status = inner_->getFeature(report);
+        if (status.ok() && !report.empty())
+            observer_(FeatureDirection::Received, report.subspan(1));
+        return status;
     }
 
   private:

@@ -3,7 +3,7 @@
 // poll. Every other step (framing, waits, echo and acknowledgement checks) is the same.
 #include "isp/isp_client.h"
 
-#include "hid/hid_device_table.h"
+#include "hid/hid_device.h"
 #include "isp/isp_payload.h"
 #include "timing/clock.h"
 
@@ -13,7 +13,6 @@ using namespace isp_payload;
 
 namespace {
 
-constexpr uint32_t kIspEntry = 0;  // the device search puts the target in entry 0
 constexpr uint8_t kPacketAck = 0xFA;
 constexpr int kPacketAckReads = 3;
 
@@ -23,18 +22,23 @@ bool isPacketSize(std::size_t size) {
 
 }  // namespace
 
-IspClient::IspClient(HidDeviceTable& table, Clock& clock) : table_(table), clock_(clock) {}
+IspClient::IspClient(HidDevice& device, Clock& clock) : device_(device), clock_(clock) {}
 
 void IspClient::ispDelay(int ms) {
     clock_.ispDelay(ms);
 }
 
+bool IspClient::noted(HidStatus status) {
+    lastTransfer_ = std::move(status);
+    return lastTransfer_.ok();
+}
+
 bool IspClient::send(std::span<const uint8_t> payload) {
-    return table_.setFeature(kIspEntry, payload);
+    return noted(device_.setFeature(payload));
 }
 
 bool IspClient::read(std::span<uint8_t> reply) {
-    return table_.getFeature(kIspEntry, reply);
+    return noted(device_.getFeature(reply));
 }
 
 bool IspClient::sendData(std::span<const uint8_t> data) {

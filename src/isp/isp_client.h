@@ -1,5 +1,5 @@
 // The client side of the boot loader's command protocol. Each operation builds its payload,
-// sends it as a feature report to entry 0 of the device table, waits as the command
+// sends it as a feature report to the run's device, waits as the command
 // requires, fetches the reply as the command set does and checks its echo and
 // acknowledgement. The operations common to both command sets take the set as their first
 // argument.
@@ -11,24 +11,28 @@
 #include <cstdint>
 #include <span>
 
+#include "hid/hid_backend.h"
 #include "isp/command_set.h"
 #include "isp/isp_result.h"
 
 namespace kzisp {
 
 class Clock;
-class HidDeviceTable;
+class HidDevice;
 
 // Enable Check Data reads at most this many replies before it gives up on a busy chip.
 inline constexpr int kBusyPollLimit = 50;
 
 class IspClient {
   public:
-    // Talks to entry 0 of `table`; every wait goes through `clock`.
-    IspClient(HidDeviceTable& table, Clock& clock);
+    // Talks to `device`; every wait goes through `clock`.
+    IspClient(HidDevice& device, Clock& clock);
 
     // Busy replies counted by the last Enable Check Data poll.
     int busyCount() const { return busyCount_; }
+    // The outcome of the last report moved: after SendFailed or ReadFailed, why it failed
+    // (the system's error and the device). Ok before any.
+    const HidStatus& lastTransfer() const { return lastTransfer_; }
 
     // Raw data packets of 8 or 64 bytes, without header or check. Any other size is refused
     // (false) without touching the device or the buffer.
@@ -87,8 +91,11 @@ class IspClient {
     // buffer, check the echo.
     IspResult longExchange();
 
-    HidDeviceTable& table_;
+    bool noted(HidStatus status);
+
+    HidDevice& device_;
     Clock& clock_;
+    HidStatus lastTransfer_;
     // Zero at construction; the 64-byte forms write only their own bytes into it, so the
     // rest goes out as earlier commands left it.
     std::array<uint8_t, 64> sendBuffer_{};

@@ -19,10 +19,9 @@ SimAttachment attachSimulatedDevice(SimHidBackend& backend, const SimConfig& con
                                     unsigned position) {
     SimAttachment out{simDevicePath(config, position),
                       std::make_shared<SimBootLoader>(config, clock)};
-    backend.attach(
-        out.path, out.device,
-        {.openError = config.locked ? HidOpenError::PermissionDenied : HidOpenError::None,
-         .portPath = simPortPath(position)});
+    backend.attach(out.path, out.device,
+                   {.openError = config.locked ? HidError::PermissionDenied : HidError::None,
+                    .portPath = simPortPath(position)});
     return out;
 }
 

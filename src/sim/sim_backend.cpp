@@ -6,16 +6,25 @@ namespace kzisp {
 
 namespace {
 
-// Forwards to the device while it stays attached; a detached device fails every call.
+// Forwards to the device while it stays attached; a detached device fails every call as
+// gone, a device that refuses the report as refused (a stall).
 class SimHandle final : public HidHandle {
   public:
     explicit SimHandle(std::shared_ptr<VirtualHidDevice> device) : device_(std::move(device)) {}
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        return device_->attached() && device_->onSetFeature(report);
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        if (!device_->attached()) return hidFailure(HidError::NotFound);
+        return device_->onSetFeature(report) ? HidStatus{} : refusedOrGone();
     }
-    bool getFeature(std::span<uint8_t> report) override {
-        return device_->attached() && device_->onGetFeature(report);
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        if (!device_->attached()) return hidFailure(HidError::NotFound);
+        return device_->onGetFeature(report) ? HidStatus{} : refusedOrGone();
+    }
+
+  private:
+    // A device unplugged by this very report is gone, as the kernel would say.
+    HidStatus refusedOrGone() const {
+        return hidFailure(device_->attached() ? HidError::Refused : HidError::NotFound);
     }
 
   private:
@@ -59,11 +68,10 @@ HidOpenResult SimHidBackend::open(const std::string& path) {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
                                  [&](const Interface& i) { return i.path == path; });
-    if (it == interfaces_.end() || !it->device->attached())
-        return {nullptr, HidOpenError::NotFound};
-    if (it->options.openError != HidOpenError::None) return {nullptr, it->options.openError};
+    if (it == interfaces_.end() || !it->device->attached()) return {nullptr, HidError::NotFound, 0};
+    if (it->options.openError != HidError::None) return {nullptr, it->options.openError, 0};
     ++openCount_;
-    return {std::make_unique<SimHandle>(it->device), HidOpenError::None};
+    return {std::make_unique<SimHandle>(it->device), HidError::None, 0};
 }
 
 int SimHidBackend::openCount() const {

@@ -18,7 +18,7 @@ namespace kzisp {
 struct SimInterfaceOptions {
     // What every open of the device fails with (PermissionDenied: no udev rule; Busy);
     // None: it opens.
-    HidOpenError openError = HidOpenError::None;
+    HidError openError = HidError::None;
     // Where the device is plugged in; empty: the path itself.
     std::string portPath{};
 };
@@ -36,7 +36,8 @@ class SimHidBackend final : public HidBackend {
     std::vector<HidDeviceInfo> enumerate() override;
     HidOpenResult open(const std::string& path) override;
 
-    // How many opens succeeded (each feature report opens once).
+    // How many opens succeeded (a search opens each matching device once, a run its
+    // device once, and again after the device left).
     int openCount() const;
     // How many enumerations were asked for: every device search makes one.
     int enumerateCount() const;

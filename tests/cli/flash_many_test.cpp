@@ -126,6 +126,36 @@ TEST(FlashAll, SixteenDevicesAreAllUpdated) {
     EXPECT_EQ(ids.size(), 16u) << r.out;
 }
 
+// A device pulled out mid-update: its failure names the report, the device's node and
+// the reason, on its board line and in its JSON; its neighbour is updated.
+TEST(FlashAll, ADeviceLostMidUpdateSaysWhichNodeAndWhy) {
+    for (const std::size_t after : {std::size_t{3}, std::size_t{40}}) {
+        SCOPED_TRACE("unplugged after report " + std::to_string(after));
+        const std::string simulate =
+            "KZR3011x:fast;KZR3011x:fast,fault=unplug@report=" + std::to_string(after);
+        const std::vector<std::string> args{
+            "flash",      "--chip", "KZR3011x", "--file", examplePath("kzr3011x.hex"),
+            "--simulate", simulate, "--all"};
+        const std::regex why(
+            "(set feature report on|get feature report from) sim/1/kzr3011x "
+            "failed: the device is not attached");
+        const CliRun text = runKzispCli(args);
+        EXPECT_EQ(text.code, kExitUpdateFailed);
+        EXPECT_TRUE(std::regex_search(text.err, why)) << text.err;
+        EXPECT_THAT(text.err, HasSubstr("sim/0: updated in"));
+
+        std::vector<std::string> json = args;
+        json.push_back("--json");
+        const CliRun r = runKzispCli(json);
+        EXPECT_EQ(r.code, kExitUpdateFailed);
+        bool named = false;
+        for (const std::string& line : splitLines(r.out))
+            if (line.find("\"id\":\"sim/1\"") != std::string::npos)
+                named = std::regex_search(line, why);
+        EXPECT_TRUE(named) << r.out;
+    }
+}
+
 TEST(FlashCount, ProgramsTheFirstNOrNoneWhenTooFewArrive) {
     const CliRun two = runKzispCli(
         flashArgs("KZM30220:fast;KZM30220:fast;KZM30220:fast", {"--count", "2", "--json"}));

@@ -34,7 +34,7 @@ TEST(TerminalHostLines, NameEachStageAndEachTenPercentOfIt) {
     std::ostringstream err;
     std::istringstream in;
     TerminalHost host(err, in, TerminalHostOptions{});
-    host.setStage(0, "Chip Erasing");
+    host.setStage(UpdateStage::ChipErasing);
     host.setProgress(0);
     host.stageReached(RunStage::Erase);
     for (int p = 1; p <= 100; ++p) host.setProgress(p / 4);  // up to 25 %

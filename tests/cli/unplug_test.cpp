@@ -33,19 +33,24 @@ std::vector<std::string> unpluggedFlash(const char* chip, const std::string& fil
 
 TEST(FlashUnplugged, FailsAsAnUpdateAndNamesTheStepThatFoundTheDeviceGone) {
     const std::string qfw = examplePath("kzm30220.qfw");
+    // The report that found the device gone says which request, which node and why.
+    const std::string gone = " sim/0/kzm30220 failed: the device is not attached.";
     const struct {
         int afterReport;
-        const char* step;
+        std::string step;
     } cases[] = {
-        {5, "GetCodeOption_09 returned RETURN_OUT_FAILED"},  // among the first commands
-        {6, "GetCodeOption_09 returned RETURN_IN_FAILED"},   // between a command and its reply
-        {200, "a data packet could not be sent"},            // in the data phase
+        // Among the first commands.
+        {5, "GetCodeOption_09 returned RETURN_OUT_FAILED: set feature report on" + gone},
+        // Between a command and its reply.
+        {6, "GetCodeOption_09 returned RETURN_IN_FAILED: get feature report from" + gone},
+        // In the data phase.
+        {200, "a data packet could not be sent: set feature report on" + gone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.afterReport);
         const CliRun r = runKzispCli(unpluggedFlash("KZM30220", qfw, c.afterReport));
         EXPECT_EQ(r.code, kExitUpdateFailed) << r.err;
-        EXPECT_THAT(r.err, HasSubstr(std::string("Update of KZM30220 failed: ") + c.step + "."));
+        EXPECT_THAT(r.err, HasSubstr("Update of KZM30220 failed: " + c.step));
         EXPECT_THAT(r.err, HasSubstr("The device stopped answering during the update: was it "
                                      "unplugged?"));
         EXPECT_THAT(r.out, Not(HasSubstr("Updated")));

@@ -83,7 +83,7 @@ class FakeWindow final : public WindowPort {
     std::vector<std::string> log;
     std::vector<Rgb> progressColors;
     std::vector<RecordedBox> boxes;
-    std::vector<int> endCodes;
+    int closes = 0;
     int focusCount = 0;
     int skinCount = 0;
     int deviceListRuns = 0;
@@ -106,7 +106,9 @@ class FakeWindow final : public WindowPort {
         set("setDeviceInfoButtonText", controls.deviceInfoButton, text);
     }
     void setMessage(std::string_view text) override { set("setMessage", controls.message, text); }
-    void showStage(std::string_view text) override { set("showStage", controls.stage, text); }
+    void showStage(UpdateStage stage) override {
+        set("showStage", controls.stage, stageText(stage));
+    }
     void appendLog(std::string_view line) override {
         calls.emplace_back("appendLog");
         log.emplace_back(line);
@@ -188,9 +190,9 @@ class FakeWindow final : public WindowPort {
         calls.emplace_back("focus");
         ++focusCount;
     }
-    void closeWindow(int code) override {
+    void closeWindow() override {
         calls.emplace_back("closeWindow");
-        endCodes.push_back(code);
+        ++closes;
     }
 
     void postToWindow(std::function<void()> task) override {
@@ -240,9 +242,10 @@ class FakeWindow final : public WindowPort {
         cv_.wait(lock, [this] { return !holdWorker_; });
         workerHeld_ = false;
     }
-    void workerStage(int stage, std::string_view text) override {
+    void workerStage(UpdateStage stage) override {
         std::lock_guard lock(mutex_);
-        stages_.push_back(std::to_string(stage) + " " + std::string(text));
+        stages_.push_back(std::to_string(static_cast<int>(stage)) + " " +
+                          std::string(stageText(stage)));
     }
     MessageBoxAnswer workerMessageBox(std::string_view text, std::string_view,
                                       MessageBoxButtons) override {

@@ -56,7 +56,7 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
     h.embed("DeviceChangeCheck=1\r\nDeviceDisconnectText=D\r\n");
     UpdateController& c = h.startUp();
     h.window.log.clear();
-    c.deviceChanged(kDeviceArrival);
+    c.deviceChanged(DeviceChange::Arrived);
     h.window.runTimers();
     EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_EQ(h.window.controls.startEnabled, false);
@@ -66,7 +66,7 @@ TEST(ControllerPermission, PresenceCheckKeepsItsTextAndLogsTheHint) {
 
     h.chip.backend.detachAll();
     h.window.log.clear();
-    c.deviceChanged(kDeviceRemoval);
+    c.deviceChanged(DeviceChange::Left);
     h.window.runTimers();
     EXPECT_EQ(h.window.controls.message, "D");
     EXPECT_TRUE(h.window.log.empty());

@@ -51,7 +51,7 @@ TEST(ControllerPresence, StateTableAfterACheck) {
         const std::string messageBefore = h.window.controls.message;
         h.window.timerDelays.clear();
 
-        c.deviceChanged(kDeviceRemoval);
+        c.deviceChanged(DeviceChange::Left);
         EXPECT_EQ(h.window.timerDelays, std::vector<int>{3000});
         EXPECT_FALSE(h.window.startEnabled()) << "Start stays usable while the device settles";
         h.window.runTimers();
@@ -61,20 +61,17 @@ TEST(ControllerPresence, StateTableAfterACheck) {
     }
 }
 
-TEST(ControllerPresence, OtherEventsAndAMonitorThatIsOffDoNothing) {
-    struct Case {
-        const char* settings;
-        uint32_t event;
-    } const cases[] = {{kTexts, 0x0007}, {kTexts, 0x8001}, {"DeviceConnectText=C\r\n", 0x8000}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.event);
+// With DeviceChangeCheck off a device change does nothing at all.
+TEST(ControllerPresence, AMonitorThatIsOffDoesNothing) {
+    for (const DeviceChange event : {DeviceChange::Arrived, DeviceChange::Left}) {
+        SCOPED_TRACE(static_cast<int>(event));
         ScenarioHarness h;
-        h.embed(k.settings);
+        h.embed("DeviceConnectText=C\r\n");
         UpdateController& c = h.startUp();
         h.window.calls.clear();
         h.chip.clock.clearWaits();
         const int opens = h.chip.backend.openCount();
-        c.deviceChanged(k.event);
+        c.deviceChanged(event);
         EXPECT_EQ(h.window.pendingTimers(), 0u);
         EXPECT_TRUE(h.chip.clock.waits().empty());
         EXPECT_TRUE(h.window.calls.empty()) << testing::PrintToString(h.window.calls);
@@ -108,9 +105,9 @@ TEST(ControllerPresence, ChecksRunInOrderAndNeverUnderAWorker) {
     ScenarioHarness h;
     h.embed(kTexts);
     UpdateController& c = h.startUp();
-    c.deviceChanged(kDeviceRemoval);
+    c.deviceChanged(DeviceChange::Left);
     h.chip.backend.detachAll();
-    c.deviceChanged(kDeviceRemoval);
+    c.deviceChanged(DeviceChange::Left);
     EXPECT_EQ(c.presenceChecksPending(), 2);
     h.window.runTimers();
     EXPECT_EQ(h.window.controls.message, "D");
@@ -124,7 +121,7 @@ TEST(ControllerPresence, ChecksRunInOrderAndNeverUnderAWorker) {
     ASSERT_TRUE(busy.window.waitUntilWorkerHeld());
     const int searches = busy.chip.backend.enumerateCount();
     busy.window.calls.clear();
-    b.deviceChanged(kDeviceArrival);
+    b.deviceChanged(DeviceChange::Arrived);
     EXPECT_EQ(busy.window.pendingTimers(), 0u);
     EXPECT_TRUE(busy.window.calls.empty()) << testing::PrintToString(busy.window.calls);
     EXPECT_EQ(busy.chip.backend.enumerateCount(), searches);
@@ -135,9 +132,10 @@ TEST(ControllerPresence, ChecksRunInOrderAndNeverUnderAWorker) {
 // Until a device change has been checked, Start acts on nothing: the device that needed the
 // update may have been swapped for one that already has it, and would be programmed again.
 TEST(ControllerPresence, StartWaitsUntilTheCheckOfADeviceChangeHasDecided) {
-    for (const uint32_t event : {kDeviceArrival, kDeviceRemoval}) {
+    for (const DeviceChange event : {DeviceChange::Arrived, DeviceChange::Left}) {
         for (const int pressAtMs : {0, 1000, 2900}) {
-            SCOPED_TRACE(testing::Message() << "event " << event << ", Start at " << pressAtMs);
+            SCOPED_TRACE(testing::Message()
+                         << "event " << static_cast<int>(event) << ", Start at " << pressAtMs);
             ScenarioHarness h("KZM30220:version=0x0100");
             h.embed(std::string(kTexts) + "ProgramOneTime=1\r\nCurVersion=0x0109\r\n");
             UpdateController& c = h.startUp();
@@ -173,9 +171,9 @@ TEST(ControllerPresence, StartStaysOffUntilTheLastPendingCheck) {
     h.embed(kTexts);
     UpdateController& c = h.startUp();
     ASSERT_TRUE(h.window.startEnabled());
-    c.deviceChanged(kDeviceRemoval);
+    c.deviceChanged(DeviceChange::Left);
     h.window.advanceMs(2000);
-    c.deviceChanged(kDeviceArrival);
+    c.deviceChanged(DeviceChange::Arrived);
     h.window.advanceMs(1500);  // the first check has run, the second waits
     EXPECT_EQ(c.presenceChecksPending(), 1);
     EXPECT_EQ(h.window.controls.message, "C");

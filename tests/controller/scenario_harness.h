@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 // Answers from the script, then keeps giving its last answer.
 class ScriptedPower final : public PowerStatus {
   public:
-    std::deque<int> script;
-    int last = 1;
+    std::deque<PowerSource> script;
+    PowerSource last = PowerSource::Mains;
     int queries = 0;
-    int acLineStatus() override {
+    PowerSource powerSource() override {
         ++queries;
         if (!script.empty()) {
             last = script.front();

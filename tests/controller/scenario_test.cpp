@@ -35,7 +35,7 @@ TEST(ControllerScenario, EmbeddedStartUpStartUpdateAndResult) {
     EXPECT_EQ(h.window.progressColors, (std::vector<Rgb>{{0, 255, 0}}));
     EXPECT_EQ(h.window.progress().back(), 100);
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
-    EXPECT_TRUE(h.window.endCodes.empty());
+    EXPECT_EQ(h.window.closes, 0);
     EXPECT_EQ(h.window.focusCount, 1);
     // The controls come back as they were before Start, with the stage the run reached.
     ControlState after = loaded;
@@ -56,7 +56,7 @@ TEST(ControllerScenario, ProgramOneTimeClosesAfterSuccess) {
     EXPECT_TRUE(c.programmedOnce());
     EXPECT_FALSE(h.window.startEnabled());
     EXPECT_EQ(h.window.controls.message, "Done");
-    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+    EXPECT_EQ(h.window.closes, 1);
     EXPECT_TRUE(h.chip.flashHolds(0, h.chip.chipMemory().checksumLength));
 }
 

@@ -169,8 +169,8 @@ TEST(ControllerStart, StartWhileAnUpdateRunsIsIgnoredInEveryMode) {
         ASSERT_TRUE(h.window.waitUntilWorkerHeld());
         const Observed before = observe(h);
         c.startUpdate();
-        c.deviceChanged(kDeviceArrival);
-        c.deviceChanged(kDeviceRemoval);
+        c.deviceChanged(DeviceChange::Arrived);
+        c.deviceChanged(DeviceChange::Left);
         expectUnchanged(before, observe(h));
         EXPECT_TRUE(c.updateRunning());
         EXPECT_EQ(h.window.progressColors.size(), 1u);
@@ -258,7 +258,7 @@ TEST(ControllerStart, CloseRulesOfProgramOneTime) {
                                     ? RecordedBox{"Program successfully", "Updater", BoxStyle::Ok}
                                     : RecordedBox{"Program fail", "Updater", BoxStyle::OkStop};
         EXPECT_EQ(h.window.boxes, std::vector<RecordedBox>{box});
-        EXPECT_EQ(h.window.endCodes, k.closes ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(h.window.closes, k.closes ? 1 : 0);
     }
 }
 

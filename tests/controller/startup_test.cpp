@@ -49,21 +49,21 @@ TEST(ControllerStartup, MainsPowerCheckRepeatsOnOkAndEndsOnCancel) {
     {
         ScenarioHarness h;
         h.embed(settings);
-        h.power.script = {0, 255, 1};
+        h.power.script = {PowerSource::Battery, PowerSource::Unknown, PowerSource::Mains};
         h.startUp();
         EXPECT_TRUE(h.initResult);
         EXPECT_EQ(h.window.boxes, (std::vector<RecordedBox>{{"Mains!", "T", BoxStyle::OkCancel},
                                                             {"Mains!", "T", BoxStyle::OkCancel}}));
-        EXPECT_TRUE(h.window.endCodes.empty());
+        EXPECT_EQ(h.window.closes, 0);
     }
     {
         ScenarioHarness h;
         h.embed(settings + "DeviceChangeCheck=1\r\n");
-        h.power.script = {0};
+        h.power.script = {PowerSource::Battery};
         h.window.boxAnswers = {BoxAnswer::Cancel};
         h.startUp();
         EXPECT_FALSE(h.initResult);
-        EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+        EXPECT_EQ(h.window.closes, 1);
         EXPECT_TRUE(h.window.timerDelays.empty());  // no first device check
     }
 }
@@ -121,7 +121,7 @@ TEST(ControllerStartup, ExitBroadcastsOnceWhenTheWindowReallyCloses) {
         ASSERT_TRUE(c.updateRunning());
         c.requestExit();
         c.requestExit();
-        EXPECT_TRUE(h.window.endCodes.empty());
+        EXPECT_EQ(h.window.closes, 0);
         EXPECT_TRUE(c.exitPending());
         const auto closed = std::pair<uint32_t, uint32_t>{1, 0};
         const auto heard = h.broadcaster.calls();
@@ -129,7 +129,7 @@ TEST(ControllerStartup, ExitBroadcastsOnceWhenTheWindowReallyCloses) {
             << "\"closed\" was sent while the chip was being written";
         // The result is handled on this thread: until then the window has not closed.
         ASSERT_TRUE(h.window.pumpOne());
-        EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+        EXPECT_EQ(h.window.closes, 1);
         const auto all = h.broadcaster.calls();
         ASSERT_FALSE(all.empty());
         EXPECT_EQ(all.back(), closed) << testing::PrintToString(all);
@@ -141,7 +141,7 @@ TEST(ControllerStartup, ExitWhenIdleEndsAtOnce) {
     ScenarioHarness h;
     UpdateController& c = h.startUp();
     c.requestExit();
-    EXPECT_EQ(h.window.endCodes, std::vector<int>{1});
+    EXPECT_EQ(h.window.closes, 1);
     EXPECT_EQ(h.broadcaster.calls(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
 }
 

@@ -25,10 +25,14 @@ struct FakeSupply {
     std::string scope;
 };
 
+constexpr PowerSource kMains = PowerSource::Mains;
+constexpr PowerSource kBattery = PowerSource::Battery;
+constexpr PowerSource kUnknown = PowerSource::Unknown;
+
 struct PowerCase {
     const char* what;
     std::vector<FakeSupply> supplies;
-    int expected;
+    PowerSource expected;
 };
 
 class SysfsPowerStatusTest : public ::testing::Test {
@@ -57,57 +61,57 @@ class SysfsPowerStatusTest : public ::testing::Test {
 
 TEST_F(SysfsPowerStatusTest, JudgesFromMainsFirstThenSystemBatteries) {
     const PowerCase cases[] = {
-        {"empty class folder", {}, 1},
-        {"mains online", {{"AC", "Mains\n", "1\n", "", ""}}, 1},
-        {"mains online, programmable", {{"AC", "Mains\n", "2\n", "", ""}}, 1},
-        {"mains offline", {{"AC", "Mains\n", "0\n", "", ""}}, 0},
+        {"empty class folder", {}, kMains},
+        {"mains online", {{"AC", "Mains\n", "1\n", "", ""}}, kMains},
+        {"mains online, programmable", {{"AC", "Mains\n", "2\n", "", ""}}, kMains},
+        {"mains offline", {{"AC", "Mains\n", "0\n", "", ""}}, kBattery},
         {"one of two mains online",
          {{"AC0", "Mains\n", "0\n", "", ""}, {"AC1", "Mains\n", "1\n", "", ""}},
-         1},
+         kMains},
         {"mains offline beats a charging battery",
          {{"AC", "Mains\n", "0\n", "", ""}, {"BAT0", "Battery\n", "", "Charging\n", ""}},
-         0},
+         kBattery},
         {"mains online beats a discharging battery",
          {{"AC", "Mains\n", "1\n", "", ""}, {"BAT0", "Battery\n", "", "Discharging\n", ""}},
-         1},
-        {"mains without online file", {{"AC", "Mains\n", "", "", ""}}, 255},
-        {"mains online garbled", {{"AC", "Mains\n", "yes\n", "", ""}}, 255},
-        {"mains online overlong", {{"AC", "Mains\n", std::string(200, '1'), "", ""}}, 255},
+         kMains},
+        {"mains without online file", {{"AC", "Mains\n", "", "", ""}}, kUnknown},
+        {"mains online garbled", {{"AC", "Mains\n", "yes\n", "", ""}}, kUnknown},
+        {"mains online overlong", {{"AC", "Mains\n", std::string(200, '1'), "", ""}}, kUnknown},
         {"offline and unreadable mains",
          {{"AC0", "Mains\n", "0\n", "", ""}, {"AC1", "Mains\n", "", "", ""}},
-         255},
-        {"battery discharging", {{"BAT0", "Battery\n", "", "Discharging\n", ""}}, 0},
-        {"battery charging", {{"BAT0", "Battery\n", "", "Charging\n", ""}}, 1},
-        {"battery full", {{"BAT0", "Battery\n", "", "Full\n", ""}}, 1},
-        {"battery not charging", {{"BAT0", "Battery\n", "", "Not charging\n", ""}}, 1},
-        {"battery unknown", {{"BAT0", "Battery\n", "", "Unknown\n", ""}}, 255},
-        {"battery without status", {{"BAT0", "Battery\n", "", "", ""}}, 255},
+         kUnknown},
+        {"battery discharging", {{"BAT0", "Battery\n", "", "Discharging\n", ""}}, kBattery},
+        {"battery charging", {{"BAT0", "Battery\n", "", "Charging\n", ""}}, kMains},
+        {"battery full", {{"BAT0", "Battery\n", "", "Full\n", ""}}, kMains},
+        {"battery not charging", {{"BAT0", "Battery\n", "", "Not charging\n", ""}}, kMains},
+        {"battery unknown", {{"BAT0", "Battery\n", "", "Unknown\n", ""}}, kUnknown},
+        {"battery without status", {{"BAT0", "Battery\n", "", "", ""}}, kUnknown},
         {"one of two batteries discharging",
          {{"BAT0", "Battery\n", "", "Full\n", ""}, {"BAT1", "Battery\n", "", "Discharging\n", ""}},
-         0},
+         kBattery},
         {"a mouse cell is not the system's battery",
          {{"hidpp_battery_0", "Battery\n", "", "Discharging\n", "Device\n"}},
-         1},
+         kMains},
         {"system-scope battery counts",
          {{"BAT0", "Battery\n", "", "Discharging\n", "System\n"}},
-         0},
+         kBattery},
         {"USB and UPS entries alone say nothing",
          {{"usb", "USB\n", "0\n", "", ""}, {"ups", "UPS\n", "0\n", "Discharging\n", ""}},
-         1},
-        {"entry without type is skipped", {{"odd", "", "0\n", "Discharging\n", ""}}, 1},
+         kMains},
+        {"entry without type is skipped", {{"odd", "", "0\n", "Discharging\n", ""}}, kMains},
     };
     int index = 0;
     for (const auto& c : cases) {
         const fs::path root = root_ / std::to_string(index++);
         build(root, c.supplies);
         SysfsPowerStatus power(root);
-        EXPECT_EQ(power.acLineStatus(), c.expected) << c.what;
+        EXPECT_EQ(power.powerSource(), c.expected) << c.what;
     }
 }
 
 TEST_F(SysfsPowerStatusTest, MissingClassFolderCountsAsMains) {
     SysfsPowerStatus power(root_ / "absent");
-    EXPECT_EQ(power.acLineStatus(), 1);
+    EXPECT_EQ(power.powerSource(), PowerSource::Mains);
 }
 
 TEST_F(SysfsPowerStatusTest, UnlistableClassFolderIsUnknown) {
@@ -115,16 +119,16 @@ TEST_F(SysfsPowerStatusTest, UnlistableClassFolderIsUnknown) {
     build(root_ / "locked", {{"AC", "Mains\n", "1\n", "", ""}});
     fs::permissions(root_ / "locked", fs::perms::none);
     SysfsPowerStatus power(root_ / "locked");
-    EXPECT_EQ(power.acLineStatus(), 255);
+    EXPECT_EQ(power.powerSource(), PowerSource::Unknown);
     fs::permissions(root_ / "locked", fs::perms::owner_all);
 }
 
 TEST_F(SysfsPowerStatusTest, FollowsChangesBetweenCalls) {
     build(root_, {{"AC", "Mains\n", "0\n", "", ""}});
     SysfsPowerStatus power(root_);
-    EXPECT_EQ(power.acLineStatus(), 0);
+    EXPECT_EQ(power.powerSource(), PowerSource::Battery);
     writeFile(root_ / "AC" / "online", "1\n");
-    EXPECT_EQ(power.acLineStatus(), 1);
+    EXPECT_EQ(power.powerSource(), PowerSource::Mains);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(UdevDeviceMonitorActions, MapsAddAndRemoveOnly) {
-    EXPECT_EQ(deviceEventForAction("add"), kDeviceArrival);
-    EXPECT_EQ(deviceEventForAction("remove"), kDeviceRemoval);
+    EXPECT_EQ(deviceChangeForAction("add"), DeviceChange::Arrived);
+    EXPECT_EQ(deviceChangeForAction("remove"), DeviceChange::Left);
     for (const char* other : {"bind", "unbind", "change", "move", "online", "", "Add", "add "})
-        EXPECT_FALSE(deviceEventForAction(other).has_value()) << '"' << other << '"';
+        EXPECT_FALSE(deviceChangeForAction(other).has_value()) << '"' << other << '"';
 }
 
 // Whether this machine lets us listen to udev's netlink group, found out without the
@@ -66,7 +66,7 @@ class UdevDeviceMonitorOnNetlinkTest : public UdevDeviceMonitorTest {
 TEST_F(UdevDeviceMonitorTest, DoesNotStartWithoutTheUdevDaemon) {
     auto token = std::make_shared<int>(0);
     UdevDeviceMonitor monitor(folder_ / "absent");
-    EXPECT_FALSE(monitor.start([token](uint32_t) {}));
+    EXPECT_FALSE(monitor.start([token](const DeviceEvent&) {}));
     EXPECT_FALSE(monitor.running());
     EXPECT_EQ(token.use_count(), 1);
     monitor.stop();
@@ -74,14 +74,15 @@ TEST_F(UdevDeviceMonitorTest, DoesNotStartWithoutTheUdevDaemon) {
 
 TEST_F(UdevDeviceMonitorOnNetlinkTest, StartsAndStopsCleanlyAgainAndAgain) {
     UdevDeviceMonitor monitor(control());
-    ASSERT_TRUE(monitor.start([](uint32_t) {}));
+    ASSERT_TRUE(monitor.start([](const DeviceEvent&) {}));
     EXPECT_TRUE(monitor.running());
     monitor.stop();
     EXPECT_FALSE(monitor.running());
     monitor.stop();  // a second stop is harmless
     for (int round = 0; round < 5; ++round) {
-        ASSERT_TRUE(monitor.start([](uint32_t) {}));
-        ASSERT_TRUE(monitor.start([](uint32_t) {}));  // restarting replaces the running one
+        ASSERT_TRUE(monitor.start([](const DeviceEvent&) {}));
+        ASSERT_TRUE(
+            monitor.start([](const DeviceEvent&) {}));  // restarting replaces the running one
         monitor.stop();
         EXPECT_FALSE(monitor.running());
     }
@@ -93,9 +94,9 @@ TEST_F(UdevDeviceMonitorOnNetlinkTest, ReleasesItsCallbackOnStopAndRestart) {
     auto first = std::make_shared<int>(0);
     auto second = std::make_shared<int>(0);
     UdevDeviceMonitor monitor(control());
-    ASSERT_TRUE(monitor.start([first](uint32_t) { ++*first; }));
+    ASSERT_TRUE(monitor.start([first](const DeviceEvent&) { ++*first; }));
     EXPECT_GT(first.use_count(), 1);
-    ASSERT_TRUE(monitor.start([second](uint32_t) { ++*second; }));
+    ASSERT_TRUE(monitor.start([second](const DeviceEvent&) { ++*second; }));
     EXPECT_EQ(first.use_count(), 1);
     EXPECT_GT(second.use_count(), 1);
     monitor.stop();
@@ -106,7 +107,7 @@ TEST_F(UdevDeviceMonitorOnNetlinkTest, DestructionStopsARunningMonitor) {
     auto token = std::make_shared<int>(0);
     {
         UdevDeviceMonitor monitor(control());
-        ASSERT_TRUE(monitor.start([token](uint32_t) { ++*token; }));
+        ASSERT_TRUE(monitor.start([token](const DeviceEvent&) { ++*token; }));
         ASSERT_GT(token.use_count(), 1);
     }
     EXPECT_EQ(token.use_count(), 1);
@@ -118,7 +119,7 @@ TEST(UdevDeviceMonitorSystem, StartsWhereTheUdevDaemonRuns) {
         GTEST_SKIP() << "the udev daemon does not run here (no /run/udev/control)";
     if (const auto why = whyNoUdevNetlink()) GTEST_SKIP() << *why;
     UdevDeviceMonitor monitor;
-    ASSERT_TRUE(monitor.start([](uint32_t) {}));
+    ASSERT_TRUE(monitor.start([](const DeviceEvent&) {}));
     EXPECT_TRUE(monitor.running());
     monitor.stop();
     EXPECT_FALSE(monitor.running());

@@ -113,12 +113,12 @@ class FailureMark final : public JobHost {
         : inner_(inner), device_(device) {}
 
     void setProgress(int position) override { inner_.setProgress(position); }
-    void setStage(int stage, std::string_view text) override { inner_.setStage(stage, text); }
+    void setStage(UpdateStage stage) override { inner_.setStage(stage); }
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons) override {
         return inner_.messageBox(text, caption, buttons);
     }
-    void broadcastStatus(int code) override { inner_.broadcastStatus(code); }
+    void broadcastStatus(Family64Status status) override { inner_.broadcastStatus(status); }
     void stepFailed(const FailureDetail& detail) override {
         if (!reportsAtFailure) reportsAtFailure = device_.exchangeLog().size();
         inner_.stepFailed(detail);

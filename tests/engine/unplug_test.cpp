@@ -1,7 +1,7 @@
 // The device pulled out during an update, in a process that keeps its backend, device
 // table, command object and engine: the worker gives up at the first transfer that finds
-// the device gone and ends, the device stays out of the search while it is away, and once
-// it is back a new update on the same objects succeeds.
+// the device gone (after one attempt to open it again) and ends, the device stays out of the search
+// while it is away, and once it is back a new update on the same objects succeeds.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,21 +18,43 @@
 namespace kzisp::test {
 namespace {
 
-// Counts the transfers the host attempts, those that find the device gone included: every
-// transfer opens the device once.
+// Counts the opens and the transfers the host attempts, those that find the device gone
+// included.
 class TransferCounter final : public HidBackend {
   public:
     explicit TransferCounter(HidBackend& inner) : inner_(inner) {}
 
     std::vector<HidDeviceInfo> enumerate() override { return inner_.enumerate(); }
     HidOpenResult open(const std::string& path) override {
-        ++attempts;
-        return inner_.open(path);
+        ++opens;
+        HidOpenResult opened = inner_.open(path);
+        if (opened.handle)
+            opened.handle = std::make_unique<Counted>(std::move(opened.handle), *this);
+        return opened;
     }
 
-    std::atomic<std::size_t> attempts{0};
+    std::atomic<std::size_t> opens{0};
+    std::atomic<std::size_t> transfers{0};
 
   private:
+    class Counted final : public HidHandle {
+      public:
+        Counted(std::unique_ptr<HidHandle> inner, TransferCounter& counter)
+            : inner_(std::move(inner)), counter_(counter) {}
+        HidStatus setFeature(std::span<const uint8_t> report) override {
+            ++counter_.transfers;
+            return inner_->setFeature(report);
+        }
+        HidStatus getFeature(std::span<uint8_t> report) override {
+            ++counter_.transfers;
+            return inner_->getFeature(report);
+        }
+
+      private:
+        std::unique_ptr<HidHandle> inner_;
+        TransferCounter& counter_;
+    };
+
     HidBackend& inner_;
 };
 
@@ -79,13 +101,17 @@ TEST(WorkerUnplug, GivesUpAtOnceAndTheNextUpdateSucceedsOnceTheDeviceIsBack) {
             TransferCounter counter(h.backend);
             h.table.setBackend(&counter);
             ASSERT_TRUE(h.prepareJob());
-            counter.attempts = 0;
+            counter.opens = 0;
+            counter.transfers = 0;
             std::thread worker = startUpdateThread(h.engine, h.job);
             worker.join();
 
             EXPECT_EQ(h.host.finished(), std::vector<bool>{false});
             EXPECT_EQ(h.host.failures().size(), 1u);
-            EXPECT_EQ(counter.attempts, unplugAfter + 1) << "transfers tried";
+            EXPECT_EQ(counter.transfers, unplugAfter + 1) << "transfers tried";
+            // Opened once for the run, and once more when a report found it gone: it might
+            // have come back, as a device does after the switch into its boot loader.
+            EXPECT_EQ(counter.opens, 2u) << "opens";
             EXPECT_FALSE(h.findDevice()) << "an unplugged device was found";
 
             h.device->replug();

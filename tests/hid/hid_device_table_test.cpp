@@ -40,7 +40,7 @@ struct Iface {
     uint16_t pid = kPid;
     std::vector<uint8_t> reportIds{};
     std::optional<std::vector<uint8_t>> descriptor{};  // instead of the vendor one
-    HidOpenError openError = HidOpenError::None;
+    HidError openError = HidError::None;
 };
 
 struct SearchCase {
@@ -113,14 +113,14 @@ const SearchCase kSearchCases[] = {
      {kA, kC},
      0x0100},
     {"BusySkipped",
-     {{.path = kA, .version = 0x0111, .openError = HidOpenError::Busy},
+     {{.path = kA, .version = 0x0111, .openError = HidError::Busy},
       {.path = kB, .version = 0x0222}},
      {kB},
      0x0222},
     // One that cannot be opened is no match either: its version is not taken.
     {"UnopenableSkippedAndNoMatch",
      {{.path = kA, .version = 0x0111},
-      {.path = kB, .version = 0x0222, .openError = HidOpenError::PermissionDenied}},
+      {.path = kB, .version = 0x0222, .openError = HidError::PermissionDenied}},
      {kA},
      0x0111},
     {"TenSlotsAtMost", twelveMatching(), firstTenOfTwelve(), 0x020B},
@@ -141,8 +141,8 @@ bool slotIsEmpty(const HidDeviceEntry& e) {
 void expectTable(const HidDeviceTable& table, const std::vector<std::string>& stored) {
     ASSERT_EQ(table.deviceCount(), stored.size());
     ASSERT_EQ(table.devices().size(), stored.size());
-    for (std::size_t i = 0; i < HidDeviceTable::kSlotCount; ++i) {
-        SCOPED_TRACE("slot " + std::to_string(i));
+    for (std::size_t i = 0; i < stored.size() + 2; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
         const HidDeviceEntry& e = table.entry(i);
         if (i >= stored.size()) {
             EXPECT_TRUE(slotIsEmpty(e));
@@ -167,12 +167,35 @@ TEST_P(DeviceSearch, StoresExactlyTheAcceptedInterfaces) {
         if (i.descriptor) device->setReportDescriptor(*i.descriptor);
         backend.attach(i.path, device, {.openError = i.openError});
     }
-    HidDeviceTable table(&backend);
+    // The window's search: its device list holds ten.
+    HidDeviceTable table(&backend, HidDeviceTable::kDeviceListLimit);
     ASSERT_EQ(table.setReportSize(c.payloadSize), c.payloadSize + 1);
 
     EXPECT_EQ(table.search(c.vid, c.pid), !c.stored.empty());
     expectTable(table, c.stored);
     EXPECT_EQ(table.lastMatchVersion(), c.version);
+}
+
+// The window's list stops at ten and says how many it left out; the command line's table
+// has no limit: a gang of twelve is twelve.
+TEST(DeviceSearchLimit, ALimitedTableCountsWhatItLeftOutAnUnlimitedOneTakesAll) {
+    SimHidBackend backend;
+    for (const Iface& i : twelveMatching())
+        backend.attach(i.path, std::make_shared<ScriptedHidDevice>(i.vid, i.pid, 9, i.version));
+    HidDeviceTable window(&backend, HidDeviceTable::kDeviceListLimit);
+    ASSERT_TRUE(window.search(kVid, kPid));
+    EXPECT_EQ(window.deviceCount(), 10u);
+    EXPECT_EQ(window.leftOut(), 2u);
+
+    HidDeviceTable all(&backend);
+    ASSERT_TRUE(all.search(kVid, kPid));
+    ASSERT_EQ(all.deviceCount(), 12u);
+    EXPECT_EQ(all.leftOut(), 0u);
+    EXPECT_EQ(all.entry(11).device.path, node(21));
+
+    backend.detach(node(10));
+    ASSERT_TRUE(window.search(kVid, kPid));
+    EXPECT_EQ(window.leftOut(), 1u) << "every search counts afresh";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceSearch, testing::ValuesIn(kSearchCases),

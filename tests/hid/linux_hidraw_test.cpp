@@ -122,7 +122,7 @@ class LinuxHidrawTest : public ::testing::Test {
 
     std::unique_ptr<HidHandle> openNode(const std::string& path) {
         HidOpenResult opened = backend.open(path);
-        EXPECT_EQ(opened.error, HidOpenError::None) << path;
+        EXPECT_EQ(opened.error, HidError::None) << path;
         return std::move(opened.handle);
     }
 
@@ -271,7 +271,7 @@ TEST_F(LinuxHidrawTest, AUdevSymlinkOpensTheNodeItNames) {
     fs::create_symlink(node(0), tree.dev() / "kzisp-loader");
     EXPECT_NE(openNode((tree.dev() / "kzisp-loader").string()), nullptr);
     fs::remove(node(0));
-    EXPECT_EQ(backend.open((tree.dev() / "kzisp-loader").string()).error, HidOpenError::NotFound);
+    EXPECT_EQ(backend.open((tree.dev() / "kzisp-loader").string()).error, HidError::NotFound);
 }
 
 // The whole search over the fake tree: the 8-byte loader is found with its USB version,
@@ -292,17 +292,20 @@ TEST_F(LinuxHidrawTest, DeviceSearchFindsLoadersThroughThisBackend) {
     EXPECT_EQ(table.lastMatchVersion(), 0u);
 }
 
-// A node that is not hidraw refuses the feature ioctls; nothing is reported as sent.
+// A node that is not hidraw refuses the feature ioctls; nothing is reported as sent, and
+// the failure carries the system's errno (ENOTTY: no such ioctl on a plain file).
 TEST_F(LinuxHidrawTest, FeatureReportsFailCleanlyOnANonHidrawNode) {
     auto handle = openNode(node(0));
     ASSERT_TRUE(handle);
     std::vector<uint8_t> report(9, 0xAB);
     report[0] = 0;
-    EXPECT_FALSE(handle->setFeature(report));
-    EXPECT_FALSE(handle->getFeature(report));
-    EXPECT_FALSE(handle->setFeature({}));
+    const HidStatus sent = handle->setFeature(report);
+    EXPECT_FALSE(sent.ok());
+    EXPECT_EQ(sent.systemError, ENOTTY);
+    EXPECT_EQ(handle->getFeature(report).systemError, ENOTTY);
+    EXPECT_EQ(handle->setFeature({}).systemError, EINVAL);
     std::vector<uint8_t> huge(20000);
-    EXPECT_FALSE(handle->getFeature(huge));  // beyond what the ioctl can encode
+    EXPECT_EQ(handle->getFeature(huge).systemError, EINVAL);  // beyond what the ioctl encodes
 }
 
 std::size_t openDescriptorCount() {
@@ -322,32 +325,37 @@ TEST_F(LinuxHidrawTest, HandlesCloseTheirDescriptor) {
 }
 
 TEST_F(LinuxHidrawTest, OpenErrorsAreMapped) {
-    EXPECT_EQ(backend.open(node(7)).error, HidOpenError::NotFound);
+    const HidOpenResult missing = backend.open(node(7));
+    EXPECT_EQ(missing.error, HidError::NotFound);
+    EXPECT_EQ(missing.systemError, ENOENT);
     const HidOpenResult directory = backend.open(tree.sys().string());
     EXPECT_EQ(directory.handle, nullptr);
-    EXPECT_EQ(directory.error, HidOpenError::Other);  // EISDIR
+    EXPECT_EQ(directory.error, HidError::Other);  // EISDIR
     EXPECT_NE(backend.open(node(0)).handle, nullptr);
 
-    const std::pair<int, HidOpenError> table[] = {
-        {EACCES, HidOpenError::PermissionDenied},
-        {EPERM, HidOpenError::PermissionDenied},
-        {ENOENT, HidOpenError::NotFound},
-        {ENODEV, HidOpenError::NotFound},
-        {ENXIO, HidOpenError::NotFound},
-        {EBUSY, HidOpenError::Busy},
-        {EIO, HidOpenError::Other},
+    const std::pair<int, HidError> table[] = {
+        {EACCES, HidError::PermissionDenied},
+        {EPERM, HidError::PermissionDenied},
+        {ENOENT, HidError::NotFound},
+        {ENODEV, HidError::NotFound},
+        {ENXIO, HidError::NotFound},
+        {EBUSY, HidError::Busy},
+        {ESHUTDOWN, HidError::NotFound},
+        {EPIPE, HidError::Refused},  // a stall
+        {EIO, HidError::Refused},
+        {EISDIR, HidError::Other},
     };
-    for (const auto& [error, mapped] : table) EXPECT_EQ(hidOpenErrorFromErrno(error), mapped);
+    for (const auto& [error, mapped] : table) EXPECT_EQ(hidErrorFromErrno(error), mapped);
 }
 
 TEST_F(LinuxHidrawTest, OpenWithoutPermissionIsPermissionDenied) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root opens files regardless of their mode (ctest runs it as nobody)";
     ::chmod(node(0).c_str(), 0);
-    EXPECT_EQ(backend.open(node(0)).error, HidOpenError::PermissionDenied);
+    EXPECT_EQ(backend.open(node(0)).error, HidError::PermissionDenied);
     // Read-only is no way round it: feature reports need a node opened for writing.
     ::chmod(node(0).c_str(), 0444);
-    EXPECT_EQ(backend.open(node(0)).error, HidOpenError::PermissionDenied);
+    EXPECT_EQ(backend.open(node(0)).error, HidError::PermissionDenied);
 }
 
 }  // namespace

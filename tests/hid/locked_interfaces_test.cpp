@@ -22,7 +22,7 @@ using ::testing::Not;
 struct Iface {
     const char* path;
     HidIds ids;
-    HidOpenError openError;
+    HidError openError;
 };
 
 void attachAll(SimHidBackend& sim, const std::vector<Iface>& ifaces) {
@@ -32,15 +32,15 @@ void attachAll(SimHidBackend& sim, const std::vector<Iface>& ifaces) {
     }
 }
 
-constexpr HidOpenError kOpens = HidOpenError::None;
-constexpr HidOpenError kDenied = HidOpenError::PermissionDenied;
+constexpr HidError kOpens = HidError::None;
+constexpr HidError kDenied = HidError::PermissionDenied;
 
 const std::vector<Iface> kMixed = {
     {"locked-wanted", {0x5E1B, 0x0001}, kDenied},
     {"locked-other-pid", {0x5E1B, 0x0002}, kDenied},
     {"open-wanted", {0x5E1B, 0x0003}, kOpens},
     {"locked-customer", {0x1234, 0x5678}, kDenied},
-    {"busy-wanted", {0x5E1B, 0x0005}, HidOpenError::Busy},
+    {"busy-wanted", {0x5E1B, 0x0005}, HidError::Busy},
     {"locked-keyboard", {0x5E1B, 0x0004}, kDenied},
 };
 const std::vector<HidIds> kWanted = {
@@ -64,9 +64,9 @@ TEST(LockedInterfaces, OnlyWantedInterfacesThatRefuseForWantOfPermission) {
 // Busy or gone is not a matter of the udev rule: no hint for those.
 TEST(LockedInterfaces, NothingForInterfacesThatRefuseForAnotherReason) {
     SimHidBackend sim;
-    attachAll(sim, {{"busy", {0x5E1B, 0x0001}, HidOpenError::Busy},
-                    {"other", {0x5E1B, 0x0001}, HidOpenError::Other},
-                    {"gone", {0x5E1B, 0x0001}, HidOpenError::NotFound}});
+    attachAll(sim, {{"busy", {0x5E1B, 0x0001}, HidError::Busy},
+                    {"other", {0x5E1B, 0x0001}, HidError::Other},
+                    {"gone", {0x5E1B, 0x0001}, HidError::NotFound}});
     EXPECT_TRUE(findLockedInterfaces(sim, kWanted).empty());
 }
 

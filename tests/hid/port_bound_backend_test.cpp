@@ -31,7 +31,7 @@ TEST(PortBoundBackend, SeesOnlyItsPortAndFollowsItsDeviceToANewNode) {
     all.attach("/dev/hidraw5", device(0x7300), {.portPath = "1-3"});
     EXPECT_TRUE(bound.open("/dev/hidraw2").handle);
     all.detach("/dev/hidraw5");
-    EXPECT_EQ(bound.open("/dev/hidraw2").error, HidOpenError::NotFound);
+    EXPECT_EQ(bound.open("/dev/hidraw2").error, HidError::NotFound);
     EXPECT_TRUE(all.open("/dev/hidraw1").handle) << "the neighbour stays untouched";
 }
 

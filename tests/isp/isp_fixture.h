@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
 #include "sim/sim_backend.h"
@@ -61,7 +62,8 @@ class IspTest : public ::testing::Test {
   protected:
     IspTest() { plug(kShortReport); }
 
-    // Replaces the device with a fresh one of the given report length in entry 0.
+    // Replaces the device with a fresh one of the given report length, the one the command
+    // object talks to.
     void plug(uint16_t reportLength, uint16_t pid = kPid) {
         const std::string path = "sim://isp/" + std::to_string(pid);
         device = std::make_shared<ScriptedHidDevice>(kVid, pid, reportLength);
@@ -69,6 +71,7 @@ class IspTest : public ::testing::Test {
         backend.attach(path, device);
         table.setReportSize(reportLength - 1u);
         ASSERT_TRUE(table.search(kVid, pid));
+        table.target(target);
     }
 
     void queue(const std::vector<Bytes>& replies) {
@@ -86,8 +89,9 @@ class IspTest : public ::testing::Test {
 
     SimHidBackend backend;
     HidDeviceTable table{&backend};
+    HidDevice target;
     VirtualClock clock;
-    IspClient isp{table, clock};
+    IspClient isp{target, clock};
     std::shared_ptr<ScriptedHidDevice> device;
 };
 

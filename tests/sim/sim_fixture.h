@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
@@ -40,6 +41,7 @@ class SimTest : public ::testing::Test {
         path = a.path;
         table.setReportSize(static_cast<uint32_t>(device->chip().reportSize));
         ASSERT_TRUE(find());
+        table.target(target);
     }
 
     bool find() {
@@ -81,8 +83,9 @@ class SimTest : public ::testing::Test {
     SimConfig config;
     SimHidBackend backend;
     HidDeviceTable table{&backend};
+    HidDevice target;
     VirtualClock clock;
-    IspClient isp{table, clock};
+    IspClient isp{target, clock};
     std::shared_ptr<SimBootLoader> device;
     std::string path;
 };

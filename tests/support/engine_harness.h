@@ -15,6 +15,7 @@
 #include "catalogue/chip_catalogue.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "image/firmware_image.h"
 #include "isp/isp_client.h"
@@ -94,8 +95,9 @@ class EngineHarness {
             return false;
         }
         // Tests set the security level and boot command on `job` before running it.
+        table.target(target);
         job = makeUpdateJob(catalogue, recordIndex,
-                            {isp, host, table, clock, foundVid, foundPid, password.data(),
+                            {isp, host, target, clock, foundVid, foundPid, password.data(),
                              job.codeSecurity, job.checkDeviceCmd});
         record().image = image.bytes();
         return true;
@@ -136,8 +138,9 @@ class EngineHarness {
     uint32_t recordIndex = 0;  // the programmer's record for the chip name
     SimHidBackend backend;
     HidDeviceTable table{&backend};
+    HidDevice target;  // the device the job programs: the first the search found
     VirtualClock clock;
-    IspClient isp{table, clock};
+    IspClient isp{target, clock};
     ChipCatalogue catalogue;
     FirmwareImage image;
     UpdateEngine engine;

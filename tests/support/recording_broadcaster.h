@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/desktop_services.h"
+#include "services/desktop_services.h"
 
 namespace kzisp::test {
 

@@ -30,10 +30,10 @@ class RecordingJobHost final : public JobHost {
         progress_.push_back(position);
         events_.push_back("progress " + std::to_string(position));
     }
-    void setStage(int stage, std::string_view text) override {
+    void setStage(UpdateStage stage) override {
         std::lock_guard lock(mutex_);
-        stages_.push_back(stage);
-        events_.push_back("stage " + std::string(text));
+        stages_.push_back(static_cast<int>(stage));
+        events_.push_back("stage " + std::string(stageText(stage)));
     }
     MessageBoxAnswer messageBox(std::string_view text, std::string_view caption,
                                 MessageBoxButtons buttons) override {
@@ -46,7 +46,8 @@ class RecordingJobHost final : public JobHost {
         answers_.pop_front();
         return answer;
     }
-    void broadcastStatus(int code) override {
+    void broadcastStatus(Family64Status status) override {
+        const auto code = static_cast<int>(status);
         std::lock_guard lock(mutex_);
         broadcasts_.push_back(code);
         events_.push_back("broadcast " + std::to_string(code));

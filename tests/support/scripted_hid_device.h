@@ -2,6 +2,7 @@
 // every report the host sent, and replies served from a script (then zero reports).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -49,6 +50,9 @@ class ScriptedHidDevice final : public VirtualHidDevice {
     }
     void failNextSends(int n) { failSends_ = n; }
     void failNextReads(int n) { failReads_ = n; }
+    // Pulled out: gone from enumeration, and every handle still open on it fails.
+    void unplug() { attached_ = false; }
+    bool attached() const override { return attached_; }
 
     // Every report the host set, whole (report ID first), in order.
     std::vector<std::vector<uint8_t>> sent() const {
@@ -94,6 +98,7 @@ class ScriptedHidDevice final : public VirtualHidDevice {
     int failSends_ = 0;
     int failReads_ = 0;
     int reads_ = 0;
+    std::atomic<bool> attached_{true};
 };
 
 }  // namespace kzisp::test

@@ -39,12 +39,14 @@ TEST(PressActionButton, KeyboardClickStillGivesOneCommand) {
     EXPECT_EQ(commands.count(), 1);
 }
 
-TEST(PressActionButton, RefusesColourAndAlignmentOutOfRange) {
+TEST(PressActionButton, KeepsColoursByStateAndRefusesAlignmentOutOfRange) {
     PressActionButton button;
-    EXPECT_TRUE(button.setColor(5, Qt::red));
-    EXPECT_EQ(button.color(5), QColor(Qt::red));
-    EXPECT_FALSE(button.setColor(6, Qt::blue));
-    EXPECT_FALSE(button.setColor(-1, Qt::blue));
+    button.setColors(ButtonState::Focus, {Qt::blue, Qt::red});
+    button.setTextColor(Qt::green);
+    EXPECT_EQ(button.colors(ButtonState::Focus).background, QColor(Qt::blue));
+    for (ButtonState state : {ButtonState::Hover, ButtonState::Normal, ButtonState::Focus})
+        EXPECT_EQ(button.colors(state).text, QColor(Qt::green));
+    EXPECT_NE(button.colors(ButtonState::Normal).background, QColor(Qt::blue));
     EXPECT_TRUE(button.setAlign(3));
     EXPECT_FALSE(button.setAlign(4));
     EXPECT_EQ(button.align(), 3);
@@ -57,7 +59,7 @@ TEST(PressActionButton, MagentaOfTheFaceShowsTheBackground) {
 
     PressActionButton button;
     button.resize(14, 14);
-    button.setColor(kColorBkOut, Qt::green);
+    button.setColors(ButtonState::Normal, {Qt::green, button.colors(ButtonState::Normal).text});
     button.setBitmaps(face, qRgb(255, 0, 255));
     const QImage shot = button.grab().toImage();
     EXPECT_EQ(shot.pixelColor(7, 7), QColor(Qt::blue));
@@ -68,8 +70,7 @@ TEST(PressActionButton, WithoutAFaceDrawsAPlainButtonWithItsLabel) {
     PressActionButton button;
     button.resize(80, 30);
     // As the skin sets it: nothing behind the face.
-    for (int slot : {kColorBkIn, kColorBkOut, kColorBkFocus})
-        button.setColor(slot, QColor(Qt::transparent));
+    button.setBackgroundColor(QColor(Qt::transparent));
     QPalette palette = button.palette();
     const QColor fill(200, 220, 255);  // unlike the window behind
     palette.setColor(QPalette::Button, fill);

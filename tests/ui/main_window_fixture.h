@@ -17,8 +17,8 @@
 #include <mutex>
 #include <optional>
 
-#include "desktop/desktop_services.h"
 #include "image/embedded_package.h"
+#include "services/desktop_services.h"
 #include "stored_zip_writer.h"
 #include "support/engine_harness.h"
 #include "support/recording_broadcaster.h"
@@ -31,19 +31,19 @@ namespace fs = std::filesystem;
 
 class MainsPower final : public PowerStatus {
   public:
-    int acLineStatus() override { return 1; }
+    PowerSource powerSource() override { return PowerSource::Mains; }
 };
 
 // The window, recording what the worker sends on its way to the UI thread.
 class RecordingWindow final : public UpdaterWindow {
   public:
     using UpdaterWindow::UpdaterWindow;
-    void workerStage(int stage, std::string_view text) override {
+    void workerStage(UpdateStage stage) override {
         {
             std::lock_guard lock(mutex);
-            stages.emplace_back(text);
+            stages.emplace_back(stageText(stage));
         }
-        UpdaterWindow::workerStage(stage, text);
+        UpdaterWindow::workerStage(stage);
     }
     // Load File's answers: the chip list's choice and the chosen file (none: cancelled).
     std::optional<std::string> runChipList() override { return chipChoice; }
@@ -110,7 +110,7 @@ class MainWindow : public ::testing::Test {
 
     // Presses Start and runs the event loop until the worker's result has been handled.
     void runUpdate() {
-        button(kIdStart)->click();
+        button(Control::Start)->click();
         ASSERT_TRUE(window_->controller().updateRunning());
         QElapsedTimer timer;
         timer.start();
@@ -121,19 +121,21 @@ class MainWindow : public ::testing::Test {
         QApplication::processEvents();
     }
 
-    void key(int k, int target = kIdStart) {
+    void key(int k, Control target = Control::Start) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
         QApplication::sendEvent(window_->control(target), &press);
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
         QApplication::sendEvent(window_->control(target), &release);
     }
 
-    QAbstractButton* button(int id) { return static_cast<QAbstractButton*>(window_->control(id)); }
-    TransparentLabel* transparent(int id) {
+    QAbstractButton* button(Control id) {
+        return static_cast<QAbstractButton*>(window_->control(id));
+    }
+    TransparentLabel* transparent(Control id) {
         return qobject_cast<TransparentLabel*>(window_->control(id));
     }
-    QProgressBar* bar() { return static_cast<QProgressBar*>(window_->control(kIdProgress)); }
-    QString labelText(int id) { return static_cast<QLabel*>(window_->control(id))->text(); }
+    QProgressBar* bar() { return static_cast<QProgressBar*>(window_->control(Control::Progress)); }
+    QString labelText(Control id) { return static_cast<QLabel*>(window_->control(id))->text(); }
 
     fs::path base_;
     RecordingBroadcaster broadcaster_;

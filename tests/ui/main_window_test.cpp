@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <cmath>
+#include <set>
 
 #include "files/version_text.h"
 #include "main_window_fixture.h"
@@ -13,6 +14,22 @@
 namespace kzisp::test {
 namespace {
 
+// The window keeps its widgets by Control: the table must name every control once, and
+// the resource numbers skins knew them by must stay distinct.
+TEST(ControlLayout, NamesEveryControlOnceWithItsOwnResourceNumber) {
+    std::set<Control> controls;
+    std::set<int> resources;
+    for (const ControlSpec& spec : mainWindowControls()) {
+        EXPECT_TRUE(controls.insert(spec.control).second) << spec.resourceId;
+        EXPECT_TRUE(resources.insert(spec.resourceId).second) << spec.resourceId;
+        EXPECT_LT(static_cast<std::size_t>(spec.control), kControlCount) << spec.resourceId;
+        EXPECT_EQ(&controlSpec(spec.control), &spec);
+    }
+    EXPECT_EQ(controls.size(), kControlCount);
+    EXPECT_EQ(controlSpec(Control::TestButton).resourceId, 1003);
+    EXPECT_EQ(controlSpec(Control::EnableEncryption).resourceId, 1021);
+}
+
 TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest) {
     RecordingWindow& w = startUp("KZM30220", kSettings);
     EXPECT_EQ(w.size(), QSize(533, 293));
@@ -20,43 +37,44 @@ TEST_F(MainWindow, AfterStartUpShowsTheUserControlsAtTheirPlacesAndHidesTheRest)
     EXPECT_EQ(w.windowTitle(), "Updater");
 
     struct Expected {
-        int id;
+        Control id;
         QRect rect;
     };
     // Dialog units turned into pixels, and the four skinned buttons at their pixel places.
     const Expected shown[] = {
-        {kIdTitle, {29, 2, 446, 21}},      {kIdMessage, {38, 72, 456, 104}},
-        {kIdWarning, {27, 163, 506, 41}},  {kIdWarning2, {27, 73, 500, 41}},
-        {kIdProgress, {42, 205, 449, 18}}, {kIdStart, {66, 235, 158, 33}},
-        {kIdExit, {300, 235, 158, 33}},    {kIdClose, {506, 5, 16, 16}},
+        {Control::Title, {29, 2, 446, 21}},      {Control::Message, {38, 72, 456, 104}},
+        {Control::Warning, {27, 163, 506, 41}},  {Control::Warning2, {27, 73, 500, 41}},
+        {Control::Progress, {42, 205, 449, 18}}, {Control::Start, {66, 235, 158, 33}},
+        {Control::Exit, {300, 235, 158, 33}},    {Control::Close, {506, 5, 16, 16}},
     };
     for (const Expected& e : shown) {
-        SCOPED_TRACE(e.id);
+        SCOPED_TRACE(controlSpec(e.id).resourceId);
         EXPECT_TRUE(w.control(e.id)->isVisible());
         EXPECT_EQ(w.control(e.id)->geometry(), e.rect);
     }
-    for (int id : std::initializer_list<int>{kIdLoadFile, kIdPassword, kIdVid, kIdPid, kIdStage,
-                                             kIdLog, kIdDeviceInfo, kIdVersionLabel, kIdCs0,
-                                             kIdEnableRollingCode, kIdIspDevice, kIdCustomerDevice,
-                                             kIdInfoVid, kIdButton1, kIdButton2, 1003, 1021}) {
-        EXPECT_FALSE(w.control(id)->isVisible()) << id;
+    for (Control id :
+         {Control::LoadFile, Control::Password, Control::Vid, Control::Pid, Control::Stage,
+          Control::Log, Control::DeviceInfo, Control::VersionLabel, Control::Cs0,
+          Control::EnableRollingCode, Control::IspDevice, Control::CustomerDevice, Control::InfoVid,
+          Control::Button1, Control::Button2, Control::TestButton, Control::EnableEncryption}) {
+        EXPECT_FALSE(w.control(id)->isVisible()) << controlSpec(id).resourceId;
     }
-    EXPECT_TRUE(button(kIdIspDevice)->isChecked());
-    EXPECT_TRUE(button(kIdCs0)->isChecked());
-    EXPECT_EQ(labelText(kIdWarning), "Keep it plugged in");
+    EXPECT_TRUE(button(Control::IspDevice)->isChecked());
+    EXPECT_TRUE(button(Control::Cs0)->isChecked());
+    EXPECT_EQ(labelText(Control::Warning), "Keep it plugged in");
 
     // Fonts B (warnings), C (Start) and D (message line, the configured height), all bold;
     // their heights 15, 20 and 20 are cell heights, which the default face (DejaVu Sans)
     // fills at these em sizes.
-    EXPECT_EQ(w.control(kIdWarning)->font().pixelSize(), 13);
-    EXPECT_EQ(w.control(kIdStart)->font().pixelSize(), 17);
-    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), 17);
-    for (int id : {kIdWarning, kIdStart, kIdMessage})
-        EXPECT_EQ(w.control(id)->font().weight(), QFont::Bold) << id;
-    EXPECT_EQ(w.control(kIdTitle)->font().pixelSize(), 15);  // font A, cell height 18
+    EXPECT_EQ(w.control(Control::Warning)->font().pixelSize(), 13);
+    EXPECT_EQ(w.control(Control::Start)->font().pixelSize(), 17);
+    EXPECT_EQ(w.control(Control::Message)->font().pixelSize(), 17);
+    for (Control id : {Control::Warning, Control::Start, Control::Message})
+        EXPECT_EQ(w.control(id)->font().weight(), QFont::Bold) << controlSpec(id).resourceId;
+    EXPECT_EQ(w.control(Control::Title)->font().pixelSize(), 15);  // font A, cell height 18
     // The colour's low bytes: 300 shows as 44.
-    EXPECT_EQ(transparent(kIdMessage)->textColor(), QColor(10, 20, 44));
-    EXPECT_EQ(transparent(kIdTitle)->textColor(), QColor(224, 224, 224));
+    EXPECT_EQ(transparent(Control::Message)->textColor(), QColor(10, 20, 44));
+    EXPECT_EQ(transparent(Control::Title)->textColor(), QColor(224, 224, 224));
 }
 
 // Start-up returns before the device has settled: the window paints at once and the first
@@ -66,8 +84,8 @@ TEST_F(MainWindow, PaintsBeforeTheFirstDeviceCheck) {
         startUp("KZM30220", "DeviceChangeCheck=1\r\nDeviceConnectText=Connected\r\n");
     EXPECT_TRUE(chip_->clock.waits().empty()) << "start-up blocked the UI thread";
     EXPECT_EQ(w.controller().presenceChecksPending(), 1);
-    EXPECT_EQ(labelText(kIdMessage), "");
-    EXPECT_FALSE(w.control(kIdStart)->isEnabled());
+    EXPECT_EQ(labelText(Control::Message), "");
+    EXPECT_FALSE(w.control(Control::Start)->isEnabled());
     bool painted = false;
     w.setFirstFrameHook([&painted] { painted = true; });
     QElapsedTimer timer;
@@ -77,17 +95,18 @@ TEST_F(MainWindow, PaintsBeforeTheFirstDeviceCheck) {
         ASSERT_LT(timer.elapsed(), 20000) << "the first device check never ran";
     }
     EXPECT_TRUE(painted) << "the window waited for the check before its first frame";
-    EXPECT_EQ(labelText(kIdMessage), "Connected");
-    EXPECT_TRUE(w.control(kIdStart)->isEnabled());
+    EXPECT_EQ(labelText(Control::Message), "Connected");
+    EXPECT_TRUE(w.control(Control::Start)->isEnabled());
 }
 
 TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
     RecordingWindow& w = startUp("KZM30220", kSettings);
     // Title line: font A, 9 pixels; warning line: font B, 8 pixels (the face is scaled in
     // whole percent and its advances hinted, so a little either way).
-    const std::pair<int, qreal> widths[] = {{kIdTitle, 9.0}, {kIdWarning, 8.0}};
+    const std::pair<Control, qreal> widths[] = {{Control::Title, 9.0}, {Control::Warning, 8.0}};
     for (const auto& [id, width] : widths)
-        EXPECT_NEAR(QFontMetricsF(w.control(id)->font()).averageCharWidth(), width, 0.3) << id;
+        EXPECT_NEAR(QFontMetricsF(w.control(id)->font()).averageCharWidth(), width, 0.3)
+            << controlSpec(id).resourceId;
 }
 
 // A positive font height is the cell height: the character with its internal leading, so
@@ -95,10 +114,10 @@ TEST_F(MainWindow, FontsAAndBTakeTheirAverageCharacterWidths) {
 // is the character (em) height itself.
 TEST_F(MainWindow, PositiveFontHeightsAreCellHeights) {
     RecordingWindow& w = startUp("KZM30220", kSettings);
-    const std::pair<int, int> cells[] = {
-        {kIdTitle, 18}, {kIdWarning, 15}, {kIdStart, 20}, {kIdMessage, 20}};
+    const std::pair<Control, int> cells[] = {
+        {Control::Title, 18}, {Control::Warning, 15}, {Control::Start, 20}, {Control::Message, 20}};
     for (const auto& [id, cell] : cells) {
-        SCOPED_TRACE(id);
+        SCOPED_TRACE(controlSpec(id).resourceId);
         const QFont font = w.control(id)->font();
         const QFontMetricsF metrics(font);
         EXPECT_LT(font.pixelSize(), cell);
@@ -113,13 +132,13 @@ TEST_F(MainWindow, PositiveFontHeightsAreCellHeights) {
 
 TEST_F(MainWindow, ANegativeMessageFontHeightIsTheCharacterHeight) {
     RecordingWindow& w = startUp("KZM30220", "ISPMSGFontColorSize=-20\r\n");
-    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), 20);
+    EXPECT_EQ(w.control(Control::Message)->font().pixelSize(), 20);
 }
 
 TEST_F(MainWindow, WithoutTheFontSizeKeyTheMessageLineKeepsTheDefaultHeight) {
     RecordingWindow& w = startUp("KZM30220", "ISPTitle=Updater\r\n");
-    EXPECT_EQ(w.control(kIdMessage)->font().pixelSize(), QFont().pixelSize());
-    EXPECT_EQ(w.control(kIdMessage)->font().weight(), QFont::Bold);
+    EXPECT_EQ(w.control(Control::Message)->font().pixelSize(), QFont().pixelSize());
+    EXPECT_EQ(w.control(Control::Message)->font().weight(), QFont::Bold);
 }
 
 // Relative luminance contrast of two colours (1 to 21); 4.5 is what body text needs.
@@ -143,17 +162,18 @@ TEST_F(MainWindow, ThePlainProgramWearsTheBuiltInSkin) {
     RecordingWindow& w = startUp("KZM30220", "", false);
     const QString title = "kzisp " + QString::fromStdString(programVersionText());
     EXPECT_EQ(w.windowTitle(), title);
-    EXPECT_EQ(labelText(kIdTitle), title);
-    EXPECT_EQ(labelText(kIdMessage), "ISP Program");
+    EXPECT_EQ(labelText(Control::Title), title);
+    EXPECT_EQ(labelText(Control::Message), "ISP Program");
 
     const QImage frame = w.grab().toImage();
-    const QColor behindTitle = frame.pixelColor(w.control(kIdTitle)->geometry().topLeft());
-    const QRect message = w.control(kIdMessage)->geometry();
+    const QColor behindTitle = frame.pixelColor(w.control(Control::Title)->geometry().topLeft());
+    const QRect message = w.control(Control::Message)->geometry();
     const QColor behindMessage = frame.pixelColor(message.left() + 2, message.bottom() - 2);
-    EXPECT_GE(contrast(transparent(kIdTitle)->textColor(), behindTitle), 4.5);
-    EXPECT_GE(contrast(transparent(kIdMessage)->textColor(), behindMessage), 4.5);
+    EXPECT_GE(contrast(transparent(Control::Title)->textColor(), behindTitle), 4.5);
+    EXPECT_GE(contrast(transparent(Control::Message)->textColor(), behindMessage), 4.5);
 
-    const std::pair<int, const char*> faces[] = {{kIdStart, "Start"}, {kIdExit, "Exit"}};
+    const std::pair<Control, const char*> faces[] = {{Control::Start, "Start"},
+                                                     {Control::Exit, "Exit"}};
     for (const auto& [id, words] : faces) {
         SCOPED_TRACE(words);
         auto* face = static_cast<PressActionButton*>(w.control(id));
@@ -166,22 +186,24 @@ TEST_F(MainWindow, ThePlainProgramWearsTheBuiltInSkin) {
             std::max(std::abs(left.red() - left.green()), std::abs(left.green() - left.blue())),
             60);
     }
-    const QRect close = w.control(kIdClose)->geometry();
+    const QRect close = w.control(Control::Close)->geometry();
     EXPECT_NE(frame.pixelColor(close.center()), frame.pixelColor(close.left() - 3, close.top()));
 
-    auto* loadFile = static_cast<HoverButton*>(w.control(kIdLoadFile));
+    auto* loadFile = static_cast<HoverButton*>(w.control(Control::LoadFile));
     EXPECT_TRUE(loadFile->isVisible());
     EXPECT_TRUE(loadFile->hasIcon());
-    EXPECT_EQ(loadFile->font().pixelSize(), w.control(kIdTitle)->font().pixelSize());  // font A
+    EXPECT_EQ(loadFile->font().pixelSize(),
+              w.control(Control::Title)->font().pixelSize());  // font A
     EXPECT_TRUE(w.rect().contains(loadFile->geometry()));
     const int needed = HoverButton::kIconExtent +
                        QFontMetrics(loadFile->font()).horizontalAdvance(loadFile->text()) + 6;
     EXPECT_LE(needed, loadFile->width()) << "Load File's words are cut";
 
     // What a loaded file brings out reads on the dark background too.
-    for (int id : {kIdPasswordLabel, kIdEnableRollingCode, kIdCs0, kIdCodeSecurityGroup}) {
+    for (Control id : {Control::PasswordLabel, Control::EnableRollingCode, Control::Cs0,
+                       Control::CodeSecurityGroup}) {
         const QColor text = w.control(id)->palette().color(QPalette::WindowText);
-        EXPECT_GE(contrast(text, behindMessage), 4.5) << id;
+        EXPECT_GE(contrast(text, behindMessage), 4.5) << controlSpec(id).resourceId;
     }
 }
 
@@ -190,11 +212,12 @@ TEST_F(MainWindow, ThePlainProgramWearsTheBuiltInSkin) {
 TEST_F(MainWindow, APackageWithoutBitmapsKeepsThePlainButtons) {
     RecordingWindow& w = startUp("KZM30220", std::string(kSettings) + "StartButtonString=Go\r\n");
     EXPECT_EQ(w.windowTitle(), "Updater");
-    const std::pair<int, const char*> plain[] = {{kIdStart, "Go"}, {kIdExit, "Exit"}};
+    const std::pair<Control, const char*> plain[] = {{Control::Start, "Go"},
+                                                     {Control::Exit, "Exit"}};
     for (const auto& [id, label] : plain) {
         auto* button = static_cast<PressActionButton*>(w.control(id));
-        EXPECT_TRUE(button->isVisible()) << id;
-        EXPECT_EQ(button->text(), "") << id;
+        EXPECT_TRUE(button->isVisible()) << controlSpec(id).resourceId;
+        EXPECT_EQ(button->text(), "") << controlSpec(id).resourceId;
         EXPECT_EQ(button->plainLabel(), label);
     }
 }
@@ -203,8 +226,8 @@ TEST_F(MainWindow, APackageWithoutBitmapsKeepsThePlainButtons) {
 // version label holds the version line, not its template text.
 TEST_F(MainWindow, IconButtonsShowTheirIconsAndTheVersionLabelTheVersion) {
     RecordingWindow& w = startUp("KZM30220", "", false);
-    for (int id : {kIdLoadFile, kIdSetRollingCode}) {
-        SCOPED_TRACE(id);
+    for (Control id : {Control::LoadFile, Control::SetRollingCode}) {
+        SCOPED_TRACE(controlSpec(id).resourceId);
         auto* iconButton = static_cast<HoverButton*>(w.control(id));
         ASSERT_TRUE(iconButton->hasIcon());
         iconButton->setEnabled(true);
@@ -223,7 +246,7 @@ TEST_F(MainWindow, IconButtonsShowTheirIconsAndTheVersionLabelTheVersion) {
         }
         EXPECT_TRUE(coloured);
     }
-    const auto* version = static_cast<SingleLineLabel*>(w.control(kIdVersionLabel));
+    const auto* version = static_cast<SingleLineLabel*>(w.control(Control::VersionLabel));
     EXPECT_EQ(version->labelText(), QString::fromStdString(programVersionText()));
     EXPECT_TRUE(version->labelText().startsWith("Version "));
 }
@@ -245,7 +268,7 @@ TEST_F(MainWindow, DraggingTheBackgroundMovesTheWindowAndPressingAButtonDoesNot)
     };
     drag(&w, {5, 280}, {40, 25});
     EXPECT_EQ(w.pos(), QPoint(140, 125));
-    drag(w.control(kIdExit), {10, 10}, {40, 25});
+    drag(w.control(Control::Exit), {10, 10}, {40, 25});
     EXPECT_EQ(w.pos(), QPoint(140, 125));
 }
 
@@ -257,7 +280,7 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
 
     key(Qt::Key_Escape);
     // Space would press the focused exit button, which ends the window.
-    key(Qt::Key_Space, kIdExit);
+    key(Qt::Key_Space, Control::Exit);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&w, &escape);
     QApplication::processEvents();
@@ -277,14 +300,14 @@ TEST_F(MainWindow, EnterStartsOnlyWhileStartIsEnabledAndEscapeOrSpaceDoNothing) 
 // The ISP device takes the default IDs and locks the edits; a customer device unlocks them.
 TEST_F(MainWindow, TheDeviceTypeChoiceSetsTheIdEdits) {
     startUp("KZM30220", kSettings);
-    auto* vid = static_cast<QLineEdit*>(window_->control(kIdVid));
-    auto* pid = static_cast<QLineEdit*>(window_->control(kIdPid));
-    button(kIdCustomerDevice)->click();
+    auto* vid = static_cast<QLineEdit*>(window_->control(Control::Vid));
+    auto* pid = static_cast<QLineEdit*>(window_->control(Control::Pid));
+    button(Control::CustomerDevice)->click();
     EXPECT_TRUE(vid->isEnabled());
     EXPECT_TRUE(pid->isEnabled());
     vid->setText("1234");
     pid->setText("ABCD");
-    button(kIdIspDevice)->click();
+    button(Control::IspDevice)->click();
     EXPECT_EQ(vid->text(), "5E1B");
     EXPECT_EQ(pid->text(), "4537");
     EXPECT_FALSE(vid->isEnabled());
@@ -293,8 +316,8 @@ TEST_F(MainWindow, TheDeviceTypeChoiceSetsTheIdEdits) {
 }
 
 TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
-    for (int id : {kIdExit, kIdClose}) {
-        SCOPED_TRACE(id);
+    for (Control id : {Control::Exit, Control::Close}) {
+        SCOPED_TRACE(controlSpec(id).resourceId);
         broadcaster_.clear();
         RecordingWindow& w = startUp("KZM30220", kSettings);
         button(id)->click();
@@ -306,7 +329,7 @@ TEST_F(MainWindow, EitherExitButtonBroadcastsOnceAndEndsTheWindow) {
 
 TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
     RecordingWindow& w = startUp("KZM30220", kSettings);
-    ASSERT_TRUE(button(kIdStart)->isEnabled());
+    ASSERT_TRUE(button(Control::Start)->isEnabled());
     runUpdate();
 
     EXPECT_EQ(bar()->value(), 100);
@@ -315,9 +338,9 @@ TEST_F(MainWindow, AFullUpdateRunsThroughTheWindow) {
     for (const std::string& s : w.stages)
         if (order.empty() || order.back() != s) order.push_back(s);
     EXPECT_EQ(order, (std::vector<std::string>{"Chip Erasing", "Programming"}));
-    EXPECT_EQ(labelText(kIdStage).toStdString(), w.stages.back());
-    EXPECT_EQ(labelText(kIdMessage), "Done");
-    EXPECT_TRUE(button(kIdStart)->isEnabled());
+    EXPECT_EQ(labelText(Control::Stage).toStdString(), w.stages.back());
+    EXPECT_EQ(labelText(Control::Message), "Done");
+    EXPECT_TRUE(button(Control::Start)->isEnabled());
     EXPECT_TRUE(chip_->flashHolds(0, chip_->chipMemory().checksumLength));
 }
 
@@ -326,10 +349,10 @@ TEST_F(MainWindow, AFailureTurnsTheBarRedAndTheNextStartGreenAgain) {
     RecordingWindow& w = startUp("KZM30220:password=12345678", kSettings);
     runUpdate();
     EXPECT_EQ(w.progressColor(), (Rgb{255, 0, 0}));
-    EXPECT_EQ(labelText(kIdMessage), "Failed");
-    ASSERT_TRUE(button(kIdStart)->isEnabled());
+    EXPECT_EQ(labelText(Control::Message), "Failed");
+    ASSERT_TRUE(button(Control::Start)->isEnabled());
 
-    button(kIdStart)->click();
+    button(Control::Start)->click();
     EXPECT_EQ(w.progressColor(), (Rgb{0, 255, 0}));
     QElapsedTimer timer;
     timer.start();

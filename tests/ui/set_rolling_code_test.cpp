@@ -27,7 +27,7 @@ class SetRollingCode : public MainWindow {
     void loadFile(const std::string& chip, const fs::path& file) {
         window_->chipChoice = chip;
         window_->fileChoice = file;
-        button(kIdLoadFile)->click();
+        button(Control::LoadFile)->click();
     }
 
     // Presses the button and hands the dialog it opens to `act`, which must close it.
@@ -39,7 +39,7 @@ class SetRollingCode : public MainWindow {
             opened = true;
             act(*dialog);
         });
-        button(kIdSetRollingCode)->click();
+        button(Control::SetRollingCode)->click();
         return opened;
     }
 };
@@ -49,9 +49,9 @@ constexpr const char* kRollingFile =
 
 TEST_F(SetRollingCode, OpensForTheChosenChipAndOkWritesTheBoxes) {
     RecordingWindow& w = startUp("KZR3011x", "", false);
-    EXPECT_FALSE(button(kIdSetRollingCode)->isEnabled());
+    EXPECT_FALSE(button(Control::SetRollingCode)->isEnabled());
     loadFile("KZR3011x", writeFirmware(kRollingFile));
-    ASSERT_TRUE(button(kIdSetRollingCode)->isEnabled());
+    ASSERT_TRUE(button(Control::SetRollingCode)->isEnabled());
 
     // Family 1: one 8-digit box per 32-bit word, most significant on the left.
     const bool opened = pressAndAnswer([](RollingCodeDialog& dialog) {
@@ -95,12 +95,12 @@ TEST_F(SetRollingCode, StaysDisabledWithoutASoundRollingCodeFile) {
         startUp("KZR3011x", "", false);
         fs::remove(base_ / "board.INI");
         loadFile("KZR3011x", writeFirmware(c.rollingCode));
-        EXPECT_FALSE(button(kIdSetRollingCode)->isEnabled());
+        EXPECT_FALSE(button(Control::SetRollingCode)->isEnabled());
     }
     // The packaged updater never offers it.
     window_.reset();
     startUp("KZM30220", kSettings);
-    EXPECT_FALSE(button(kIdSetRollingCode)->isEnabled());
+    EXPECT_FALSE(button(Control::SetRollingCode)->isEnabled());
 }
 
 }  // namespace

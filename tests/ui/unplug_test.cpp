@@ -16,17 +16,17 @@ TEST_F(UnplugDuringUpdate, FailsPromptlyReturnsToIdleAndUpdatesOnceTheDeviceIsBa
     const uint64_t failedRunUs = chip_->clock.nowUs() - started;
 
     EXPECT_FALSE(w.controller().updateRunning());
-    EXPECT_EQ(labelText(kIdMessage), "Failed");
+    EXPECT_EQ(labelText(Control::Message), "Failed");
     EXPECT_EQ(w.progressColor(), (Rgb{255, 0, 0}));
     EXPECT_GT(bar()->value(), 0);
     EXPECT_LT(bar()->value(), 100);
-    EXPECT_TRUE(button(kIdStart)->isEnabled());
+    EXPECT_TRUE(button(Control::Start)->isEnabled());
 
     chip_->device->replug();
     started = chip_->clock.nowUs();
     runUpdate();
     const uint64_t wholeRunUs = chip_->clock.nowUs() - started;
-    EXPECT_EQ(labelText(kIdMessage), "Done");
+    EXPECT_EQ(labelText(Control::Message), "Done");
     EXPECT_EQ(bar()->value(), 100);
     EXPECT_EQ(w.progressColor(), (Rgb{0, 255, 0}));
     EXPECT_TRUE(chip_->flashHolds(0, chip_->chipMemory().checksumLength));

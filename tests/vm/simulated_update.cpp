@@ -8,6 +8,7 @@
 #include "engine/target_search.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
+#include "hid/hid_device.h"
 #include "hid/hid_device_table.h"
 #include "isp/isp_client.h"
 #include "preparation/firmware_format.h"
@@ -46,9 +47,12 @@ bool runSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
     std::ostringstream progress;
     std::istringstream noInput;
     cli::TerminalHost host(progress, noInput, {false, false, true, true});
-    IspClient isp(table, clock);
-    const UpdateJob job = makeUpdateJob(
-        catalogue, recordIndex, {isp, host, table, clock, found.vid, found.pid, bcd.data(), 0, {}});
+    HidDevice target;
+    table.target(target);
+    IspClient isp(target, clock);
+    const UpdateJob job =
+        makeUpdateJob(catalogue, recordIndex,
+                      {isp, host, target, clock, found.vid, found.pid, bcd.data(), 0, {}});
     catalogue.record(recordIndex).image = image->bytes();
     UpdateEngine engine;
     startUpdateThread(engine, job).join();

@@ -15,23 +15,30 @@ class LoopbackHandle final : public HidHandle {
     }
     ~LoopbackHandle() override { backend_.hostClosed(); }
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        if (report.empty()) return false;
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        if (report.empty()) return hidFailure(HidError::Other);
         const auto reply = answer(makeKernelEvent(UhidType::SetReport, ++id_, report[0], report));
-        return reply && reply->error == 0;
+        if (!reply) return silence();
+        return reply->error == 0 ? HidStatus{} : hidFailure(HidError::Refused);
     }
 
-    bool getFeature(std::span<uint8_t> report) override {
-        if (report.empty()) return false;
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        if (report.empty()) return hidFailure(HidError::Other);
         const auto reply = answer(makeKernelEvent(UhidType::GetReport, ++id_, report[0]));
-        if (!reply || reply->error != 0 || reply->data.empty()) return false;
+        if (!reply) return silence();
+        if (reply->error != 0 || reply->data.empty()) return hidFailure(HidError::Refused);
         const std::size_t n = std::min(reply->data.size(), report.size());
         std::copy_n(reply->data.begin(), n, report.begin());
         std::fill(report.begin() + static_cast<std::ptrdiff_t>(n), report.end(), uint8_t{0});
-        return true;
+        return {};
     }
 
   private:
+    // No reply: the device is gone (the kernel says ENODEV), or it stayed silent.
+    HidStatus silence() const {
+        return backend_.present() ? hidFailure(HidError::Refused) : hidFailure(HidError::NotFound);
+    }
+
     // The reply with our request's id; nothing when the device is gone or stays silent.
     std::optional<UhidIncoming> answer(const UhidEvent& request) {
         if (!backend_.present()) return std::nullopt;
@@ -69,8 +76,8 @@ std::vector<HidDeviceInfo> UhidLoopbackBackend::enumerate() {
 }
 
 HidOpenResult UhidLoopbackBackend::open(const std::string& path) {
-    if (path != kNode || !present_) return {nullptr, HidOpenError::NotFound};
-    return {std::make_unique<LoopbackHandle>(*this), HidOpenError::None};
+    if (path != kNode || !present_) return {nullptr, HidError::NotFound};
+    return {std::make_unique<LoopbackHandle>(*this), HidError::None};
 }
 
 void UhidLoopbackBackend::settle() {

@@ -134,10 +134,12 @@ TEST(WindowsClock, WaitsLastAtLeastTheirLengthAndNotMuchMore) {
     }
 }
 
-TEST(WindowsPower, TheAcLineStatusIsOneOfItsThreeValues) {
+TEST(WindowsPower, ReadsThePowerSource) {
     WindowsPowerStatus power;
-    const int status = power.acLineStatus();
-    EXPECT_TRUE(status == 0 || status == 1 || status == 255) << status;
+    const PowerSource source = power.powerSource();
+    EXPECT_TRUE(source == PowerSource::Mains || source == PowerSource::Battery ||
+                source == PowerSource::Unknown)
+        << static_cast<int>(source);
 }
 
 TEST(WindowsHid, EnumeratesWhatTheSystemOffersAndReadsTheirCaps) {
@@ -153,7 +155,7 @@ TEST(WindowsHid, EnumeratesWhatTheSystemOffersAndReadsTheirCaps) {
         std::cout << "  " << device.path << " feature length "
                   << (parsed.ok() ? parsed.summary->featureReportLength() : 0) << '\n';
     }
-    EXPECT_EQ(backend->open("\\\\?\\hid#no_such_device").error, HidOpenError::NotFound);
+    EXPECT_EQ(backend->open("\\\\?\\hid#no_such_device").error, HidError::NotFound);
 }
 
 }  // namespace

@@ -24,11 +24,23 @@ constexpr std::string_view kHidrawPrefix = "hidraw";
 // The feature ioctls encode the length in the request's 14-bit size field.
 constexpr std::size_t kMaxIoctlLength = _IOC_SIZEMASK;
 constexpr std::size_t kMaxSysfsFile = HID_MAX_DESCRIPTOR_SIZE;
-constexpr std::pair<int, HidOpenError> kOpenErrors[] = {
-    {EACCES, HidOpenError::PermissionDenied}, {EPERM, HidOpenError::PermissionDenied},
-    {ENOENT, HidOpenError::NotFound},         {ENODEV, HidOpenError::NotFound},
-    {ENXIO, HidOpenError::NotFound},          {EBUSY, HidOpenError::Busy},
+constexpr std::pair<int, HidError> kErrors[] = {
+    {EACCES, HidError::PermissionDenied},
+    {EPERM, HidError::PermissionDenied},
+    {ENOENT, HidError::NotFound},
+    {ENODEV, HidError::NotFound},
+    {ENXIO, HidError::NotFound},
+    {ESHUTDOWN, HidError::NotFound},
+    {EBUSY, HidError::Busy},
+    {EPIPE, HidError::Refused},
+    {EIO, HidError::Refused},
+    {EPROTO, HidError::Refused},
+    {ETIMEDOUT, HidError::Refused},
 };
+
+HidStatus failureOfErrno(int error) {
+    return hidFailure(hidErrorFromErrno(error), error);
+}
 
 // Reads a small sysfs attribute; nothing when it is missing or larger than any we read.
 std::optional<std::string> readSmallFile(const fs::path& path) {
@@ -172,22 +184,26 @@ class HidrawHandle final : public HidHandle {
   public:
     explicit HidrawHandle(int fd) : fd_(fd) {}
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        if (report.empty() || report.size() > kMaxIoctlLength) return false;
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        if (report.empty() || report.size() > kMaxIoctlLength) return failureOfErrno(EINVAL);
         // The ioctl takes a writable buffer even for a set; hand it a copy.
         std::vector<uint8_t> buffer(report.begin(), report.end());
         const int sent = ::ioctl(fd_.get(), HIDIOCSFEATURE(buffer.size()), buffer.data());
-        return sent >= 0 && static_cast<std::size_t>(sent) == buffer.size();
+        if (sent < 0) return failureOfErrno(errno);
+        // A report that went out short is one the device did not get whole.
+        if (static_cast<std::size_t>(sent) != buffer.size()) return hidFailure(HidError::Refused);
+        return {};
     }
 
-    bool getFeature(std::span<uint8_t> report) override {
-        if (report.empty() || report.size() > kMaxIoctlLength) return false;
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        if (report.empty() || report.size() > kMaxIoctlLength) return failureOfErrno(EINVAL);
         const int received = ::ioctl(fd_.get(), HIDIOCGFEATURE(report.size()), report.data());
-        if (received <= 0) return false;
+        if (received < 0) return failureOfErrno(errno);
+        if (received == 0) return hidFailure(HidError::Refused);
         // A short reply must not leave stale bytes that look like device data.
         const auto n = std::min(static_cast<std::size_t>(received), report.size());
         std::fill(report.begin() + static_cast<std::ptrdiff_t>(n), report.end(), uint8_t{0});
-        return true;
+        return {};
     }
 
   private:
@@ -196,11 +212,11 @@ class HidrawHandle final : public HidHandle {
 
 }  // namespace
 
-HidOpenError hidOpenErrorFromErrno(int error) {
-    for (const auto& [code, mapped] : kOpenErrors) {
+HidError hidErrorFromErrno(int error) {
+    for (const auto& [code, mapped] : kErrors) {
         if (code == error) return mapped;
     }
-    return HidOpenError::Other;
+    return HidError::Other;
 }
 
 LinuxHidrawBackend::LinuxHidrawBackend(fs::path sysRoot, fs::path devRoot)
@@ -226,8 +242,11 @@ std::vector<HidDeviceInfo> LinuxHidrawBackend::enumerate() {
 
 HidOpenResult LinuxHidrawBackend::open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return {nullptr, hidOpenErrorFromErrno(errno)};
-    return {std::make_unique<HidrawHandle>(fd), HidOpenError::None};
+    if (fd < 0) {
+        const int error = errno;
+        return {nullptr, hidErrorFromErrno(error), error};
+    }
+    return {std::make_unique<HidrawHandle>(fd), HidError::None, 0};
 }
 
 std::unique_ptr<HidBackend> makeSystemHidBackend() {

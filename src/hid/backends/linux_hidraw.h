@@ -33,7 +33,7 @@ class LinuxHidrawBackend final : public HidBackend {
     std::filesystem::path devRoot_;
 };
 
-// errno of a failed open(2) as the device layer sees it.
-HidOpenError hidOpenErrorFromErrno(int error);
+// errno of a failed open(2) or feature ioctl as the device layer sees it.
+HidError hidErrorFromErrno(int error);
 
 }  // namespace kzisp

@@ -116,19 +116,24 @@ std::wstring interfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& entry) {
     return detail->DevicePath;
 }
 
-HidOpenError openErrorOf(DWORD error) {
+HidError errorOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DEVICE_NOT_CONNECTED:
-            return HidOpenError::NotFound;
+        case ERROR_BAD_COMMAND:  // what a request on the handle of an unplugged device gets
+            return HidError::NotFound;
+        case ERROR_GEN_FAILURE:  // a stall
+        case ERROR_CRC:
+        case ERROR_SEM_TIMEOUT:
+            return HidError::Refused;
         case ERROR_ACCESS_DENIED:
-            return HidOpenError::PermissionDenied;
+            return HidError::PermissionDenied;
         case ERROR_SHARING_VIOLATION:
         case ERROR_BUSY:
-            return HidOpenError::Busy;
+            return HidError::Busy;
         default:
-            return HidOpenError::Other;
+            return HidError::Other;
     }
 }
 
@@ -136,19 +141,30 @@ class WindowsHidHandle final : public HidHandle {
   public:
     explicit WindowsHidHandle(HANDLE handle) : handle_(handle) {}
 
-    bool setFeature(std::span<const uint8_t> report) override {
-        if (report.empty() || report.size() > kMaxReportLength) return false;
+    HidStatus setFeature(std::span<const uint8_t> report) override {
+        if (report.empty() || report.size() > kMaxReportLength)
+            return hidFailure(HidError::Other, ERROR_INVALID_PARAMETER);
         // HidD_SetFeature takes a writable buffer; hand it a copy.
         std::vector<uint8_t> buffer(report.begin(), report.end());
-        return HidD_SetFeature(handle_.get(), buffer.data(), static_cast<ULONG>(buffer.size()));
+        if (HidD_SetFeature(handle_.get(), buffer.data(), static_cast<ULONG>(buffer.size())))
+            return {};
+        return lastFailure();
     }
 
-    bool getFeature(std::span<uint8_t> report) override {
-        if (report.empty() || report.size() > kMaxReportLength) return false;
-        return HidD_GetFeature(handle_.get(), report.data(), static_cast<ULONG>(report.size()));
+    HidStatus getFeature(std::span<uint8_t> report) override {
+        if (report.empty() || report.size() > kMaxReportLength)
+            return hidFailure(HidError::Other, ERROR_INVALID_PARAMETER);
+        if (HidD_GetFeature(handle_.get(), report.data(), static_cast<ULONG>(report.size())))
+            return {};
+        return lastFailure();
     }
 
   private:
+    static HidStatus lastFailure() {
+        const DWORD error = GetLastError();
+        return hidFailure(errorOf(error), static_cast<int>(error));
+    }
+
     static constexpr std::size_t kMaxReportLength = 4096;
     Handle handle_;
 };
@@ -180,8 +196,11 @@ HidOpenResult WindowsHidBackend::open(const std::string& path) {
     const HANDLE handle =
         CreateFileW(wideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {nullptr, openErrorOf(GetLastError())};
-    return {std::make_unique<WindowsHidHandle>(handle), HidOpenError::None};
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return {nullptr, errorOf(error), static_cast<int>(error)};
+    }
+    return {std::make_unique<WindowsHidHandle>(handle), HidError::None, 0};
 }
 
 std::unique_ptr<HidBackend> makeSystemHidBackend() {

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QPainter>
+#include <utility>
 
 namespace kzisp {
 
@@ -16,9 +17,7 @@ QPixmap maskedFace(const QImage& image, QRgb transparent) {
 
 SkinnedButton::SkinnedButton(QWidget* parent) : QPushButton(parent) {
     const QPalette pal = palette();
-    colors_ = {pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
-               pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
-               pal.color(QPalette::Button), pal.color(QPalette::ButtonText)};
+    colors_.fill({pal.color(QPalette::Button), pal.color(QPalette::ButtonText)});
     setAttribute(Qt::WA_Hover);
 }
 
@@ -40,16 +39,23 @@ bool SkinnedButton::setAlign(int alignment) {
     return true;
 }
 
-bool SkinnedButton::setColor(int index, const QColor& color, bool repaint) {
-    if (index < 0 || index >= kButtonColorCount) return false;
-    colors_[static_cast<std::size_t>(index)] = color;
-    if (repaint) update();
-    return true;
+void SkinnedButton::setColors(ButtonState state, ButtonColors colors) {
+    colors_[static_cast<std::size_t>(state)] = std::move(colors);
+    update();
 }
 
-QColor SkinnedButton::color(int index) const {
-    if (index < 0 || index >= kButtonColorCount) return {};
-    return colors_[static_cast<std::size_t>(index)];
+void SkinnedButton::setTextColor(const QColor& color) {
+    for (ButtonColors& colors : colors_) colors.text = color;
+    update();
+}
+
+void SkinnedButton::setBackgroundColor(const QColor& color) {
+    for (ButtonColors& colors : colors_) colors.background = color;
+    update();
+}
+
+ButtonColors SkinnedButton::colors(ButtonState state) const {
+    return colors_[static_cast<std::size_t>(state)];
 }
 
 QPixmap SkinnedButton::currentFace() const {
@@ -70,10 +76,13 @@ void SkinnedButton::leaveEvent(QEvent* event) {
 }
 
 void SkinnedButton::paintEvent(QPaintEvent*) {
-    int state = hover_ || isDown() ? kColorBkIn : (hasFocus() ? kColorBkFocus : kColorBkOut);
+    const ButtonState state = hover_ || isDown() ? ButtonState::Hover
+                              : hasFocus()       ? ButtonState::Focus
+                                                 : ButtonState::Normal;
+    const ButtonColors& colors = colors_[static_cast<std::size_t>(state)];
     QPainter painter(this);
-    painter.fillRect(rect(), colors_[static_cast<std::size_t>(state)]);
-    paintFaceAndText(painter, currentFace(), colors_[static_cast<std::size_t>(state + 1)]);
+    painter.fillRect(rect(), colors.background);
+    paintFaceAndText(painter, currentFace(), colors.text);
 }
 
 void SkinnedButton::paintFaceAndText(QPainter& painter, const QPixmap& face, const QColor& text) {

@@ -9,19 +9,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <array>
+#include <cstddef>
 
 namespace kzisp {
 
-// The six colour slots a skinned button keeps.
-enum ButtonColor : int {
-    kColorBkIn = 0,     // background while the mouse is over it or it is pressed
-    kColorFgIn = 1,     // text while the mouse is over it or it is pressed
-    kColorBkOut = 2,    // background, normal
-    kColorFgOut = 3,    // text, normal
-    kColorBkFocus = 4,  // background while it has the focus
-    kColorFgFocus = 5,  // text while it has the focus
+// The states a skinned button colours on its own: the mouse over it or pressed, neither,
+// and the keyboard focus.
+enum class ButtonState { Hover, Normal, Focus };
+inline constexpr std::size_t kButtonStateCount = 3;
+
+// A background and a text colour for each state.
+struct ButtonColors {
+    QColor background;
+    QColor text;
 };
-inline constexpr int kButtonColorCount = 6;
 
 // How face and text share the button.
 enum ButtonAlign : int {
@@ -47,11 +48,13 @@ class SkinnedButton : public QPushButton {
     void setFaces(const QPixmap& hoverFace, const QPixmap& normalFace = QPixmap());
     // False, nothing changed, above 3.
     bool setAlign(int alignment);
-    // False, nothing changed, for an index above 5.
-    bool setColor(int index, const QColor& color, bool repaint = true);
+    void setColors(ButtonState state, ButtonColors colors);
+    // The text, or the background, of every state.
+    void setTextColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
 
     int align() const { return alignment_; }
-    QColor color(int index) const;
+    ButtonColors colors(ButtonState state) const;
     bool isHovering() const { return hover_; }
 
   protected:
@@ -69,7 +72,7 @@ class SkinnedButton : public QPushButton {
     QPixmap hoverFace_;
     QPixmap normalFace_;
     int alignment_ = kAlignHoriz;
-    std::array<QColor, kButtonColorCount> colors_;
+    std::array<ButtonColors, kButtonStateCount> colors_;
     bool hover_ = false;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,51 +13,56 @@
 
 namespace kzisp {
 
-// The controls of the main window by their resource IDs, which skins and settings use.
-enum ControlId : int {
-    kIdClose = 1,
-    kIdLoadFile = 1000,
-    kIdStart = 1002,
-    kIdIspDevice = 1004,
-    kIdCustomerDevice = 1005,
-    kIdVid = 1006,
-    kIdPid = 1007,
-    kIdProgress = 1008,
-    kIdLog = 1009,
-    kIdStage = 1010,
-    kIdDeviceInfo = 1011,
-    kIdExit = 1012,
-    kIdPassword = 1017,
-    kIdVersionLabel = 1023,
-    kIdPasswordLabel = 1024,
-    kIdVidLabel = 1025,
-    kIdPidLabel = 1026,
-    kIdChipNameLabel = 1027,
-    kIdChecksumLabel = 1028,
-    kIdBuildTimeLabel = 1029,
-    kIdEnableRollingCode = 1039,
-    kIdSetRollingCode = 1040,
-    kIdCs0 = 1042,
-    kIdCs1 = 1043,
-    kIdCs2 = 1044,
-    kIdCs3 = 1045,
-    kIdCodeSecurityGroup = 1046,
-    kIdInfoVid = 1063,
-    kIdInfoPid = 1064,
-    kIdInfoRev = 1065,
-    kIdInfoVidLabel = 1066,
-    kIdInfoPidLabel = 1067,
-    kIdInfoRevLabel = 1068,
-    kIdTitle = 1069,
-    kIdMessage = 1070,
-    kIdWarning = 1071,
-    kIdButton1 = 1072,
-    kIdWarning2 = 1073,
-    kIdButton2 = 1074,
+// The controls of the main window, by what they are. Skins and settings knew them by
+// resource numbers; those stay data of the layout table (ControlSpec::resourceId).
+enum class Control {
+    Close,
+    LoadFile,
+    Start,
+    TestButton,
+    IspDevice,
+    CustomerDevice,
+    Vid,
+    Pid,
+    Progress,
+    Log,
+    Stage,
+    DeviceInfo,
+    Exit,
+    Password,
+    EnableEncryption,
+    VersionLabel,
+    PasswordLabel,
+    VidLabel,
+    PidLabel,
+    ChipNameLabel,
+    ChecksumLabel,
+    BuildTimeLabel,
+    EnableRollingCode,
+    SetRollingCode,
+    Cs0,
+    Cs1,
+    Cs2,
+    Cs3,
+    CodeSecurityGroup,
+    InfoVid,
+    InfoPid,
+    InfoRev,
+    InfoVidLabel,
+    InfoPidLabel,
+    InfoRevLabel,
+    Title,
+    Message,
+    Warning,
+    Button1,
+    Warning2,
+    Button2,
 };
+inline constexpr std::size_t kControlCount = 41;
 
 // The code security choice, CS0 to CS3 by level.
-inline constexpr std::array<int, 4> kSecurityLevelControls{kIdCs0, kIdCs1, kIdCs2, kIdCs3};
+inline constexpr std::array<Control, 4> kSecurityLevelControls{Control::Cs0, Control::Cs1,
+                                                               Control::Cs2, Control::Cs3};
 
 enum class ControlKind {
     TransparentLabel,
@@ -90,7 +96,8 @@ struct ControlRect {
 };
 
 struct ControlSpec {
-    int id;
+    Control control;
+    int resourceId;  // the number the control had in the dialog resource
     ControlKind kind;
     std::string_view text;  // text at creation
     ControlRect rect;
@@ -103,8 +110,8 @@ struct ControlSpec {
 // Every control, in creation (tab) order.
 std::span<const ControlSpec> mainWindowControls();
 
-// The entry of `id`, or null.
-const ControlSpec* findControlSpec(int id);
+// The entry of `control`.
+const ControlSpec& controlSpec(Control control);
 
 // The rectangle in client pixels.
 struct PixelRect {

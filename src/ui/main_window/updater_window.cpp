@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,21 @@ UpdaterWindow::~UpdaterWindow() {
     controller_.reset();
 }
 
+namespace {
+
+// The widget of `control` as the class its kind in the layout table makes. Another class
+// is a fault of the table, found at the first start, never a widget used as what it is not.
+template <typename Widget>
+Widget* as(const std::array<QWidget*, kControlCount>& controls, Control control) {
+    auto* widget = qobject_cast<Widget*>(controls[static_cast<std::size_t>(control)]);
+    if (widget == nullptr)
+        qFatal("control %d of the layout table is not the widget the window takes it for",
+               controlSpec(control).resourceId);
+    return widget;
+}
+
+}  // namespace
+
 void UpdaterWindow::createControls() {
     for (const ControlSpec& spec : mainWindowControls()) {
         QWidget* widget = createControl(spec, this);
@@ -58,40 +74,45 @@ void UpdaterWindow::createControls() {
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setVisible(spec.visible);
         widget->installEventFilter(this);
-        controls_[spec.id] = widget;
-        if (spec.color) setTextColor(spec.id, *spec.color);
+        controls_[static_cast<std::size_t>(spec.control)] = widget;
+        if (spec.color) setTextColor(spec.control, *spec.color);
     }
-    static_cast<HoverButton*>(controls_.at(kIdLoadFile))->setIcons(loadFileIcon());
-    static_cast<HoverButton*>(controls_.at(kIdSetRollingCode))->setIcons(rollingCodeIcon());
-    static_cast<SingleLineLabel*>(controls_.at(kIdVersionLabel))
-        ->setLabelText(toQString(programVersionText()));
-    progress_ = static_cast<QProgressBar*>(controls_.at(kIdProgress));
+    start_ = as<PressActionButton>(controls_, Control::Start);
+    exit_ = as<PressActionButton>(controls_, Control::Exit);
+    close_ = as<HoverButton>(controls_, Control::Close);
+    loadFile_ = as<HoverButton>(controls_, Control::LoadFile);
+    setRollingCode_ = as<HoverButton>(controls_, Control::SetRollingCode);
+    version_ = as<SingleLineLabel>(controls_, Control::VersionLabel);
+    progress_ = as<QProgressBar>(controls_, Control::Progress);
+    log_ = as<QListWidget>(controls_, Control::Log);
+    loadFile_->setIcons(loadFileIcon());
+    setRollingCode_->setIcons(rollingCodeIcon());
+    version_->setLabelText(toQString(programVersionText()));
     deviceTypeGroup_ = new QButtonGroup(this);
-    for (int id : {kIdIspDevice, kIdCustomerDevice})
-        deviceTypeGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
+    for (Control radio : {Control::IspDevice, Control::CustomerDevice})
+        deviceTypeGroup_->addButton(as<QAbstractButton>(controls_, radio));
     securityGroup_ = new QButtonGroup(this);
-    for (int id : kSecurityLevelControls)
-        securityGroup_->addButton(static_cast<QAbstractButton*>(controls_.at(id)), id);
+    for (Control radio : kSecurityLevelControls)
+        securityGroup_->addButton(as<QAbstractButton>(controls_, radio));
 }
 
 void UpdaterWindow::connectHandlers() {
-    const auto onClick = [this](int id, auto handler) {
+    const auto onClick = [this](Control control, auto handler) {
         // The skinned Start and exit buttons act on the press.
-        if (auto* pressed = qobject_cast<PressActionButton*>(controls_.at(id))) {
+        if (auto* pressed = qobject_cast<PressActionButton*>(this->control(control))) {
             connect(pressed, &PressActionButton::commandPressed, this, handler);
             return;
         }
-        auto* button = static_cast<QAbstractButton*>(controls_.at(id));
-        connect(button, &QAbstractButton::clicked, this, handler);
+        connect(as<QAbstractButton>(controls_, control), &QAbstractButton::clicked, this, handler);
     };
-    onClick(kIdStart, [this] { controller_->startUpdate(); });
-    onClick(kIdLoadFile, [this] { controller_->loadFirmware(); });
-    onClick(kIdExit, [this] { controller_->requestExit(); });
-    onClick(kIdClose, [this] { controller_->requestExit(); });
-    onClick(kIdDeviceInfo, [this] { controller_->queryDeviceInfo(); });
-    onClick(kIdSetRollingCode, [this] { controller_->setRollingCode(); });
-    onClick(kIdIspDevice, [this] { controller_->chooseIspDevice(); });
-    onClick(kIdCustomerDevice, [this] { controller_->chooseCustomerDevice(); });
+    onClick(Control::Start, [this] { controller_->startUpdate(); });
+    onClick(Control::LoadFile, [this] { controller_->loadFirmware(); });
+    onClick(Control::Exit, [this] { controller_->requestExit(); });
+    onClick(Control::Close, [this] { controller_->requestExit(); });
+    onClick(Control::DeviceInfo, [this] { controller_->queryDeviceInfo(); });
+    onClick(Control::SetRollingCode, [this] { controller_->setRollingCode(); });
+    onClick(Control::IspDevice, [this] { controller_->chooseIspDevice(); });
+    onClick(Control::CustomerDevice, [this] { controller_->chooseCustomerDevice(); });
     for (int level = 0; level < 4; ++level) {
         onClick(kSecurityLevelControls[static_cast<std::size_t>(level)],
                 [this, level] { controller_->setCodeSecurityLevel(level); });
@@ -124,9 +145,8 @@ void UpdaterWindow::runAfter(int ms, std::function<void()> task) {
     QTimer::singleShot(ms, this, std::move(task));
 }
 
-QWidget* UpdaterWindow::control(int id) const {
-    const auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
+QWidget* UpdaterWindow::control(Control control) const {
+    return controls_[static_cast<std::size_t>(control)];
 }
 
 void UpdaterWindow::showAbout() {
@@ -182,7 +202,7 @@ bool UpdaterWindow::handleKey(QKeyEvent* event) {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (!enter && key != Qt::Key_Escape && key != Qt::Key_Space) return false;
-    if (enter && event->type() == QEvent::KeyPress && controls_.at(kIdStart)->isEnabled())
+    if (enter && event->type() == QEvent::KeyPress && start_->isEnabled())
         controller_->startUpdate();
     event->accept();
     return true;

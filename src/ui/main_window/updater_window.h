@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QPixmap>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -16,12 +17,16 @@
 #include "ui/main_window/control_layout.h"
 
 class QButtonGroup;
+class QListWidget;
 class QProgressBar;
 
 namespace kzisp {
 
 class DeviceListDialog;
 class ChipListDialog;
+class HoverButton;
+class PressActionButton;
+class SingleLineLabel;
 class Clock;
 class HidBackend;
 
@@ -53,8 +58,8 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void shutDown();
 
     UpdateController& controller() { return *controller_; }
-    // The control of a layout-table ID, or null.
-    QWidget* control(int id) const;
+    // The widget of a control of the layout table.
+    QWidget* control(Control control) const;
     Rgb progressColor() const { return progressColor_; }
     void setBoxResponder(BoxResponder responder) { boxResponder_ = std::move(responder); }
     // Shows the About box.
@@ -67,7 +72,7 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void setWarnings(std::string_view first, std::string_view second) override;
     void setDeviceInfoButtonText(std::string_view text) override;
     void setMessage(std::string_view text) override;
-    void showStage(std::string_view text) override;
+    void showStage(UpdateStage stage) override;
     void appendLog(std::string_view line) override;
     void setProgressColor(Rgb color) override;
     void applySkin(const UiSettings& settings) override;
@@ -95,11 +100,11 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void runRollingCodeDialog(RollingCodeDialogModel model) override;
     std::optional<std::filesystem::path> chooseFile(const FileDialogSpec& spec) override;
     void focus() override;
-    void closeWindow(int code) override;
+    void closeWindow() override;
     void postToWindow(std::function<void()> task) override;
     void runAfter(int ms, std::function<void()> task) override;
     void workerProgress(int position) override;
-    void workerStage(int stage, std::string_view text) override;
+    void workerStage(UpdateStage stage) override;
     MessageBoxAnswer workerMessageBox(std::string_view text, std::string_view caption,
                                       MessageBoxButtons buttons) override;
 
@@ -123,18 +128,27 @@ class UpdaterWindow : public QDialog, public WindowPort {
     void showBackgroundAroundFaces();
     void lightenPlainTexts();
     // What the named operations do to the controls they name.
-    void setControlText(int id, std::string_view text);
-    std::string controlText(int id) const;
-    void setTextColor(int id, Rgb color);
-    void enableControls(std::initializer_list<int> ids, bool enabled);
-    void showControls(std::initializer_list<int> ids, bool visible);
-    void checkButton(int id);
-    bool isButtonChecked(int id) const;
+    void setControlText(Control control, std::string_view text);
+    std::string controlText(Control control) const;
+    void setTextColor(Control control, Rgb color);
+    void enableControls(std::initializer_list<Control> controls, bool enabled);
+    void showControls(std::initializer_list<Control> controls, bool visible);
+    void checkButton(Control control);
+    bool isButtonChecked(Control control) const;
 
-    std::map<int, QWidget*> controls_;
+    // Every control's widget, by its Control; the ones the window works with as what they
+    // are, taken once when they are made.
+    std::array<QWidget*, kControlCount> controls_{};
+    PressActionButton* start_ = nullptr;
+    PressActionButton* exit_ = nullptr;
+    HoverButton* close_ = nullptr;
+    HoverButton* loadFile_ = nullptr;
+    HoverButton* setRollingCode_ = nullptr;
+    SingleLineLabel* version_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QListWidget* log_ = nullptr;
     QButtonGroup* deviceTypeGroup_ = nullptr;
     QButtonGroup* securityGroup_ = nullptr;
-    QProgressBar* progress_ = nullptr;
     DeviceListDialog* deviceList_ = nullptr;
     ChipListDialog* chipList_ = nullptr;
     std::map<FontSlot, QFont> fonts_;

@@ -46,97 +46,97 @@ QMessageBox::Icon iconOf(BoxStyle style) {
 }  // namespace
 
 void UpdaterWindow::setTitle(std::string_view text) {
-    setControlText(kIdTitle, text);
+    setControlText(Control::Title, text);
     // The title line is the taskbar caption as well.
     setWindowTitle(toQString(text));
 }
 
 void UpdaterWindow::setWarnings(std::string_view first, std::string_view second) {
-    setControlText(kIdWarning, first);
-    setControlText(kIdWarning2, second);
+    setControlText(Control::Warning, first);
+    setControlText(Control::Warning2, second);
 }
 
 void UpdaterWindow::setDeviceInfoButtonText(std::string_view text) {
-    setControlText(kIdDeviceInfo, text);
+    setControlText(Control::DeviceInfo, text);
 }
 
 void UpdaterWindow::setMessage(std::string_view text) {
-    setControlText(kIdMessage, text);
+    setControlText(Control::Message, text);
 }
 
-void UpdaterWindow::showStage(std::string_view text) {
-    setTextColor(kIdStage, kStageColor);
-    setControlText(kIdStage, text);
+void UpdaterWindow::showStage(UpdateStage stage) {
+    setTextColor(Control::Stage, kStageColor);
+    setControlText(Control::Stage, stageText(stage));
 }
 
 // The controls the layout table leaves hidden after start-up.
 void UpdaterWindow::hideDeveloperControls() {
     for (const ControlSpec& spec : mainWindowControls()) {
-        if (!spec.visible) showControls({spec.id}, false);
+        if (!spec.visible) showControls({spec.control}, false);
     }
 }
 
 void UpdaterWindow::enableStart(bool enabled) {
-    enableControls({kIdStart}, enabled);
+    enableControls({Control::Start}, enabled);
 }
 
 void UpdaterWindow::enableLoadFile(bool enabled) {
-    enableControls({kIdLoadFile}, enabled);
+    enableControls({Control::LoadFile}, enabled);
 }
 
 void UpdaterWindow::showLoadFile(bool visible) {
-    showControls({kIdLoadFile}, visible);
+    showControls({Control::LoadFile}, visible);
 }
 
 void UpdaterWindow::setPassword(std::string_view text) {
-    setControlText(kIdPassword, text);
+    setControlText(Control::Password, text);
 }
 
 std::string UpdaterWindow::password() const {
-    return controlText(kIdPassword);
+    return controlText(Control::Password);
 }
 
 void UpdaterWindow::enablePassword(bool enabled) {
-    enableControls({kIdPassword}, enabled);
+    enableControls({Control::Password}, enabled);
 }
 
 void UpdaterWindow::showPassword(bool visible) {
-    showControls({kIdPasswordLabel, kIdPassword}, visible);
+    showControls({Control::PasswordLabel, Control::Password}, visible);
 }
 
 void UpdaterWindow::selectIspDevice() {
-    checkButton(kIdIspDevice);
+    checkButton(Control::IspDevice);
 }
 
 void UpdaterWindow::enableDeviceTypeChoice(bool enabled) {
-    enableControls({kIdIspDevice, kIdCustomerDevice}, enabled);
+    enableControls({Control::IspDevice, Control::CustomerDevice}, enabled);
 }
 
 void UpdaterWindow::setDeviceIds(std::string_view vid, std::string_view pid) {
-    setControlText(kIdVid, vid);
-    setControlText(kIdPid, pid);
+    setControlText(Control::Vid, vid);
+    setControlText(Control::Pid, pid);
 }
 
 DeviceIdTexts UpdaterWindow::deviceIds() const {
-    return {controlText(kIdVid), controlText(kIdPid)};
+    return {controlText(Control::Vid), controlText(Control::Pid)};
 }
 
 void UpdaterWindow::enableDeviceIds(bool enabled) {
-    enableControls({kIdVid, kIdPid}, enabled);
+    enableControls({Control::Vid, Control::Pid}, enabled);
 }
 
 void UpdaterWindow::showDeviceInfo(const DeviceInfoTexts& info) {
-    setControlText(kIdInfoVid, info.vid);
-    setControlText(kIdInfoPid, info.pid);
-    setControlText(kIdInfoRev, info.revision);
+    setControlText(Control::InfoVid, info.vid);
+    setControlText(Control::InfoPid, info.pid);
+    setControlText(Control::InfoRev, info.revision);
 }
 
 void UpdaterWindow::enableRollingCode(bool enabled) {
-    enableControls({kIdEnableRollingCode, kIdSetRollingCode}, enabled);
+    enableControls({Control::EnableRollingCode, Control::SetRollingCode}, enabled);
 }
 
 bool UpdaterWindow::rollingCodeChecked() const {
-    return isButtonChecked(kIdEnableRollingCode);
+    return isButtonChecked(Control::EnableRollingCode);
 }
 
 void UpdaterWindow::selectSecurityLevel(int level) {
@@ -144,11 +144,11 @@ void UpdaterWindow::selectSecurityLevel(int level) {
 }
 
 void UpdaterWindow::enableSecurityChoice(bool enabled) {
-    enableControls({kIdCs0, kIdCs1, kIdCs2, kIdCs3}, enabled);
+    enableControls({Control::Cs0, Control::Cs1, Control::Cs2, Control::Cs3}, enabled);
 }
 
-void UpdaterWindow::setControlText(int id, std::string_view text) {
-    QWidget* widget = control(id);
+void UpdaterWindow::setControlText(Control which, std::string_view text) {
+    QWidget* widget = control(which);
     const QString value = toQString(text);
     // The skinned labels repaint the background under their old text themselves.
     if (auto* transparent = qobject_cast<TransparentLabel*>(widget)) {
@@ -166,8 +166,8 @@ void UpdaterWindow::setControlText(int id, std::string_view text) {
     }
 }
 
-std::string UpdaterWindow::controlText(int id) const {
-    QWidget* widget = control(id);
+std::string UpdaterWindow::controlText(Control which) const {
+    QWidget* widget = control(which);
     if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
         return fromQString(singleLine->labelText());
     if (auto* label = qobject_cast<QLabel*>(widget)) return fromQString(label->text());
@@ -177,8 +177,8 @@ std::string UpdaterWindow::controlText(int id) const {
     return {};
 }
 
-void UpdaterWindow::setTextColor(int id, Rgb color) {
-    QWidget* widget = control(id);
+void UpdaterWindow::setTextColor(Control which, Rgb color) {
+    QWidget* widget = control(which);
     if (widget == nullptr) return;
     const QColor qcolor = toQColor(color);
     if (auto* transparent = qobject_cast<TransparentLabel*>(widget))
@@ -186,10 +186,7 @@ void UpdaterWindow::setTextColor(int id, Rgb color) {
     if (auto* colored = qobject_cast<ColorLabel*>(widget)) return colored->setTextColor(qcolor);
     if (auto* singleLine = qobject_cast<SingleLineLabel*>(widget))
         return singleLine->setTextColor(qcolor);
-    if (auto* button = qobject_cast<SkinnedButton*>(widget)) {
-        for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus}) button->setColor(slot, qcolor);
-        return;
-    }
+    if (auto* button = qobject_cast<SkinnedButton*>(widget)) return button->setTextColor(qcolor);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, toQColor(color));
     palette.setColor(QPalette::ButtonText, toQColor(color));
@@ -197,35 +194,29 @@ void UpdaterWindow::setTextColor(int id, Rgb color) {
     widget->setPalette(palette);
 }
 
-void UpdaterWindow::enableControls(std::initializer_list<int> ids, bool enabled) {
-    for (int id : ids) {
-        if (QWidget* widget = control(id)) widget->setEnabled(enabled);
-    }
+void UpdaterWindow::enableControls(std::initializer_list<Control> controls, bool enabled) {
+    for (Control which : controls) control(which)->setEnabled(enabled);
 }
 
-void UpdaterWindow::showControls(std::initializer_list<int> ids, bool visible) {
-    for (int id : ids) {
-        if (QWidget* widget = control(id)) widget->setVisible(visible);
-    }
+void UpdaterWindow::showControls(std::initializer_list<Control> controls, bool visible) {
+    for (Control which : controls) control(which)->setVisible(visible);
 }
 
-void UpdaterWindow::checkButton(int id) {
-    auto* button = qobject_cast<QAbstractButton*>(control(id));
+void UpdaterWindow::checkButton(Control which) {
+    auto* button = qobject_cast<QAbstractButton*>(control(which));
     if (button == nullptr) return;
     button->setCheckable(true);
     button->setChecked(true);
 }
 
-bool UpdaterWindow::isButtonChecked(int id) const {
-    auto* button = qobject_cast<QAbstractButton*>(control(id));
+bool UpdaterWindow::isButtonChecked(Control which) const {
+    auto* button = qobject_cast<QAbstractButton*>(control(which));
     return button != nullptr && button->isChecked();
 }
 
 void UpdaterWindow::appendLog(std::string_view line) {
-    auto* list = qobject_cast<QListWidget*>(control(kIdLog));
-    if (list == nullptr) return;
-    list->addItem(toQString(line));
-    list->setCurrentRow(list->count() - 1);
+    log_->addItem(toQString(line));
+    log_->setCurrentRow(log_->count() - 1);
 }
 
 void UpdaterWindow::setProgressColor(Rgb color) {
@@ -274,8 +265,8 @@ void UpdaterWindow::focus() {
     setFocus();
 }
 
-void UpdaterWindow::closeWindow(int code) {
-    done(code);
+void UpdaterWindow::closeWindow() {
+    done(QDialog::Accepted);
 }
 
 }  // namespace kzisp

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "files/version_text.h"
 #include "ui/controls/hover_button.h"
@@ -75,13 +76,13 @@ void UpdaterWindow::applySkin(const UiSettings& settings) {
     fonts_[FontSlot::C] = makeFont(20, 0, 700);
     fonts_[FontSlot::D] = makeFont(settings.messageFontHeight(), 0, 700);
     for (const ControlSpec& spec : mainWindowControls()) {
-        QWidget* widget = control(spec.id);
+        QWidget* widget = control(spec.control);
         if (spec.font != FontSlot::None) widget->setFont(fonts_[spec.font]);
-        if (spec.color) setTextColor(spec.id, *spec.color);
+        if (spec.color) setTextColor(spec.control, *spec.color);
         const PixelRect r = toPixels(spec.rect);
         widget->setGeometry(r.x, r.y, r.width, r.height);
     }
-    setTextColor(kIdMessage, settings.messageColor());
+    setTextColor(Control::Message, settings.messageColor());
     setWindowTitle(toQString(settings.textOf(UiKey::ISPTitle)));
     if (settings.fromPackage)
         applySkinFaces(settings);
@@ -95,62 +96,50 @@ void UpdaterWindow::applySkinFaces(const UiSettings& settings) {
     const QImage background = loadFace(settings, SkinFace::Background);
     background_ = background.isNull() ? QPixmap() : QPixmap::fromImage(background);
 
-    auto* start = static_cast<PressActionButton*>(control(kIdStart));
     const QImage startFace = loadFace(settings, SkinFace::Start);
-    start->setBitmaps(startFace, kMagenta, startFace, kMagenta);
-    start->setDisabledBitmap(loadFace(settings, SkinFace::StartDisabled), kMagenta);
-    start->setPlainLabel(toQString(settings.textOf(UiKey::StartButtonString)));
+    start_->setBitmaps(startFace, kMagenta, startFace, kMagenta);
+    start_->setDisabledBitmap(loadFace(settings, SkinFace::StartDisabled), kMagenta);
+    start_->setPlainLabel(toQString(settings.textOf(UiKey::StartButtonString)));
 
-    auto* exit = static_cast<PressActionButton*>(control(kIdExit));
     const QImage exitFace = loadFace(settings, SkinFace::ExitButton);
-    exit->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
-    exit->setDisabledBitmap(exitFace, kMagenta);
-    exit->setPlainLabel(QStringLiteral("Exit"));
+    exit_->setBitmaps(exitFace, kMagenta, exitFace, kMagenta);
+    exit_->setDisabledBitmap(exitFace, kMagenta);
+    exit_->setPlainLabel(QStringLiteral("Exit"));
 
-    auto* close = static_cast<HoverButton*>(control(kIdClose));
-    close->setBitmaps(loadFace(settings, SkinFace::ExitMouseOver), kMagenta,
-                      loadFace(settings, SkinFace::Exit), kMagenta);
+    close_->setBitmaps(loadFace(settings, SkinFace::ExitMouseOver), kMagenta,
+                       loadFace(settings, SkinFace::Exit), kMagenta);
 
     showBackgroundAroundFaces();
 }
 
 // Around the faces the window's own background shows, in every state.
 void UpdaterWindow::showBackgroundAroundFaces() {
-    for (int id : {kIdStart, kIdExit, kIdClose}) {
-        auto* button = static_cast<SkinnedButton*>(control(id));
-        for (int slot : {kColorBkIn, kColorBkOut, kColorBkFocus})
-            button->setColor(slot, QColor(Qt::transparent));
-    }
+    for (SkinnedButton* button : std::initializer_list<SkinnedButton*>{start_, exit_, close_})
+        button->setBackgroundColor(QColor(Qt::transparent));
 }
 
 // Without a package: the program's name and version in the title band, the drawn faces with
 // their words on them, and Load File as a light icon button beside the title band.
 void UpdaterWindow::applyBuiltInSkin(const UiSettings& settings) {
     setTitle(std::string(kProgramName) + " " + programVersionText());
-    const BuiltInSkin skin = drawBuiltInSkin(size(), control(kIdStart)->size(),
-                                             control(kIdExit)->size(), control(kIdClose)->size());
+    const BuiltInSkin skin = drawBuiltInSkin(size(), start_->size(), exit_->size(), close_->size());
     background_ = skin.background;
 
-    auto* start = static_cast<PressActionButton*>(control(kIdStart));
-    start->setFaces(skin.start, skin.start);
-    start->setDisabledFace(skin.startDisabled);
-    start->setText(toQString(settings.textOf(UiKey::StartButtonString)));
-    auto* exit = static_cast<PressActionButton*>(control(kIdExit));
-    exit->setFaces(skin.exit, skin.exit);
-    exit->setDisabledFace(skin.exit);
-    exit->setText(QStringLiteral("Exit"));
-    exit->setFont(fonts_[FontSlot::C]);
-    setTextColor(kIdExit, kBuiltInText);
-    static_cast<HoverButton*>(control(kIdClose))->setFaces(skin.closeHover, skin.close);
+    start_->setFaces(skin.start, skin.start);
+    start_->setDisabledFace(skin.startDisabled);
+    start_->setText(toQString(settings.textOf(UiKey::StartButtonString)));
+    exit_->setFaces(skin.exit, skin.exit);
+    exit_->setDisabledFace(skin.exit);
+    exit_->setText(QStringLiteral("Exit"));
+    exit_->setFont(fonts_[FontSlot::C]);
+    setTextColor(Control::Exit, kBuiltInText);
+    close_->setFaces(skin.closeHover, skin.close);
     showBackgroundAroundFaces();
 
-    auto* loadFile = static_cast<HoverButton*>(control(kIdLoadFile));
-    loadFile->setGeometry(kBuiltInLoadFile);
-    loadFile->setColor(kColorBkOut, QColor(Qt::transparent));
-    loadFile->setColor(kColorBkFocus, QColor(Qt::transparent));
-    loadFile->setColor(kColorBkIn, QColor(255, 255, 255, 40));
-    for (int slot : {kColorFgIn, kColorFgOut, kColorFgFocus})
-        loadFile->setColor(slot, kBuiltInLightText);
+    loadFile_->setGeometry(kBuiltInLoadFile);
+    loadFile_->setBackgroundColor(QColor(Qt::transparent));
+    loadFile_->setColors(ButtonState::Hover, {QColor(255, 255, 255, 40), kBuiltInLightText});
+    loadFile_->setTextColor(kBuiltInLightText);
     lightenPlainTexts();
 }
 
@@ -163,7 +152,7 @@ void UpdaterWindow::lightenPlainTexts() {
         if (kind != ControlKind::Label && kind != ControlKind::CheckBox &&
             kind != ControlKind::Radio && kind != ControlKind::GroupBox)
             continue;
-        QWidget* widget = control(spec.id);
+        QWidget* widget = control(spec.control);
         QPalette palette = widget->palette();
         palette.setColor(QPalette::WindowText, kBuiltInLightText);
         widget->setPalette(palette);

@@ -37,8 +37,8 @@ void UpdaterWindow::workerProgress(int position) {
     post(this, this, [this, position] { progress_->setValue(position); });
 }
 
-void UpdaterWindow::workerStage(int, std::string_view text) {
-    post(this, this, [this, value = std::string(text)] { setControlText(kIdStage, value); });
+void UpdaterWindow::workerStage(UpdateStage stage) {
+    post(this, this, [this, stage] { setControlText(Control::Stage, stageText(stage)); });
 }
 
 MessageBoxAnswer UpdaterWindow::workerMessageBox(std::string_view text, std::string_view caption,
