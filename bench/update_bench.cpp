@@ -65,8 +65,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     attachSimulatedDevice(backend, config);
     uint32_t recordIndex = 0;
     if (!findChipName(example.chip, recordIndex)) return false;
-    ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found;
@@ -77,7 +76,8 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
-    job.chipIndex = static_cast<int32_t>(recordIndex);
+    job.record = &record;
+    job.image = copy.get();
     job.eraseStepDelay = timing.eraseStepDelay;
     job.packetDelay = timing.packetDelay;
     job.isp = &isp;
@@ -85,10 +85,8 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.vid = found.vid;
     job.pid = found.pid;
     job.password = kDefaultPasswordBcd.data();
-    job.catalogue = &catalogue;
     job.table = &table;
     job.clock = &clock;
-    record.image = copy->bytes();
     UpdateEngine engine;
     startUpdateThread(engine, job).join();
     return host.success();

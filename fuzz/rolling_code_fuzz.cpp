@@ -58,7 +58,7 @@ void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image
         return;
     }
     // A serial goes only where the chip is programmed, whatever its revision.
-    const auto layout = rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
+    const auto layout = rollingCodeLayoutFor(kChipRecords.at(recordIndex), settings);
     KZISP_FUZZ_CHECK(layout && layout->offset >= 0 && layout->byteCount > 0 &&
                      programmedImageSpanOfEveryRevision(recordIndex)
                          .holds(static_cast<uint64_t>(layout->offset),
@@ -82,7 +82,7 @@ void checkAdvance(const fs::path& file, uint32_t recordIndex) {
         KZISP_FUZZ_CHECK(readAll(file) == bytes);
         return;
     }
-    if (!rollingCodeLayoutFor(familyOfRecord(recordIndex), old)) return;
+    if (!rollingCodeLayoutFor(kChipRecords.at(recordIndex), old)) return;
     // Count only ever goes up: never stays (every chip the same serial) or wraps back.
     const std::string now = readRollingCodeFile(file).count;
     KZISP_FUZZ_CHECK(greater(now, old.count));
@@ -93,7 +93,8 @@ void checkAdvance(const fs::path& file, uint32_t recordIndex) {
 }
 
 void checkDialog(const fs::path& file, uint32_t recordIndex, std::string_view typed) {
-    RollingCodeDialogModel model = RollingCodeDialogModel::load(familyOfRecord(recordIndex), file);
+    RollingCodeDialogModel model =
+        RollingCodeDialogModel::load(kChipRecords.at(recordIndex).rollingCodeUnit, file);
     KZISP_FUZZ_CHECK(model.boxCount() <= kRollingCodeMaxBoxes);
     KZISP_FUZZ_CHECK(model.stepBoxes().size() == model.boxCount());
     const auto fits = [&model](const std::string& box) {

@@ -182,7 +182,6 @@ class UpdateController {
     std::string appTitle_;
 
     HidDeviceTable table_;
-    ChipCatalogue catalogue_;
     IspClient isp_;
     UpdateEngine engine_;
     UpdateJob job_;
