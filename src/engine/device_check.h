@@ -24,9 +24,9 @@ bool isKnownDeviceCheck(DeviceCheck kind);
 std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_view checkDeviceCmd);
 
 // The one choice of what programs the device that reported `deviceVersion` (family byte,
-// chip byte, byte 2, revision): the record's plan for its revision, which for the 64-byte
-// family's records is version byte 2 (their records share a boot loader and tell its
-// revisions apart there).
+// chip byte, byte 2, revision): the record's plan for the revision, or for version byte 2
+// on the 64-byte family, whose revision byte tells the records sharing one boot loader
+// apart instead.
 RevisionPlan chooseSequence(const ChipRecord& record, const std::array<uint8_t, 4>& deviceVersion);
 
 // Makes chooseSequence's choice for the version the device reported the run's: its bytes 2
