@@ -24,9 +24,9 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
                                  uint32_t recordIndex, FirmwareImage& image) {
-    const ChipRecord& record = chipRecordDefaults().at(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     const std::string ext = lowerExtension(path);
-    if (record.family == 0) {
+    if (record.firmwareFormat == FirmwareFormat::Qfw) {
         if (ext == ".hex" || ext == ".bin") {
             return imageLoadFailure(
                 ImageLoadStatus::Refused,

@@ -133,7 +133,7 @@ int PackageFlash::findSpecialDevice(HidDeviceTable& table, FlashOptions& o, Firm
     for (const SpecialDevice& entry : specialDevices_) {
         uint32_t index = 0;
         const bool known = findChipName(entry.chipName, index);
-        const ChipRecord& record = chipRecordDefaults().at(index);
+        const ChipRecord& record = kChipRecords.at(index);
         if (known) table.setReportSize(static_cast<uint32_t>(record.reportSize));
         const auto vid = specialDeviceId(entry.vid);
         const auto pid = specialDeviceId(entry.pid);

@@ -1,4 +1,4 @@
-// Which reader a firmware file chosen for a family-1 or family-2 chip goes to.
+// Which reader a firmware file chosen for a chip that takes HEX or BIN firmware goes to.
 #pragma once
 
 #include <filesystem>

@@ -39,14 +39,14 @@ void UpdateController::loadFirmware() {
     const std::optional<std::string> chosen = window_.runChipList();
     if (!chosen) return;
     const uint32_t index = lookupChipIndex(*chosen);
-    const int32_t family = catalogue_.record(index).family;
+    const FirmwareFormat format = kChipRecords.at(index).firmwareFormat;
     // The file is read into a copy: a file that is refused, or names another chip, leaves
     // the firmware and the chip of the last good load exactly as they were, so Start never
     // programs a half-read image or one chip's firmware into another.
     auto candidate = std::make_unique<FirmwareImage>(*image_);
     std::optional<std::filesystem::path> loaded;
-    if (family == 0) loaded = loadQfwFile(*chosen, *candidate);
-    if (family == 1 || family == 2) loaded = loadHexOrBinFile(index, *candidate);
+    if (format == FirmwareFormat::Qfw) loaded = loadQfwFile(*chosen, *candidate);
+    if (format == FirmwareFormat::HexOrBin) loaded = loadHexOrBinFile(index, *candidate);
     if (!loaded) return;
     *image_ = *candidate;
     chipListSelection_ = *chosen;
@@ -54,7 +54,7 @@ void UpdateController::loadFirmware() {
     takeRollingCodeCheck(*loaded, index);
     setImageLoaded(true);
     // HEX and BIN firmware carries no password; it takes a code security level instead.
-    if (family != 0) {
+    if (format == FirmwareFormat::HexOrBin) {
         window_.showPassword(false);
         window_.enableSecurityChoice(true);
     }
@@ -145,10 +145,9 @@ void UpdateController::setRollingCode() {
     if (worker_.joinable()) return;
     // In file mode the file is the one loaded for the chip last chosen in the chip list.
     if (!embeddedMode_) chipName_ = chipListSelection_;
-    const int32_t family = chipRecordDefaults().at(lookupChipIndex(chipName_)).family;
-    // A family without a rolling code gets a dialog without boxes.
-    const int32_t known = family >= 0 && family <= 2 ? family : -1;
-    window_.runRollingCodeDialog(RollingCodeDialogModel::load(known, rollingCodeFile_));
+    // A chip without a rolling code gets a dialog without boxes.
+    const RollingCodeUnit unit = kChipRecords.at(lookupChipIndex(chipName_)).rollingCodeUnit;
+    window_.runRollingCodeDialog(RollingCodeDialogModel::load(unit, rollingCodeFile_));
 }
 
 }  // namespace kzisp

@@ -78,7 +78,7 @@ bool UpdateController::checkPassword() {
 const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) const {
     uint32_t index = 0;
     if (!settings_.checkBootLoaderId() || !findChipName(chip, index)) return nullptr;
-    return &catalogue_.record(index);
+    return &kChipRecords.at(index);
 }
 
 bool UpdateController::findTargetDevice() {
@@ -106,7 +106,7 @@ bool UpdateController::findSpecialDevice() {
         const std::optional<uint16_t> pid = specialDeviceId(entry.pid);
         if (!vid || !pid) continue;
         const ChipRecord* boot =
-            known && settings_.checkBootLoaderId() ? &catalogue_.record(index) : nullptr;
+            known && settings_.checkBootLoaderId() ? &kChipRecords.at(index) : nullptr;
         noteSearch({*vid, *pid}, boot);
         TargetIds found;
         if (kzisp::findTargetDevice(table_, {*vid, *pid}, boot, found)) {
@@ -144,7 +144,7 @@ HidDevice& UpdateController::targetDevice() {
 }
 
 void UpdateController::setReportSizeFor(uint32_t recordIndex) {
-    table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
+    table_.setReportSize(static_cast<uint32_t>(kChipRecords.at(recordIndex).reportSize));
 }
 
 void UpdateController::restoreSavedControls() {
