@@ -198,8 +198,8 @@ void runJob(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, D
     device.table.target(target);
     IspClient isp(target, clock);
     UpdateJob job = makeUpdateJob(kChipRecords.at(recordIndex),
-                                  {isp, host, target, clock, device.found.vid,
-                                   device.found.pid, bcd.data(), o.security, o.bootCmd});
+                                  {isp, host, target, clock, device.found.vid, device.found.pid,
+                                   bcd.data(), o.security, o.bootCmd});
     job.image = &image;
 
     UpdateEngine engine;

@@ -108,8 +108,8 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 
 void UpdateController::fillJob(uint32_t recordIndex) {
     job_ = makeUpdateJob(kChipRecords.at(recordIndex),
-                         {isp_, host_, targetDevice(), clock_, foundVid_, foundPid_, passwordBcd_.data(),
-                          codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
+                         {isp_, host_, targetDevice(), clock_, foundVid_, foundPid_,
+                          passwordBcd_.data(), codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
     job_.image = image_.get();
 }
 
