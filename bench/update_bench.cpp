@@ -66,8 +66,7 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     attachSimulatedDevice(backend, config);
     uint32_t recordIndex = 0;
     if (!findChipName(example.chip, recordIndex)) return false;
-    ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     HidDeviceTable table(&backend);
     table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found;
@@ -80,7 +79,8 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     auto copy = std::make_unique<FirmwareImage>(image);
     QuietHost host;
     UpdateJob job;
-    job.chipIndex = static_cast<int32_t>(recordIndex);
+    job.record = &record;
+    job.image = copy.get();
     job.eraseStepDelay = timing.eraseStepDelay;
     job.packetDelay = timing.packetDelay;
     job.isp = &isp;
@@ -88,10 +88,8 @@ bool runUpdate(const Example& example, const FirmwareImage& image, Clock& clock)
     job.vid = found.vid;
     job.pid = found.pid;
     job.password = kDefaultPasswordBcd.data();
-    job.catalogue = &catalogue;
     job.device = &target;
     job.clock = &clock;
-    record.image = copy->bytes();
     UpdateEngine engine;
     startUpdateThread(engine, job).join();
     return host.success();

@@ -25,6 +25,7 @@
 #include "catalogue/chip_catalogue.h"
 #include "catalogue/device_defaults.h"
 #include "dialogue_image.h"
+#include "engine/device_check.h"
 #include "engine/job_host.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
@@ -168,8 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto recordIndex = static_cast<uint32_t>(data[0] % kChipRecordCount);
     const uint8_t options = data[1];
 
-    ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     static auto image = std::make_unique<FirmwareImage>();
     fuzz::prepareDialogueImage(*image, recordIndex, record, data[2], data[3]);
 
@@ -187,11 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IspClient isp(target, clock);
     CheckingHost host((options & 0x08) != 0);
     const std::string bootCommand = (options & 0x04) != 0 ? "0102030405060708" : "";
-    const UpdateJob job =
-        makeUpdateJob(catalogue, recordIndex,
-                      {isp, host, target, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
-                       static_cast<int32_t>(options & 0x03), bootCommand});
-    record.image = image->bytes();
+    UpdateJob job = makeUpdateJob(
+        record, {isp, host, target, clock, record.vid, record.pid, kDefaultPasswordBcd.data(),
+                 static_cast<int32_t>(options & 0x03), bootCommand});
+    job.image = image.get();
 
     UpdateEngine engine;
     const bool success = engine.runUpdateJob(job);
@@ -200,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KZISP_FUZZ_CHECK(success || !expectSuccess);
     if (!success) return 0;
     KZISP_FUZZ_CHECK(!host.failed);
-    const FlashLayout* layout =
-        record.layout != nullptr ? record.layout : &kFlashLayouts.at(record.baseLayoutIndex);
+    // The layout the run chose for the version the device reported.
+    const FlashLayout* layout = chooseSequence(record, engine.state().deviceVersion).layout;
+    KZISP_FUZZ_CHECK(layout != nullptr);
     const std::vector<uint16_t> sums = imageChecksums(*layout, *image);
     KZISP_FUZZ_CHECK(std::any_of(sums.begin(), sums.end(),
                                  [&device](uint16_t sum) { return device->carried(sum); }));

@@ -80,8 +80,7 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     auto proxy = std::make_shared<RecordingProxy>(chip);
     uint32_t recordIndex = 0;
     findChipName(chipName, recordIndex);
-    ChipCatalogue catalogue;
-    ChipRecord& record = catalogue.record(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     SimHidBackend backend;
     backend.attach("sim/0/seed", proxy);
     auto image = std::make_unique<FirmwareImage>();
@@ -97,10 +96,9 @@ bool recordOne(const std::string& chipName, const std::filesystem::path& folder)
     table.target(target);
     IspClient isp(target, clock);
     QuietHost host;
-    const UpdateJob job = makeUpdateJob(
-        catalogue, recordIndex,
-        {isp, host, target, clock, record.vid, record.pid, kDefaultPasswordBcd.data(), 0, ""});
-    record.image = image->bytes();
+    UpdateJob job = makeUpdateJob(record, {isp, host, target, clock, record.vid, record.pid,
+                                           kDefaultPasswordBcd.data(), 0, ""});
+    job.image = image.get();
     UpdateEngine engine;
     const bool ok = engine.runUpdateJob(job);
     std::printf("%-10s record %2u: %s %s\n", chipName.c_str(), recordIndex,

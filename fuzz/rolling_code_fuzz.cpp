@@ -48,6 +48,18 @@ bool greater(const std::string& a, const std::string& b) {
     return x.size() != y.size() ? x.size() > y.size() : x > y;
 }
 
+// The record's rolling code as the library sees it; an index past the table is no chip.
+std::optional<RollingCodeLayout> layoutOf(uint32_t recordIndex,
+                                          const RollingCodeSettings& settings) {
+    if (recordIndex >= kChipRecords.size()) return std::nullopt;
+    return rollingCodeLayoutFor(kChipRecords[recordIndex], settings);
+}
+
+RollingCodeUnit unitOf(uint32_t recordIndex) {
+    return recordIndex < kChipRecords.size() ? kChipRecords[recordIndex].rollingCodeUnit
+                                             : RollingCodeUnit::None;
+}
+
 void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image) {
     static auto before = std::make_unique<FirmwareImage>();
     *before = image;
@@ -58,7 +70,7 @@ void checkApply(const fs::path& file, uint32_t recordIndex, FirmwareImage& image
         return;
     }
     // A serial goes only where the chip is programmed, whatever its revision.
-    const auto layout = rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
+    const auto layout = layoutOf(recordIndex, settings);
     KZISP_FUZZ_CHECK(layout && layout->offset >= 0 && layout->byteCount > 0 &&
                      programmedImageSpanOfEveryRevision(recordIndex)
                          .holds(static_cast<uint64_t>(layout->offset),
@@ -82,7 +94,7 @@ void checkAdvance(const fs::path& file, uint32_t recordIndex) {
         KZISP_FUZZ_CHECK(readAll(file) == bytes);
         return;
     }
-    if (!rollingCodeLayoutFor(familyOfRecord(recordIndex), old)) return;
+    if (!layoutOf(recordIndex, old)) return;
     // Count only ever goes up: never stays (every chip the same serial) or wraps back.
     const std::string now = readRollingCodeFile(file).count;
     KZISP_FUZZ_CHECK(greater(now, old.count));
@@ -93,7 +105,7 @@ void checkAdvance(const fs::path& file, uint32_t recordIndex) {
 }
 
 void checkDialog(const fs::path& file, uint32_t recordIndex, std::string_view typed) {
-    RollingCodeDialogModel model = RollingCodeDialogModel::load(familyOfRecord(recordIndex), file);
+    RollingCodeDialogModel model = RollingCodeDialogModel::load(unitOf(recordIndex), file);
     KZISP_FUZZ_CHECK(model.boxCount() <= kRollingCodeMaxBoxes);
     KZISP_FUZZ_CHECK(model.stepBoxes().size() == model.boxCount());
     const auto fits = [&model](const std::string& box) {

@@ -31,7 +31,7 @@ Bytes filler(std::size_t size, uint32_t seed) {
 }
 
 const kzisp::ChipRecord& recordOf(const char* chip) {
-    return kzisp::chipRecordDefaults().at(kzisp::lookupChipIndex(chip));
+    return kzisp::kChipRecords.at(kzisp::lookupChipIndex(chip));
 }
 
 void putReserved(const char* chip, Bytes& image) {
@@ -45,14 +45,14 @@ void putReserved(const char* chip, Bytes& image) {
 void putVersion(const kzisp::ChipRecord& record, std::size_t at, Bytes& image) {
     image.at(at) = record.familyByte;
     image.at(at + 1) = record.chipByte;
-    image.at(at + 2) = record.versionByte2;
-    image.at(at + 3) = record.revision;
+    image.at(at + 2) = record.identityByte2;
+    image.at(at + 3) = record.identityRevision;
 }
 
 // KZM30220: a 256-byte header naming the chip, then the program memory, words low byte first.
 Bytes makeQfw() {
     const kzisp::ChipRecord& record = recordOf("KZM30220");
-    const kzisp::FlashLayout& layout = *record.layout;
+    const kzisp::FlashLayout& layout = kzisp::kFlashLayouts.at(record.baseLayoutIndex);
     Bytes image = filler(layout.imageLength, 30220);
     putReserved("KZM30220", image);
     putVersion(record, 2 * layout.versionAddress, image);
@@ -97,7 +97,7 @@ std::string makeHex() {
 // option block at 0x3FE0.
 Bytes makeBin() {
     const kzisp::ChipRecord& record = recordOf("KZM32640");
-    const kzisp::FlashLayout& layout = *record.layout;
+    const kzisp::FlashLayout& layout = kzisp::kFlashLayouts.at(record.baseLayoutIndex);
     Bytes image(layout.imageLength, 0xFF);
     const Bytes code = filler(layout.checksumLength, 32640);
     std::copy(code.begin(), code.end(), image.begin());

@@ -18,10 +18,13 @@ uint32_t lookupChipIndex(std::string_view name) {
     return findChipName(name, recordIndex) ? recordIndex : 0;
 }
 
-ChipCatalogue::ChipCatalogue() : records_(chipRecordDefaults()) {}
-
-void ChipCatalogue::reset() {
-    records_ = chipRecordDefaults();
+RevisionPlan revisionPlan(const ChipRecord& record, uint8_t revision) {
+    RevisionPlan plan{nullptr, {ProgrammingSequence::None, ProgrammingSequence::None}};
+    const std::size_t index = std::size_t{record.baseLayoutIndex} + revision;
+    if (index < kFlashLayouts.size()) plan.layout = &kFlashLayouts[index];
+    if (revision < record.sequenceByRevision.size())
+        plan.sequences = record.sequenceByRevision[revision];
+    return plan;
 }
 
 }  // namespace kzisp

@@ -1,7 +1,6 @@
 // The built-in knowledge of every chip kzisp can program: chip names, boot-loader
-// records, flash layouts and programming delays. The tables are constant; only the
-// run-time fields of a ChipRecord change, and those live in a ChipCatalogue instance
-// so that every update run (and every test) can own its own copy.
+// records, flash layouts and programming delays. Every table is constant: what a run
+// learns from the device belongs to the run (the engine's RunTarget), never to a record.
 #pragma once
 
 #include <array>
@@ -126,23 +125,49 @@ struct TemplatePageRewrite {
     uint8_t chipOr14;
 };
 
+// How a chip's firmware comes.
+enum class FirmwareFormat : uint8_t {
+    Qfw,       // a QFW file that names the chip, with a password
+    HexOrBin,  // Intel HEX or raw binary, with a code security level instead of a password
+};
+
+// What one chip address counts in the image.
+enum class AddressUnit : uint8_t {
+    Word16,  // 16-bit program words, low byte first: image offset 2 x address
+    Byte,    // bytes: image offset = address
+};
+
+// What the rolling-code file's length counts, and so its key and the dialog's boxes.
+enum class RollingCodeUnit : uint8_t {
+    None,    // the chip takes no rolling code
+    Word16,  // Word_Length in 16-bit words, 4 digits a box
+    Word32,  // Word_Length in 32-bit words, 8 digits a box
+    Byte,    // Byte_Length in bytes, 2 digits a box
+};
+
 struct ChipRecord {
     const char* name;
     uint32_t id;
-    int32_t family;  // 0, 1 or 2
+    // The family number `kzisp-cli chips` and `inspect` show (0, 1 or 2), which the rolling
+    // code's documentation names; nothing decides by it: the properties below do.
+    int32_t familyNumber;
+    FirmwareFormat firmwareFormat;
+    AddressUnit addressUnit;
+    RollingCodeUnit rollingCodeUnit;
+    uint8_t rollingCodeBlank;     // what a loaded image holds where the rolling code goes
+    uint32_t embeddedImageLimit;  // largest image an embedded package may carry, in bytes
     uint16_t vid;
     uint16_t pid;
     uint8_t familyByte;
     uint8_t chipByte;
-    uint8_t versionByte2;  // run-time: written by the device check
-    uint8_t revision;      // run-time: written by the device check
+    // Version bytes 2 and 3 a chip of this record reports. The records that share the 64-byte
+    // family's boot loader differ only there, so that family's identity check requires them.
+    uint8_t identityByte2;
+    uint8_t identityRevision;
     uint8_t baseLayoutIndex;
-    uint8_t layoutIndex;  // run-time
     int32_t timingIndex;
     DeviceCheck deviceCheck;
-    int32_t reportSize;         // payload bytes: 8 or 64
-    const FlashLayout* layout;  // run-time
-    uint8_t* image;             // run-time: the FirmwareImage data, set at Start
+    int32_t reportSize;  // payload bytes: 8 or 64
     // What sets the chip's boot loader apart from the others:
     BootLoaderCommands commands;
     // Chip address of the first data packet: the boot loader keeps the words below it, so
@@ -165,6 +190,7 @@ inline constexpr std::size_t kChipTimingCount = 7;
 extern const std::array<ChipNameEntry, kChipNameCount> kChipNames;
 extern const std::array<FlashLayout, kFlashLayoutCount> kFlashLayouts;
 extern const std::array<ChipTiming, kChipTimingCount> kChipTimings;
+extern const std::array<ChipRecord, kChipRecordCount> kChipRecords;
 
 // Exact, case-sensitive search of the chip name list; 0 (the first record) when absent.
 uint32_t lookupChipIndex(std::string_view name);
@@ -173,23 +199,11 @@ uint32_t lookupChipIndex(std::string_view name);
 // For front ends that must refuse a mistyped name rather than flash record 0.
 bool findChipName(std::string_view name, uint32_t& recordIndex);
 
-// The ChipRecord table with its run-time fields at their start values.
-class ChipCatalogue {
-  public:
-    ChipCatalogue();
-
-    ChipRecord& record(std::size_t index) { return records_.at(index); }
-    const ChipRecord& record(std::size_t index) const { return records_.at(index); }
-    std::size_t recordCount() const { return records_.size(); }
-
-    // Puts every run-time field back to its start value.
-    void reset();
-
-  private:
-    std::array<ChipRecord, kChipRecordCount> records_;
+// What a record runs on a chip of one revision (for the 64-byte family: one version byte 2).
+struct RevisionPlan {
+    const FlashLayout* layout;  // the base layout plus the revision; null beyond the table
+    SequenceChoice sequences;   // None beyond the record's revisions
 };
-
-// The start values of the ChipRecord table (run-time fields as at program start).
-const std::array<ChipRecord, kChipRecordCount>& chipRecordDefaults();
+RevisionPlan revisionPlan(const ChipRecord& record, uint8_t revision);
 
 }  // namespace kzisp

@@ -1,6 +1,8 @@
 // The catalogue's data. Every value here is what a chip's boot loader expects; a wrong
 // digit sends the wrong layout or identity to a real device, so the tests check the
 // tables' cross-references rather than trusting them.
+#include <optional>
+
 #include "catalogue/chip_catalogue.h"
 #include "catalogue/device_defaults.h"
 
@@ -22,8 +24,6 @@ const std::array<ChipNameEntry, kChipNameCount> kChipNames{{
 // Columns: name, index, version address, image length, checksum length, code option
 // address, security mask, erase-wait factor, X'tal mask, blank checksum, erase count,
 // packet count, erase address.
-// constexpr (the header declares it extern const) so the records' start layout pointers
-// are fixed at compile time.
 constexpr std::array<FlashLayout, kFlashLayoutCount> kFlashLayouts{{
     {"KZM30110", 0, 0x200C, 0x5100, 0x4000, 0x27FC, 0x0042, 0x27FF, 0x0030, 0xB0B0, 0x0040, 0x07FE,
      0},
@@ -114,11 +114,35 @@ constexpr SequenceChoice whenEqual(ProgrammingSequence sequence) {
 }
 constexpr SequenceChoice kUnsupported{ProgrammingSequence::None, ProgrammingSequence::None};
 
-// One row of the record table as written below; the run-time fields get their start
-// values here so that the rows carry only what differs between chips.
+// What a kind of chip's firmware looks like: the family number shown for it, the file
+// format, the address unit, the rolling code's unit, what a loaded image holds where the
+// rolling code goes (none: the record's blank fill, as HEX and BIN loads leave it), and the
+// largest image an embedded package may carry.
+struct FirmwareKind {
+    int32_t familyNumber;
+    FirmwareFormat format;
+    AddressUnit addressUnit;
+    RollingCodeUnit rollingCodeUnit;
+    std::optional<uint8_t> rollingCodeBlank;
+    uint32_t embeddedImageLimit;
+};
+
+// The KZM chips: QFW files and 16-bit program words.
+constexpr FirmwareKind kQfwWords{
+    0, FirmwareFormat::Qfw, AddressUnit::Word16, RollingCodeUnit::Word16, 0x00, 0x8400};
+// The KZR chips: HEX or BIN, byte addresses, the rolling code in 32-bit words; an embedded
+// image may fill the whole image buffer (256 KiB), which is sized for them.
+constexpr FirmwareKind kHexWords32{
+    1, FirmwareFormat::HexOrBin, AddressUnit::Byte, RollingCodeUnit::Word32, std::nullopt, 0x40000};
+// KZM32640: HEX or BIN, byte addresses, the rolling code in bytes.
+constexpr FirmwareKind kHexBytes{
+    2, FirmwareFormat::HexOrBin, AddressUnit::Byte, RollingCodeUnit::Byte, 0xFF, 0x3000};
+
+// One row of the record table as written below; the kind's columns are spread into the
+// record's named properties.
 struct RecordRow {
     const char* name;
-    int32_t family;
+    FirmwareKind kind;
     uint16_t pid;
     uint8_t familyByte;
     uint8_t chipByte;
@@ -136,72 +160,77 @@ struct RecordRow {
     std::array<SequenceChoice, 2> sequenceByRevision;
 };
 
-// Name, family, PID, family byte, chip byte, revision, base layout, timing, report size,
+// Name, firmware kind, PID, family byte, chip byte, revision, base layout, timing, report size,
 // command set, data start address, boot request's last byte, blank fill, 64-byte family
 // traits, code option page rewrite; device check, and the sequence for revisions 0 and 1.
 // Records 9 to 11 are one boot loader; the revision a device must report is what tells
 // them apart.
 // clang-format off
 constexpr std::array<RecordRow, kChipRecordCount> kRecordRows{{
-    {"KZM30110", 0, 0x7300, 0x00, 0x01, 0, 0, 0, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30110", kQfwWords, 0x7300, 0x00, 0x01, 0, 0, 0, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualOrBlank,
      {always(Seq::EraseWriteVerifyWithXtalCheck), whenEqual(Seq::EraseWriteVerifyWithXtalCheck)}},
-    {"KZM30990", 0, 0x7400, 0x00, 0x02, 0, 2, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30990", kQfwWords, 0x7400, 0x00, 0x02, 0, 2, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualOrBlank,
      {always(Seq::EraseWriteVerify), whenEqual(Seq::EraseWriteVerifyWithoutEncryption)}},
-    {"KZM31540", 0, 0x7500, 0x00, 0x03, 0, 4, 3, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM31540", kQfwWords, 0x7500, 0x00, 0x03, 0, 4, 3, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqual,
      {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
-    {"KZM30110B", 0, 0x7600, 0x00, 0x04, 0, 5, 0, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30110B", kQfwWords, 0x7600, 0x00, 0x04, 0, 5, 0, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualOrBlank,
      {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
-    {"KZM30990B", 0, 0x7700, 0x00, 0x05, 0, 6, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30990B", kQfwWords, 0x7700, 0x00, 0x05, 0, 6, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualOrBlank,
      {SequenceChoice{Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify}, kUnsupported}},
-    {"KZM31540B", 0, 0x7500, 0x00, 0x06, 0, 7, 3, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM31540B", kQfwWords, 0x7500, 0x00, 0x06, 0, 7, 3, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqual,
      {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
-    {"KZM324200", 0, 0x75F0, 0x00, 0x07, 0, 8, 4, 8, Cmd::SecondSet, 4, kBoot81, kErasedFF,
+    {"KZM324200", kQfwWords, 0x75F0, 0x00, 0x07, 0, 8, 4, 8, Cmd::SecondSet, 4, kBoot81, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualRefusingPid7509,
      {always(Seq::EraseWriteVerifyWithXtalCheck), kUnsupported}},
-    {"KZM30990C", 0, 0x7700, 0x00, 0x08, 0, 9, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30990C", kQfwWords, 0x7700, 0x00, 0x08, 0, 9, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionEqualOrBlank,
      {SequenceChoice{Seq::EraseWriteVerifyWithoutEncryption, Seq::EraseWriteVerify}, kUnsupported}},
-    {"KZM30880D", 0, 0x7800, 0x00, 0x09, 0, 10, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30880D", kQfwWords, 0x7800, 0x00, 0x09, 0, 10, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, &kWholePageRewrite, Check::VersionPrefix,
      {always(Seq::EraseWriteVerifyKeepingCodeOption), always(Seq::TemplatePageRewrite)}},
-    {"KZR30770", 1, 0x7900, 0x20, 0x01, 3, 12, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
+    {"KZR30770", kHexWords32, 0x7900, 0x20, 0x01, 3, 12, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
      kErasesThenSecures, nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
-    {"KZR30440", 1, 0x7900, 0x20, 0x01, 2, 13, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
+    {"KZR30440", kHexWords32, 0x7900, 0x20, 0x01, 2, 13, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
      kErasesThenSecures, nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
-    {"KZR30220", 1, 0x7900, 0x20, 0x01, 1, 14, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
+    {"KZR30220", kHexWords32, 0x7900, 0x20, 0x01, 1, 14, 2, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
      kErasesThenSecures, nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
-    {"KZM323100B", 0, 0x7B00, 0x00, 0x0A, 0, 15, 0, 64, Cmd::FirstSet, 0, kBootCc, kErasedFF,
+    {"KZM323100B", kQfwWords, 0x7B00, 0x00, 0x0A, 0, 15, 0, 64, Cmd::FirstSet, 0, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionPrefixFromZeroProgress,
      {always(Seq::ImagePageRewrite), kUnsupported}},
-    {"KZR30990", 1, 0x7010, 0x20, 0x02, 0, 16, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErased00,
+    {"KZR30990", kHexWords32, 0x7010, 0x20, 0x02, 0, 16, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErased00,
      kSecuresOnceAfterProgramming, nullptr, Check::SecurityGroup,
      {always(Seq::Family64), kUnsupported}},
-    {"KZR30660B", 1, 0x7040, 0x20, 0x03, 0, 17, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc,
+    {"KZR30660B", kHexWords32, 0x7040, 0x20, 0x03, 0, 17, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc,
      kErased00, kSecuresBeforeProgramming, nullptr, Check::SecurityGroup,
      {always(Seq::Family64), kUnsupported}},
-    {"KZM30880F", 0, 0x7050, 0x00, 0x0B, 0, 18, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
+    {"KZM30880F", kQfwWords, 0x7050, 0x00, 0x0B, 0, 18, 2, 8, Cmd::FirstSet, 8, kBootCc, kErasedFF,
      kNotFamily64, &kCodeOptionWordsRewrite, Check::VersionPrefix,
      {always(Seq::TemplatePageRewrite), kUnsupported}},
-    {"KZM32640", 2, 0x7110, 0x00, 0x0C, 0, 19, 6, 64, Cmd::FirstSet, 0, kBootCc, kErasedFF,
+    {"KZM32640", kHexBytes, 0x7110, 0x00, 0x0C, 0, 19, 6, 64, Cmd::FirstSet, 0, kBootCc, kErasedFF,
      kNotFamily64, nullptr, Check::VersionPrefixAtByteAddress,
      {always(Seq::CodeOptionBlock), kUnsupported}},
-    {"KZR31100", 1, 0x7120, 0x20, 0x03, 0, 20, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
+    {"KZR31100", kHexWords32, 0x7120, 0x20, 0x03, 0, 20, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
      kErasesThenSecures, nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
-    {"KZR31210", 1, 0x7140, 0x20, 0x03, 0, 21, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
+    {"KZR31210", kHexWords32, 0x7140, 0x20, 0x03, 0, 21, 5, 64, Cmd::FirstSetLongForms, 0, kBootCc, kErasedFF,
      kErasesThenSecures, nullptr, Check::SecurityGroup, {always(Seq::Family64), kUnsupported}},
 }};
 // clang-format on
 
-constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
+constexpr ChipRecord makeRecord(const RecordRow& row, uint32_t id) {
     return ChipRecord{row.name,
                       id,
-                      row.family,
+                      row.kind.familyNumber,
+                      row.kind.format,
+                      row.kind.addressUnit,
+                      row.kind.rollingCodeUnit,
+                      row.kind.rollingCodeBlank.value_or(row.blankFill),
+                      row.kind.embeddedImageLimit,
                       kVendorId,
                       row.pid,
                       row.familyByte,
@@ -209,12 +238,9 @@ constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
                       0,
                       row.revision,
                       row.baseLayoutIndex,
-                      0,
                       row.timingIndex,
                       row.deviceCheck,
                       row.reportSize,
-                      &kFlashLayouts[row.baseLayoutIndex],
-                      nullptr,
                       row.commands,
                       row.dataStartAddress,
                       row.bootRequestLastByte,
@@ -224,18 +250,14 @@ constexpr ChipRecord startRecord(const RecordRow& row, uint32_t id) {
                       row.sequenceByRevision};
 }
 
-constexpr std::array<ChipRecord, kChipRecordCount> startRecords() {
+constexpr std::array<ChipRecord, kChipRecordCount> makeRecords() {
     std::array<ChipRecord, kChipRecordCount> records{};
-    for (uint32_t i = 0; i < kChipRecordCount; ++i) records[i] = startRecord(kRecordRows[i], i);
+    for (uint32_t i = 0; i < kChipRecordCount; ++i) records[i] = makeRecord(kRecordRows[i], i);
     return records;
 }
 
-constexpr std::array<ChipRecord, kChipRecordCount> kChipRecordDefaults = startRecords();
-
 }  // namespace
 
-const std::array<ChipRecord, kChipRecordCount>& chipRecordDefaults() {
-    return kChipRecordDefaults;
-}
+constexpr std::array<ChipRecord, kChipRecordCount> kChipRecords = makeRecords();
 
 }  // namespace kzisp

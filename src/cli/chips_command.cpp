@@ -18,25 +18,25 @@ std::string bootLoaderIds(const ChipRecord& r) {
 }
 
 void printTable(std::ostream& out) {
-    const auto& records = chipRecordDefaults();
+    const auto& records = kChipRecords;
     out << "Name         Record  Family  Boot loader  Report\n";
     for (const ChipNameEntry& entry : kChipNames) {
         const ChipRecord& r = records.at(entry.recordIndex);
         char line[96];
         std::snprintf(line, sizeof line, "%-12s %6u  %6d    %s  %6d\n", entry.name,
-                      entry.recordIndex, r.family, bootLoaderIds(r).c_str(), r.reportSize);
+                      entry.recordIndex, r.familyNumber, bootLoaderIds(r).c_str(), r.reportSize);
         out << line;
     }
 }
 
 void printJson(std::ostream& out) {
-    const auto& records = chipRecordDefaults();
+    const auto& records = kChipRecords;
     out << "{\"chips\":[";
     bool first = true;
     for (const ChipNameEntry& entry : kChipNames) {
         const ChipRecord& r = records.at(entry.recordIndex);
         out << (first ? "" : ",") << "{\"name\":" << jsonString(entry.name)
-            << ",\"record\":" << entry.recordIndex << ",\"family\":" << int{r.family}
+            << ",\"record\":" << entry.recordIndex << ",\"family\":" << int{r.familyNumber}
             << ",\"boot_loader\":" << jsonString(bootLoaderIds(r))
             << ",\"report_size\":" << r.reportSize << '}';
         first = false;

@@ -18,7 +18,7 @@ std::ostream& nullStream() {
 }
 
 std::vector<std::string> matchingPorts(HidBackend& backend, const FlashPlan& plan) {
-    const ChipRecord& record = chipRecordDefaults().at(plan.recordIndex);
+    const ChipRecord& record = kChipRecords.at(plan.recordIndex);
     const auto reportLength = static_cast<uint32_t>(record.reportSize) + 1;
     std::vector<HidIds> wanted{{plan.userIds.vid, plan.userIds.pid}};
     if (plan.options.bootLoaderSearch) wanted.push_back({record.vid, record.pid});

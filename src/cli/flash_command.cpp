@@ -111,7 +111,7 @@ int findSpecialDevice(PackageFlash& package, FlashOptions& o, FirmwareImage& ima
 int findDevice(HidBackend& backend, uint32_t& recordIndex, FlashOptions& o, TargetIds userIds,
                PackageFlash& package, FirmwareImage& image, Device& device, FlashReport& report,
                std::ostream& err) {
-    const ChipRecord& record = chipRecordDefaults().at(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     device.table.setBackend(&backend);
     device.table.setReportSize(static_cast<uint32_t>(record.reportSize));
     if (package.hasSpecialDevices()) {
@@ -205,13 +205,13 @@ int findRollingCode(FlashPlan& plan, const FirmwareImage& image, CliEnvironment&
     return kExitOk;
 }
 
-void runJob(const FlashOptions& o, ChipCatalogue& catalogue, uint32_t recordIndex,
-            FirmwareImage& image, Device& device, const std::array<uint8_t, 4>& bcd,
-            TerminalHost& host, Clock& clock, FlashReport& report) {
+void runJob(const FlashOptions& o, uint32_t recordIndex, FirmwareImage& image, Device& device,
+            const std::array<uint8_t, 4>& bcd, TerminalHost& host, Clock& clock,
+            FlashReport& report) {
     HidDevice target;
     device.table.target(target);
     IspClient isp(target, clock);
-    const UpdateJob job = prepareUpdateJob(catalogue, recordIndex, image,
+    const UpdateJob job = prepareUpdateJob(recordIndex, image,
                                            {isp, host, target, clock, device.found.vid,
                                             device.found.pid, bcd.data(), o.security, o.bootCmd});
 
@@ -272,8 +272,7 @@ void flashOneDevice(HidBackend& backend, FlashPlan plan, PackageFlash& package,
         return;
     }
     if (!abandoned() && takeSerial(plan, image, report)) {
-        ChipCatalogue catalogue;
-        runJob(o, catalogue, plan.recordIndex, image, device, plan.bcd, host, clock, report);
+        runJob(o, plan.recordIndex, image, device, plan.bcd, host, clock, report);
     }
     if (abandoned() && report.outcome != FlashOutcome::Success)
         report.outcome = FlashOutcome::Abandoned;

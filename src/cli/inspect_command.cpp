@@ -76,8 +76,8 @@ void printOutcome(const EmbeddedPackage& p, std::ostream& out) {
     }
     out << "The updater runs in embedded mode: chip \"" << p.chipName << '"';
     if (p.chipIndex) {
-        const int32_t family = chipRecordDefaults().at(*p.chipIndex).family;
-        out << " (family " << family << ", images up to " << embeddedImageLimit(family).value_or(0)
+        const ChipRecord& record = kChipRecords.at(*p.chipIndex);
+        out << " (family " << record.familyNumber << ", images up to " << embeddedImageLimit(record)
             << " bytes)";
     } else {
         out << " (not a known chip)";

@@ -80,20 +80,20 @@ int packImage(const PackOptions& o, uint32_t record, ResourceStore& store, std::
         err << "Cannot use " << o.image << ": " << loaded.reason << ".\n";
         return kExitFirmware;
     }
-    const int32_t family = chipRecordDefaults().at(record).family;
-    const std::size_t limit = embeddedImageLimit(family).value_or(0);
+    const bool qfw = kChipRecords.at(record).firmwareFormat == FirmwareFormat::Qfw;
+    const std::size_t limit = embeddedImageLimit(kChipRecords.at(record));
     const uint8_t blank = blankFillValue(record);
     // Blank bytes past the limit are what the updater's buffer holds there anyway.
     const auto tail = image->data.begin() + static_cast<std::ptrdiff_t>(limit);
-    const bool beyond = family == 0 ? loaded.bytesCopied > limit
-                                    : std::any_of(tail, image->data.end(),
-                                                  [blank](uint8_t b) { return b != blank; });
+    const bool beyond =
+        qfw ? loaded.bytesCopied > limit
+            : std::any_of(tail, image->data.end(), [blank](uint8_t b) { return b != blank; });
     if (beyond) {
         err << "Cannot use " << o.image << ": the firmware reaches past the " << limit
             << " bytes an updater for " << o.chip << " accepts.\n";
         return kExitFirmware;
     }
-    const std::size_t length = family == 0 ? loaded.bytesCopied : limit;
+    const std::size_t length = qfw ? loaded.bytesCopied : limit;
     store.set(kResourceImage, {image->data.begin(), image->data.begin() + length});
     return kExitOk;
 }

@@ -27,7 +27,7 @@ void UpdateController::loadFirmware() {
     const std::optional<std::string> chosen = window_.runChipList();
     if (!chosen) return;
     const uint32_t index = lookupChipIndex(*chosen);
-    const FirmwareFormat format = firmwareFormatOf(catalogue_.record(index));
+    const FirmwareFormat format = kChipRecords.at(index).firmwareFormat;
     // The file is read into a copy: a file that is refused, or names another chip, leaves
     // the firmware and the chip of the last good load exactly as they were, so Start never
     // programs a half-read image or one chip's firmware into another.
@@ -125,10 +125,9 @@ void UpdateController::setRollingCode() {
     if (worker_.joinable()) return;
     // In file mode the file is the one loaded for the chip last chosen in the chip list.
     if (!embeddedMode_) chipName_ = chipListSelection_;
-    const int32_t family = chipRecordDefaults().at(lookupChipIndex(chipName_)).family;
-    // A family without a rolling code gets a dialog without boxes.
-    const int32_t known = family >= 0 && family <= 2 ? family : -1;
-    window_.runRollingCodeDialog(RollingCodeDialogModel::load(known, rollingCodeFile_));
+    // A chip without a rolling code gets a dialog without boxes.
+    const RollingCodeUnit unit = kChipRecords.at(lookupChipIndex(chipName_)).rollingCodeUnit;
+    window_.runRollingCodeDialog(RollingCodeDialogModel::load(unit, rollingCodeFile_));
 }
 
 }  // namespace kzisp

@@ -109,7 +109,7 @@ bool UpdateController::confirmAndPrepare(uint32_t& recordIndex) {
 
 void UpdateController::fillJob(uint32_t recordIndex) {
     job_ =
-        prepareUpdateJob(catalogue_, recordIndex, *image_,
+        prepareUpdateJob(recordIndex, *image_,
                          {isp_, host_, targetDevice(), clock_, foundVid_, foundPid_,
                           passwordBcd_.data(), codeSecurityLevel_, setting(UiKey::CheckDeviceCmd)});
 }
@@ -123,7 +123,7 @@ void UpdateController::finishUpdate(const UpdateResult& result) {
     if (rollingCodeEnabled_ && ok) {
         std::string error;
         // Telling the user matters: the next chip would otherwise get the same serial.
-        if (!advanceRollingCode(rollingCodeFile_, static_cast<uint32_t>(job_.chipIndex), error))
+        if (!advanceRollingCode(rollingCodeFile_, job_.record->id, error))
             window_.messageBox(error, setting(UiKey::ISPTitle), BoxStyle::OkStop);
     }
     clock_.delayMs(500);

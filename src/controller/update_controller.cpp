@@ -78,7 +78,7 @@ bool UpdateController::checkPassword() {
 const ChipRecord* UpdateController::bootLoaderRecordFor(std::string_view chip) const {
     uint32_t index = 0;
     if (!settings_.checkBootLoaderId() || !findChipName(chip, index)) return nullptr;
-    return &catalogue_.record(index);
+    return &kChipRecords.at(index);
 }
 
 bool UpdateController::findTargetDevice() {
@@ -128,7 +128,7 @@ HidDevice& UpdateController::targetDevice() {
 }
 
 void UpdateController::setReportSizeFor(uint32_t recordIndex) {
-    table_.setReportSize(static_cast<uint32_t>(catalogue_.record(recordIndex).reportSize));
+    table_.setReportSize(static_cast<uint32_t>(kChipRecords.at(recordIndex).reportSize));
 }
 
 void UpdateController::restoreSavedControls() {

@@ -178,7 +178,6 @@ class UpdateController {
 
     HidDeviceTable table_;
     HidDevice device_;  // the device a run programs: the first the search found
-    ChipCatalogue catalogue_;
     IspClient isp_;
     UpdateEngine engine_;
     UpdateJob job_;

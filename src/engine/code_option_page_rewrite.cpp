@@ -4,6 +4,8 @@
 #include "engine/code_option_page_rewrite.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "bytes/little_endian.h"
 #include "catalogue/chip_catalogue.h"
@@ -114,9 +116,11 @@ bool rewriteTemplatePage(JobRun& run, const CommandSet& set, const TemplatePageR
 bool rewriteImagePage(JobRun& run, const CommandSet& set, const CodeOptionTail& chip) {
     const uint16_t pageWord = codeOptionPageWord(run.layout());
     if (!erasePage(run, set, pageWord)) return false;
-    const auto page = run.image().subspan(2 * std::size_t{pageWord}, kPageSize);
-    // Stays merged in the image: the next chip's values replace these bytes again.
-    mergeImageTail(chip, page.last<kCodeOptionTailSize>());
+    // Merged in a copy: the image stays what was loaded, for every chip after this one.
+    std::array<uint8_t, kPageSize> page{};
+    const auto imagePage = run.image().subspan(2 * std::size_t{pageWord}, kPageSize);
+    std::copy(imagePage.begin(), imagePage.end(), page.begin());
+    mergeImageTail(chip, std::span(page).last<kCodeOptionTailSize>());
     return writePage(run, set, pageWord, page) && checkPage(run, set, pageWord, page);
 }
 

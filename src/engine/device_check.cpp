@@ -1,5 +1,5 @@
 // The device check that compares the image's version with the chip's, and what all device
-// checks share: the boot request, the layout selection and the choice of the sequence.
+// checks share: the boot request and the one choice of the layout and the sequence.
 #include "engine/device_check.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ bool versionsEqual(const EngineState& state) {
 
 bool imageIsBlank(JobRun& run, const EngineState& state) {
     const auto& image = state.imageVersion;
-    return run.record().revision == 0 && image[0] == 0 && image[1] == 0 && image[2] == 0;
+    return run.target().revision == 0 && image[0] == 0 && image[1] == 0 && image[2] == 0;
 }
 
 bool checkVersionRule(JobRun& run, VersionRule rule) {
@@ -86,14 +86,6 @@ bool checkVersionRule(JobRun& run, VersionRule rule) {
     return run.fail("version check", "the image's version does not suit the device");
 }
 
-bool runSequence(JobRun& run) {
-    const ProgrammingSequence sequence =
-        sequenceFor(run.record(), run.record().revision, versionsEqual(run.state()));
-    const SequenceFn function = sequenceFunction(sequence);
-    if (function == nullptr) return run.fail("revision", "the device's revision is not supported");
-    return function(run);
-}
-
 bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     if (spec.progressFirst) run.setProgress(0);
     if (spec.refusesForeignPid7509 && run.job().vid != kVendorId && run.job().pid == kRefusedPid)
@@ -101,25 +93,39 @@ bool runVersionCheck(const VersionCheckSpec& spec, JobRun& run) {
     run.state().deviceVersion = {};
     run.state().imageVersion = {};
     if (!sendBootRequest(run) || !readVersion(run) || !checkIdentity(run) ||
-        !selectLayout(run, run.state().deviceVersion[3]) ||
-        !readImageVersion(run, spec.versionAtByteAddress) || !checkVersionRule(run, spec.rule))
+        !chooseRunSequence(run) || !readImageVersion(run, spec.versionAtByteAddress) ||
+        !checkVersionRule(run, spec.rule))
         return false;
-    return runSequence(run);
+    const SequenceFn sequence = chosenSequence(run, versionsEqual(run.state()));
+    return sequence != nullptr && sequence(run);
 }
 
 }  // namespace
 
-bool selectLayout(JobRun& run, uint8_t layoutOffset) {
+RevisionPlan chooseSequence(const ChipRecord& record, const std::array<uint8_t, 4>& deviceVersion) {
+    const bool byByte2 = record.deviceCheck == DeviceCheck::SecurityGroup;
+    return revisionPlan(record, byByte2 ? deviceVersion[2] : deviceVersion[3]);
+}
+
+bool chooseRunSequence(JobRun& run) {
     const auto& device = run.state().deviceVersion;
-    ChipRecord& record = run.record();
-    record.versionByte2 = device[2];
-    record.revision = device[3];
-    const unsigned index = unsigned{record.baseLayoutIndex} + layoutOffset;
-    if (index >= kFlashLayoutCount)
+    RunTarget& target = run.target();
+    target.versionByte2 = device[2];
+    target.revision = device[3];
+    const RevisionPlan plan = chooseSequence(target.record, device);
+    if (plan.layout == nullptr)
         return run.fail("layout selection", "the device's version has no memory layout");
-    record.layoutIndex = static_cast<uint8_t>(index);
-    record.layout = &kFlashLayouts[index];
+    target.layout = plan.layout;
+    target.sequences = plan.sequences;
     return true;
+}
+
+SequenceFn chosenSequence(JobRun& run, bool versionsEqual) {
+    const SequenceChoice& choice = run.target().sequences;
+    const SequenceFn function =
+        sequenceFunction(versionsEqual ? choice.whenEqual : choice.otherwise);
+    if (function == nullptr) run.fail("revision", "the device's revision is not supported");
+    return function;
 }
 
 bool sendBootRequest(JobRun& run) {
@@ -146,18 +152,12 @@ std::array<uint8_t, 8> bootRequestBytes(const ChipRecord& record, std::string_vi
     return hexBytes<8>(checkDeviceCmd).value_or(bytes);
 }
 
-ProgrammingSequence sequenceFor(const ChipRecord& record, uint8_t layoutOffset,
-                                bool versionsEqual) {
-    if (layoutOffset >= record.sequenceByRevision.size()) return ProgrammingSequence::None;
-    const SequenceChoice& choice = record.sequenceByRevision[layoutOffset];
-    return versionsEqual ? choice.whenEqual : choice.otherwise;
-}
-
 bool isKnownDeviceCheck(DeviceCheck kind) {
     return kind == DeviceCheck::SecurityGroup || versionCheckOf(kind) != nullptr;
 }
 
-bool runDeviceCheck(DeviceCheck kind, JobRun& run) {
+bool checkDeviceAndProgram(JobRun& run) {
+    const DeviceCheck kind = run.record().deviceCheck;
     if (kind == DeviceCheck::SecurityGroup) return checkSecurityGroupAndProgram(run);
     const VersionCheckSpec* spec = versionCheckOf(kind);
     if (spec == nullptr) return run.fail("device check", "the chip record names no device check");

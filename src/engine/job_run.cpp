@@ -11,11 +11,7 @@ namespace kzisp {
 JobRun::JobRun(const UpdateJob& job, EngineState& state)
     : job_(job),
       state_(state),
-      record_(job.catalogue->record(static_cast<std::size_t>(job.chipIndex))) {}
-
-std::span<uint8_t, kFirmwareImageSize> JobRun::image() {
-    return std::span<uint8_t, kFirmwareImageSize>(record_.image, kFirmwareImageSize);
-}
+      target_{*job.record, *job.image, 0, 0, &kFlashLayouts.at(job.record->baseLayoutIndex)} {}
 
 void JobRun::setProgress(int position) {
     job_.owner->setProgress(position);

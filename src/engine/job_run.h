@@ -1,6 +1,6 @@
-// One run of an update job as the device check and the sequences see it: the job, the chip
-// record and layout it programs, the image, the command object, and the helpers every
-// sequence uses (progress, stage, step checks, waits, message boxes, broadcasts).
+// One run of an update job as the device check and the sequences see it: the job, what the
+// run programs (its RunTarget), the command object, and the helpers every sequence uses
+// (progress, stage, step checks, waits, message boxes, broadcasts).
 // Lives on the worker thread for the length of one run.
 #pragma once
 
@@ -19,18 +19,30 @@ namespace kzisp {
 
 class IspClient;
 
+// What one run programs: the chip's constant record and the image, and what the device
+// check learns from the device: its version bytes 2 and 3, and the layout and sequences
+// chooseSequence picks for them.
+struct RunTarget {
+    const ChipRecord& record;
+    const FirmwareImage& image;
+    uint8_t versionByte2 = 0;
+    uint8_t revision = 0;
+    const FlashLayout* layout;  // the record's base layout until the device check chooses
+    SequenceChoice sequences{ProgrammingSequence::None, ProgrammingSequence::None};
+};
+
 class JobRun {
   public:
-    // `job` must carry a catalogue, a command object, a host and a clock.
+    // `job` must carry a record, an image, a command object, a host and a clock.
     JobRun(const UpdateJob& job, EngineState& state);
 
     const UpdateJob& job() const { return job_; }
     EngineState& state() { return state_; }
     IspClient& isp() { return *job_.isp; }
-    ChipRecord& record() { return record_; }
-    const FlashLayout& layout() const { return *record_.layout; }
-    // The whole image buffer the record's image pointer designates.
-    std::span<uint8_t, kFirmwareImageSize> image();
+    RunTarget& target() { return target_; }
+    const ChipRecord& record() const { return target_.record; }
+    const FlashLayout& layout() const { return *target_.layout; }
+    std::span<const uint8_t, kFirmwareImageSize> image() const { return target_.image.data; }
 
     // Progress bar position 0..100.
     void setProgress(int position);
@@ -57,7 +69,7 @@ class JobRun {
 
     const UpdateJob& job_;
     EngineState& state_;
-    ChipRecord& record_;
+    RunTarget target_;
     bool failed_ = false;  // only the first failure reaches the host
 };
 

@@ -46,7 +46,7 @@ bool checkIdentity(JobRun& run) {
     const auto& device = run.state().deviceVersion;
     const ChipRecord& record = run.record();
     if (device[0] == record.familyByte && device[1] == record.chipByte &&
-        device[2] == record.versionByte2 && device[3] == record.revision)
+        device[2] == record.identityByte2 && device[3] == record.identityRevision)
         return true;
     run.fail("chip identity", "the device is not the chip chosen");
     return post(run, Family64Status::WrongChip);
@@ -94,15 +94,12 @@ bool writeEarlySecurity(JobRun& run) {
                          commandSetOf(run.record()).stepName(IspStep::SetEncryptionAlgorithm));
 }
 
-// The layout and the sequence follow version byte 2 here, not the revision; an index beyond
-// the table fails without a status code. The identity check has compared the versions.
-bool selectLayout(JobRun& run, SequenceFn& sequence) {
-    const uint8_t byte2 = run.state().deviceVersion[2];
-    if (!selectLayout(run, byte2)) return false;
-    sequence = sequenceFunction(sequenceFor(run.record(), byte2, true));
-    if (sequence != nullptr) return true;
-    run.fail("revision", "the device's revision is not supported");
-    return post(run, Family64Status::UnsupportedRevision);
+// A version with no layout fails without a status code. The identity check has compared
+// the versions: the sequence is the one for equal versions.
+bool chooseSequenceOrPost(JobRun& run, SequenceFn& sequence) {
+    if (!chooseRunSequence(run)) return false;
+    sequence = chosenSequence(run, true);
+    return sequence != nullptr || post(run, Family64Status::UnsupportedRevision);
 }
 
 }  // namespace
@@ -111,7 +108,7 @@ bool checkSecurityGroupAndProgram(JobRun& run) {
     SequenceFn sequence = nullptr;
     if (!requestBootLoaderOrPost(run) || !readVersionAndSecurity(run) || !checkIdentity(run) ||
         !checkNotRefused(run) || !checkChosenLevel(run) || !writeEarlySecurity(run) ||
-        !selectLayout(run, sequence))
+        !chooseSequenceOrPost(run, sequence))
         return false;
     if (!sequence(run)) return false;  // the sequence has posted its own code
     run.broadcast(Family64Status::Success);

@@ -4,11 +4,10 @@
 
 namespace kzisp {
 
-UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts) {
-    const ChipRecord& record = catalogue.record(chipIndex);
+UpdateJob makeUpdateJob(const ChipRecord& record, UpdateJobParts parts) {
     const ChipTiming& timing = kChipTimings.at(static_cast<std::size_t>(record.timingIndex));
     UpdateJob job;
-    job.chipIndex = static_cast<int32_t>(chipIndex);
+    job.record = &record;
     job.eraseStepDelay = timing.eraseStepDelay;
     job.packetDelay = timing.packetDelay;
     job.isp = &parts.isp;
@@ -18,7 +17,6 @@ UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobP
     job.password = parts.password;
     job.codeSecurity = parts.codeSecurity;
     job.checkDeviceCmd = std::move(parts.checkDeviceCmd);
-    job.catalogue = &catalogue;
     job.device = &parts.device;
     job.clock = &parts.clock;
     return job;

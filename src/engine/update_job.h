@@ -7,16 +7,18 @@
 
 namespace kzisp {
 
-class ChipCatalogue;
+struct ChipRecord;
+struct FirmwareImage;
 class Clock;
 class HidDevice;
 class IspClient;
 class JobHost;
 
 struct UpdateJob {
-    int32_t chipIndex = 0;
-    int32_t eraseStepDelay = 0;  // ms, after each of the 100 erase progress steps
-    int32_t packetDelay = 0;     // ms, after each data packet
+    const ChipRecord* record = nullptr;    // the chip chosen, from the catalogue
+    const FirmwareImage* image = nullptr;  // what the run writes, set at Start
+    int32_t eraseStepDelay = 0;            // ms, after each of the 100 erase progress steps
+    int32_t packetDelay = 0;               // ms, after each data packet
     IspClient* isp = nullptr;
     JobHost* owner = nullptr;  // receives progress, stage, messages and the completion notice
     uint16_t vid = 0;
@@ -27,9 +29,8 @@ struct UpdateJob {
 
     // The run's environment, passed in rather than reached through globals so that tests
     // and parallel production-line runs each bring their own.
-    ChipCatalogue* catalogue = nullptr;  // the chip records the run reads and writes
-    HidDevice* device = nullptr;         // the device the run programs, open for the run
-    Clock* clock = nullptr;              // every DelayMs of the engine
+    HidDevice* device = nullptr;  // the device the run programs, open for the run
+    Clock* clock = nullptr;       // every DelayMs of the engine
 };
 
 // What Start knows besides the chip when it fills the job.
@@ -45,8 +46,8 @@ struct UpdateJobParts {
     std::string checkDeviceCmd;
 };
 
-// The job for chip record `chipIndex` of `catalogue`: its timing entry's delays and the
-// parts Start found.
-UpdateJob makeUpdateJob(ChipCatalogue& catalogue, uint32_t chipIndex, UpdateJobParts parts);
+// The job for `record`: its timing entry's delays and the parts Start found. The image is
+// set on the job once it is final.
+UpdateJob makeUpdateJob(const ChipRecord& record, UpdateJobParts parts);
 
 }  // namespace kzisp

@@ -12,9 +12,8 @@ namespace kzisp {
 namespace {
 
 bool jobIsComplete(const UpdateJob& job) {
-    return job.catalogue != nullptr && job.isp != nullptr && job.clock != nullptr &&
-           job.chipIndex >= 0 &&
-           static_cast<std::size_t>(job.chipIndex) < job.catalogue->recordCount();
+    return job.record != nullptr && job.isp != nullptr && job.clock != nullptr &&
+           job.record->baseLayoutIndex < kFlashLayoutCount;
 }
 
 }  // namespace
@@ -23,14 +22,15 @@ bool UpdateEngine::runUpdateJob(const UpdateJob& job) {
     if (job.owner == nullptr) return false;
     bool ok = false;
     if (jobIsComplete(job)) {
-        JobRun run(job, state_);
-        const DeviceCheck check = run.record().deviceCheck;
-        if (!isKnownDeviceCheck(check)) {
-            run.fail("device check", "the chip record names no device check");
-        } else if (run.record().image == nullptr) {
-            run.fail("device check", "no firmware image was given for the chip");
+        if (!isKnownDeviceCheck(job.record->deviceCheck)) {
+            job.owner->stepFailed(
+                {"device check", {}, {}, {}, "the chip record names no device check"});
+        } else if (job.image == nullptr) {
+            job.owner->stepFailed(
+                {"device check", {}, {}, {}, "no firmware image was given for the chip"});
         } else {
-            ok = runDeviceCheck(check, run);
+            JobRun run(job, state_);
+            ok = checkDeviceAndProgram(run);
         }
     } else {
         job.owner->stepFailed({"update job", {}, {}, {}, "the update job is incomplete"});

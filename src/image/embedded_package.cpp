@@ -9,16 +9,6 @@ namespace kzisp {
 
 namespace {
 
-struct FamilyLimit {
-    int32_t family;
-    std::size_t limit;
-};
-
-// The size limit of the image resource by chip family. Family 1 may fill the whole image
-// buffer, which is sized for it.
-constexpr std::array<FamilyLimit, 3> kFamilyLimits{
-    {{0, 0x8400}, {1, kFirmwareImageSize}, {2, 0x3000}}};
-
 constexpr char32_t kReplacement = 0xFFFD;
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -92,10 +82,9 @@ std::string textOr(const ResourceStore& resources, uint32_t id, std::string_view
 
 }  // namespace
 
-std::optional<std::size_t> embeddedImageLimit(int32_t family) {
-    for (const FamilyLimit& f : kFamilyLimits)
-        if (f.family == family) return f.limit;
-    return std::nullopt;
+std::size_t embeddedImageLimit(const ChipRecord& record) {
+    // The buffer bounds every limit, whatever the table says.
+    return std::min<std::size_t>(record.embeddedImageLimit, kFirmwareImageSize);
 }
 
 std::string decodeResourceText(std::span<const uint8_t> bytes) {
@@ -137,13 +126,12 @@ EmbeddedPackage loadEmbeddedPackage(const ResourceStore& resources, FirmwareImag
     if (findChipName(package.chipName, index)) package.chipIndex = index;
 
     if (const auto firmware = resources.find(kResourceImage)) {
-        // Without a known chip there is no family and so no limit to trust: refuse.
+        // Without a known chip there is no limit to trust: refuse.
         if (!package.chipIndex) {
             package.refusal = EmbeddedRefusal::UnknownChip;
             return package;
         }
-        const auto limit = embeddedImageLimit(chipRecordDefaults().at(index).family);
-        if (!limit || firmware->size() > *limit) {
+        if (firmware->size() > embeddedImageLimit(kChipRecords.at(index))) {
             package.refusal = EmbeddedRefusal::ImageTooLarge;
             return package;
         }

@@ -37,7 +37,7 @@ inline constexpr std::size_t kResourceTextLimit = 259;
 
 enum class EmbeddedRefusal {
     None,
-    ImageTooLarge,  // resource 4000 exceeds the limit of its chip's family
+    ImageTooLarge,  // resource 4000 exceeds its chip's limit
     UnknownChip,    // resource 4000 is present but 4010 names no chip: no limit applies
 };
 
@@ -62,12 +62,13 @@ struct EmbeddedPackage {
 // package at all: a plain kzisp build (no resource trailer) works in file mode without
 // calling this, since an empty package would otherwise mean embedded mode with no image.
 // The image goes to offset 0 and the rest of the buffer keeps what it held. An image over its
-// family's limit, or with no known chip to take a limit from, ends the load at once: nothing after
+// chip's limit, or with no known chip to take a limit from, ends the load at once: nothing after
 // the size test is taken.
 EmbeddedPackage loadEmbeddedPackage(const ResourceStore& resources, FirmwareImage& image);
 
-// Largest image resource the family accepts; nullopt for a family that accepts none.
-std::optional<std::size_t> embeddedImageLimit(int32_t family);
+// Largest image resource the record's chip accepts: its embedded image limit, never more
+// than the image buffer holds.
+std::size_t embeddedImageLimit(const ChipRecord& record);
 
 // A text resource: UTF-16LE up to the first zero unit, at most 259 characters (longer text
 // is cut there, never across a surrogate pair); an odd last byte counts as a unit with a

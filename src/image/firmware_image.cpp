@@ -23,32 +23,29 @@ uint16_t imageWordSum(std::span<const uint8_t> bytes) {
     return static_cast<uint16_t>(sum);
 }
 
-uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress) {
-    // Family 0 counts 16-bit program words; the others count bytes.
-    return family == 0 ? uint64_t{2} * chipAddress : uint64_t{chipAddress};
+uint64_t imageOffsetOf(AddressUnit unit, uint32_t chipAddress) {
+    return unit == AddressUnit::Word16 ? uint64_t{2} * chipAddress : uint64_t{chipAddress};
 }
 
 ImageSpan programmedImageSpan(const ChipRecord& record, const FlashLayout& layout) {
-    const uint64_t begin = imageOffsetOf(record.family, record.dataStartAddress);
+    const uint64_t begin = imageOffsetOf(record.addressUnit, record.dataStartAddress);
     const uint64_t length = uint64_t{static_cast<uint32_t>(record.reportSize)} * layout.packetCount;
     return {begin, begin + length};
 }
 
 ImageSpan programmedImageSpanOfEveryRevision(uint32_t recordIndex) {
-    const auto& records = chipRecordDefaults();
-    if (recordIndex >= records.size()) return {};
-    const ChipRecord& record = records[recordIndex];
+    if (recordIndex >= kChipRecords.size()) return {};
+    const ChipRecord& record = kChipRecords[recordIndex];
     ImageSpan common{0, UINT64_MAX};
     bool any = false;
-    // The device check picks the layout at the base index plus the revision (or version
-    // byte 2), and runs only the revisions that have a sequence.
+    // The device check runs only the revisions that have a layout and a sequence.
     for (std::size_t revision = 0; revision < record.sequenceByRevision.size(); ++revision) {
-        const SequenceChoice& choice = record.sequenceByRevision[revision];
-        const std::size_t index = record.baseLayoutIndex + revision;
-        if (index >= kFlashLayouts.size() || (choice.whenEqual == ProgrammingSequence::None &&
-                                              choice.otherwise == ProgrammingSequence::None))
+        const RevisionPlan plan = revisionPlan(record, static_cast<uint8_t>(revision));
+        const SequenceChoice& choice = plan.sequences;
+        if (plan.layout == nullptr || (choice.whenEqual == ProgrammingSequence::None &&
+                                       choice.otherwise == ProgrammingSequence::None))
             continue;
-        const ImageSpan span = programmedImageSpan(record, kFlashLayouts[index]);
+        const ImageSpan span = programmedImageSpan(record, *plan.layout);
         common = {std::max(common.begin, span.begin), std::min(common.end, span.end)};
         any = true;
     }
@@ -57,8 +54,7 @@ ImageSpan programmedImageSpanOfEveryRevision(uint32_t recordIndex) {
 }
 
 uint8_t blankFillValue(uint32_t recordIndex) {
-    const auto& records = chipRecordDefaults();
-    return recordIndex < records.size() ? records[recordIndex].blankFill : uint8_t{0xFF};
+    return recordIndex < kChipRecords.size() ? kChipRecords[recordIndex].blankFill : uint8_t{0xFF};
 }
 
 }  // namespace kzisp

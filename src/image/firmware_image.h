@@ -11,6 +11,7 @@ namespace kzisp {
 
 struct ChipRecord;
 struct FlashLayout;
+enum class AddressUnit : uint8_t;
 
 inline constexpr std::size_t kFirmwareImageSize = 0x40000;  // 262,144 bytes
 
@@ -29,9 +30,8 @@ uint32_t imageByteSum(std::span<const uint8_t> bytes);
 // word whose high byte is 0.
 uint16_t imageWordSum(std::span<const uint8_t> bytes);
 
-// Image offset of a chip address: family 0 addresses 16-bit program words (offset 2·A,
-// low byte first); families 1 and 2 address bytes.
-uint64_t imageOffsetOf(int32_t family, uint32_t chipAddress);
+// Image offset of a chip address: 2·A for 16-bit program words (low byte first), A for bytes.
+uint64_t imageOffsetOf(AddressUnit unit, uint32_t chipAddress);
 
 // Image bytes [begin, end): what a chip's data packets carry.
 struct ImageSpan {

@@ -21,13 +21,6 @@ std::string lowerExtension(const std::filesystem::path& path) {
 
 }  // namespace
 
-FirmwareFormat firmwareFormatOf(const ChipRecord& record) {
-    const int32_t family = record.family;
-    if (family == 0) return FirmwareFormat::Qfw;
-    if (family == 1 || family == 2) return FirmwareFormat::HexOrBin;
-    return FirmwareFormat::None;
-}
-
 FirmwareFileKind hexBinKindOf(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     const auto after = [&name](std::string_view ext) {
@@ -47,9 +40,9 @@ ImageLoadResult readHexOrBinFile(FirmwareFileKind kind, const std::filesystem::p
 
 ImageLoadResult loadFirmwareFile(const std::filesystem::path& path, std::string_view chipName,
                                  uint32_t recordIndex, FirmwareImage& image) {
-    const ChipRecord& record = chipRecordDefaults().at(recordIndex);
+    const ChipRecord& record = kChipRecords.at(recordIndex);
     const std::string ext = lowerExtension(path);
-    if (firmwareFormatOf(record) == FirmwareFormat::Qfw) {
+    if (record.firmwareFormat == FirmwareFormat::Qfw) {
         if (ext == ".hex" || ext == ".bin") {
             return imageLoadFailure(
                 ImageLoadStatus::Refused,

@@ -1,5 +1,5 @@
-// Which firmware file a chip takes, and reading one into the image: QFW for the family-0
-// chips, Intel HEX or BIN for the others.
+// Reading a firmware file into the image in the format its chip takes (the record's
+// firmwareFormat): QFW, or Intel HEX or BIN.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,12 @@
 
 namespace kzisp {
 
-enum class FirmwareFormat { None, Qfw, HexOrBin };
-
-FirmwareFormat firmwareFormatOf(const ChipRecord& record);
-
 enum class FirmwareFileKind { None, Hex, Bin };
 
-// The window's rule for a file of its HEX/BIN chooser: ".hex" anywhere in the file name
-// after its first character makes it HEX, else ".bin" makes it BIN, both case-sensitive.
-// Only the name counts, not the folders: a file image.bin in a folder work.hex is BIN.
+// The window's rule for a file of its chooser for a chip that takes HEX or BIN firmware: ".hex"
+// anywhere in the file name after its first character makes it HEX, else ".bin" makes it BIN, both
+// case-sensitive. Only the name counts, not the folders: a file image.bin in a folder work.hex is
+// BIN.
 FirmwareFileKind hexBinKindOf(const std::filesystem::path& path);
 
 // Reads a HEX or BIN file for chip record `recordIndex` (its size limit applies).

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "catalogue/chip_catalogue.h"
+
 namespace kzisp {
 
-UpdateJob prepareUpdateJob(ChipCatalogue& catalogue, uint32_t recordIndex, FirmwareImage& image,
-                           UpdateJobParts parts) {
-    UpdateJob job = makeUpdateJob(catalogue, recordIndex, std::move(parts));
-    ChipRecord& record = catalogue.record(recordIndex);
-    record.image = image.bytes();
+UpdateJob prepareUpdateJob(uint32_t recordIndex, const FirmwareImage& image, UpdateJobParts parts) {
+    UpdateJob job = makeUpdateJob(kChipRecords.at(recordIndex), std::move(parts));
+    job.image = &image;
     return job;
 }
 

@@ -3,15 +3,13 @@
 
 #include <cstdint>
 
-#include "catalogue/chip_catalogue.h"
 #include "engine/update_job.h"
 #include "image/firmware_image.h"
 
 namespace kzisp {
 
-// The job for chip record `recordIndex` of `catalogue` and the device `parts` found, whose
-// run programs `image` (which must outlive it).
-UpdateJob prepareUpdateJob(ChipCatalogue& catalogue, uint32_t recordIndex, FirmwareImage& image,
-                           UpdateJobParts parts);
+// The job for chip record `recordIndex` and the device `parts` found, whose run programs
+// `image` (which must outlive it).
+UpdateJob prepareUpdateJob(uint32_t recordIndex, const FirmwareImage& image, UpdateJobParts parts);
 
 }  // namespace kzisp

@@ -16,7 +16,7 @@ SpecialDeviceSearch searchSpecialDevices(HidDeviceTable& table, const SpecialDev
     for (const SpecialDevice& entry : devices) {
         uint32_t index = 0;
         const bool known = findChipName(entry.chipName, index);
-        const ChipRecord& record = chipRecordDefaults().at(index);
+        const ChipRecord& record = kChipRecords.at(index);
         if (known) table.setReportSize(static_cast<uint32_t>(record.reportSize));
         const std::optional<uint16_t> vid = specialDeviceId(entry.vid);
         const std::optional<uint16_t> pid = specialDeviceId(entry.pid);

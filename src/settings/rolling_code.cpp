@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "bytes/hex_text.h"
 #include "catalogue/chip_catalogue.h"
@@ -18,26 +19,15 @@ namespace {
 
 constexpr std::size_t kMaxValueDigits = 16;  // a 64-bit value
 
-// Families 0/1/2 in order: chip addresses in 16-bit words or bytes, and the length key.
-struct FamilyShape {
-    int64_t addressScale;  // image bytes per chip address
-    int64_t bytesPerUnit;  // image bytes per unit of the length key
-    int32_t boxDigits;     // w
-    bool usesByteLength;   // Byte_Length rather than Word_Length
-    const char* unit;      // what the length counts
-};
-constexpr FamilyShape kFamilyShapes[] = {
-    {2, 2, 4, false, "16-bit words"},
-    {1, 4, 8, false, "32-bit words"},
-    {1, 1, 2, true, "bytes"},
+constexpr std::pair<RollingCodeUnit, RollingCodeShape> kShapes[] = {
+    {RollingCodeUnit::Word16, {2, 4, false, "16-bit words"}},
+    {RollingCodeUnit::Word32, {4, 8, false, "32-bit words"}},
+    {RollingCodeUnit::Byte, {1, 2, true, "bytes"}},
 };
 
-// The blank value the image holds where the code will go, so that a firmware that already
-// uses those bytes is caught.
-uint8_t areaBlankValue(int32_t family, uint32_t recordIndex) {
-    if (family == 0) return 0x00;
-    if (family == 1) return blankFillValue(recordIndex);
-    return 0xFF;
+// The record of an index; null outside the table, which takes no rolling code.
+const ChipRecord* recordAt(uint32_t recordIndex) {
+    return recordIndex < kChipRecords.size() ? &kChipRecords[recordIndex] : nullptr;
 }
 
 std::string hex(uint64_t value, int digits = 4) {
@@ -73,8 +63,7 @@ Refusal refuse(std::string_view key, std::string reason) {
     return RollingCodeRefusal{std::string(key), std::move(reason)};
 }
 
-Refusal checkLength(const RollingCodeSettings& settings, int32_t family) {
-    const FamilyShape& shape = kFamilyShapes[family];
+Refusal checkLength(const RollingCodeSettings& settings, const RollingCodeShape& shape) {
     const char* key = shape.usesByteLength ? "Byte_Length" : "Word_Length";
     const char* other = shape.usesByteLength ? "Word_Length" : "Byte_Length";
     const std::string& text =
@@ -108,20 +97,21 @@ Refusal checkLength(const RollingCodeSettings& settings, int32_t family) {
     return std::nullopt;
 }
 
-Refusal checkAddress(const RollingCodeSettings& settings, int32_t family, uint32_t recordIndex,
+Refusal checkAddress(const RollingCodeSettings& settings, const ChipRecord& record,
                      const RollingCodeLayout& layout) {
     const std::string_view key = "Address";
     if (settings.addressText.empty()) {
-        return refuse(key, std::string("Address is missing: it gives the chip address of the "
-                                       "rolling code's first ") +
-                               (family == 0 ? "16-bit word" : "byte") +
-                               " (decimal, or hexadecimal after 0x)");
+        return refuse(key,
+                      std::string("Address is missing: it gives the chip address of the "
+                                  "rolling code's first ") +
+                          (record.addressUnit == AddressUnit::Word16 ? "16-bit word" : "byte") +
+                          " (decimal, or hexadecimal after 0x)");
     }
     if (!settings.addressIsNumber) {
         return refuse(key, keyValue(key, settings.addressText) +
                                " is not a number (decimal, or hexadecimal after 0x)");
     }
-    const ImageSpan chip = programmedImageSpanOfEveryRevision(recordIndex);
+    const ImageSpan chip = programmedImageSpanOfEveryRevision(record.id);
     const bool inside =
         layout.offset >= 0 && chip.end <= kFirmwareImageSize &&
         chip.holds(static_cast<uint64_t>(layout.offset), static_cast<uint64_t>(layout.byteCount));
@@ -143,9 +133,9 @@ Refusal checkAddress(const RollingCodeSettings& settings, int32_t family, uint32
 
 // Count or Step: hexadecimal digits that fit the code's bytes and a 64-bit value.
 Refusal checkValue(std::string_view key, const std::string& text, const RollingCodeLayout& layout,
-                   int32_t family, const char* missingMeaning) {
+                   RollingCodeUnit unit, const char* missingMeaning) {
     if (text.empty()) return refuse(key, std::string(key) + " is missing: " + missingMeaning);
-    if (!std::all_of(text.begin(), text.end(), isHexDigit)) {
+    if (!isHexText(text)) {
         return refuse(
             key, keyValue(key, text) + " is not hexadecimal digits alone (no 0x, sign or spaces)");
     }
@@ -155,7 +145,8 @@ Refusal checkValue(std::string_view key, const std::string& text, const RollingC
     // What the program stores after the last serial: the sum, one digit past the range.
     const bool usedUp = key == "Count" && significant == capacityDigits + 1 && text[first] == '1';
     // Word_Length counts 32-bit words on family 1: its Count is twice as long as here.
-    const bool otherFamily = family == 0 && static_cast<int64_t>(text.size()) == 2 * layout.digits;
+    const bool otherFamily =
+        unit == RollingCodeUnit::Word16 && static_cast<int64_t>(text.size()) == 2 * layout.digits;
     const std::string spent =
         usedUp ? ": it is past the last serial the bytes hold, as the count is stored once the "
                  "last one has gone out (the serials are used up)"
@@ -198,9 +189,11 @@ Refusal checkStepRolls(const RollingCodeSettings& settings, const RollingCodeLay
     return std::nullopt;
 }
 
-Refusal checkAreaBlank(const RollingCodeSettings& settings, int32_t family, uint32_t recordIndex,
+// The image must hold the record's blank value where the code will go, so that a firmware
+// that already uses those bytes is caught.
+Refusal checkAreaBlank(const RollingCodeSettings& settings, const ChipRecord& record,
                        const RollingCodeLayout& layout, const FirmwareImage& image) {
-    const uint8_t blank = areaBlankValue(family, recordIndex);
+    const uint8_t blank = record.rollingCodeBlank;
     const auto begin = image.data.begin() + layout.offset;
     if (std::all_of(begin, begin + layout.byteCount, [blank](uint8_t b) { return b == blank; }))
         return std::nullopt;
@@ -267,7 +260,7 @@ std::optional<CheckedCode> readChecked(const std::filesystem::path& file, uint32
         return std::nullopt;
     }
     CheckedCode code;
-    code.layout = *rollingCodeLayoutFor(familyOfRecord(recordIndex), settings);
+    code.layout = *rollingCodeLayoutFor(kChipRecords.at(recordIndex), settings);
     code.count = *parseRollingValue(settings.count);
     code.step = *parseRollingValue(settings.step);
     return code;
@@ -317,13 +310,22 @@ RollingCodeSettings readRollingCodeFile(const std::filesystem::path& file) {
     return readRollingCodeFile(IniFile::load(file));
 }
 
-std::optional<RollingCodeLayout> rollingCodeLayoutFor(int32_t family,
+const RollingCodeShape* rollingCodeShapeOf(RollingCodeUnit unit) {
+    for (const auto& [known, shape] : kShapes) {
+        if (known == unit) return &shape;
+    }
+    return nullptr;
+}
+
+std::optional<RollingCodeLayout> rollingCodeLayoutFor(const ChipRecord& record,
                                                       const RollingCodeSettings& settings) {
-    if (family < 0 || family > 2) return std::nullopt;
-    const FamilyShape& shape = kFamilyShapes[family];
+    const RollingCodeShape* found = rollingCodeShapeOf(record.rollingCodeUnit);
+    if (found == nullptr) return std::nullopt;
+    const RollingCodeShape& shape = *found;
     const int64_t units = shape.usesByteLength ? settings.byteLength : settings.wordLength;
+    const int64_t addressScale = record.addressUnit == AddressUnit::Word16 ? 2 : 1;
     RollingCodeLayout layout;
-    layout.offset = shape.addressScale * settings.address;
+    layout.offset = addressScale * settings.address;
     layout.byteCount = shape.bytesPerUnit * units;
     layout.digits = 2 * layout.byteCount;
     layout.boxDigits = shape.boxDigits;
@@ -343,16 +345,12 @@ std::optional<uint64_t> parseRollingValue(std::string_view text) {
     return value;
 }
 
-int32_t familyOfRecord(uint32_t recordIndex) {
-    const auto& records = chipRecordDefaults();
-    return recordIndex < records.size() ? records[recordIndex].family : -1;
-}
-
 std::optional<RollingCodeRefusal> checkRollingCodeSettings(const RollingCodeSettings& settings,
                                                            uint32_t recordIndex,
                                                            const FirmwareImage* image) {
-    const int32_t family = familyOfRecord(recordIndex);
-    const std::optional<RollingCodeLayout> layout = rollingCodeLayoutFor(family, settings);
+    const ChipRecord* record = recordAt(recordIndex);
+    const std::optional<RollingCodeLayout> layout =
+        record != nullptr ? rollingCodeLayoutFor(*record, settings) : std::nullopt;
     if (!layout) {
         // A chip without a rolling code has nowhere to put one.
         return refuse("", "this chip takes no rolling code");
@@ -362,16 +360,17 @@ std::optional<RollingCodeRefusal> checkRollingCodeSettings(const RollingCodeSett
                       "the file has no [Rolling Code] section (an empty file, or the section "
                       "misspelt): nothing says where the serial goes or what it is");
     }
-    if (Refusal r = checkLength(settings, family)) return r;
-    if (Refusal r = checkAddress(settings, family, recordIndex, *layout)) return r;
-    if (Refusal r = checkValue("Count", settings.count, *layout, family,
+    const RollingCodeUnit unit = record->rollingCodeUnit;
+    if (Refusal r = checkLength(settings, *rollingCodeShapeOf(unit))) return r;
+    if (Refusal r = checkAddress(settings, *record, *layout)) return r;
+    if (Refusal r = checkValue("Count", settings.count, *layout, unit,
                                "it holds the next serial, in hexadecimal digits"))
         return r;
-    if (Refusal r = checkValue("Step", settings.step, *layout, family,
+    if (Refusal r = checkValue("Step", settings.step, *layout, unit,
                                "it is added to Count for each serial, in hexadecimal digits"))
         return r;
     if (Refusal r = checkStepRolls(settings, *layout)) return r;
-    if (image != nullptr) return checkAreaBlank(settings, family, recordIndex, *layout, *image);
+    if (image != nullptr) return checkAreaBlank(settings, *record, *layout, *image);
     return std::nullopt;
 }
 
@@ -395,8 +394,9 @@ RollingCodeFileCheck checkRollingCodeFile(const std::filesystem::path& file, uin
 
 bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
                               bool fileCheckPassed) {
-    const int32_t family = familyOfRecord(recordIndex);
-    return !embeddedMode && family >= 0 && family <= 2 && checkMark && fileCheckPassed;
+    const ChipRecord* record = recordAt(recordIndex);
+    const bool takesCode = record != nullptr && record->rollingCodeUnit != RollingCodeUnit::None;
+    return !embeddedMode && takesCode && checkMark && fileCheckPassed;
 }
 
 std::optional<std::string> applyRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
@@ -430,8 +430,9 @@ std::optional<std::string> takeRollingCode(const std::filesystem::path& file, ui
 
 bool advanceRollingCode(const std::filesystem::path& file, uint32_t recordIndex,
                         std::string& error) {
-    if (!rollingCodeLayoutFor(familyOfRecord(recordIndex), RollingCodeSettings{}))
-        return true;  // no rolling code for this family: Count stays as it is
+    const ChipRecord* record = recordAt(recordIndex);
+    if (record == nullptr || !rollingCodeLayoutFor(*record, RollingCodeSettings{}))
+        return true;  // no rolling code for this chip: Count stays as it is
     const std::optional<ExclusiveFileLock> lock =
         ExclusiveFileLock::acquire(rollingCodeLockPath(file), error);
     if (!lock) return false;

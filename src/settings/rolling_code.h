@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/chip_catalogue.h"
 #include "image/firmware_image.h"
 #include "settings/ini_file.h"
 #include "settings/name_lookup.h"
@@ -48,7 +49,18 @@ std::string ambiguousRollingCodeMessage(const NameLookup& lookup);
 RollingCodeSettings readRollingCodeFile(const IniFile& file);
 RollingCodeSettings readRollingCodeFile(const std::filesystem::path& file);
 
-// Where the rolling code sits for one chip family, from the lengths in the file.
+// How a rolling code of one unit is written: the length key, its unit and the dialog's boxes.
+struct RollingCodeShape {
+    int64_t bytesPerUnit;  // image bytes per unit of the length key
+    int32_t boxDigits;     // w
+    bool usesByteLength;   // Byte_Length rather than Word_Length
+    const char* unit;      // what the length counts
+};
+
+// Null for RollingCodeUnit::None: the chip takes no rolling code.
+const RollingCodeShape* rollingCodeShapeOf(RollingCodeUnit unit);
+
+// Where the rolling code sits for one chip, from the lengths in the file.
 struct RollingCodeLayout {
     int64_t offset = 0;     // image offset of the first (least significant) byte
     int64_t byteCount = 0;  // B
@@ -57,16 +69,13 @@ struct RollingCodeLayout {
     int64_t boxes = 0;      // N
 };
 
-// nullopt for a family other than 0, 1 and 2, which has no rolling code.
-std::optional<RollingCodeLayout> rollingCodeLayoutFor(int32_t family,
+// nullopt for a chip that takes no rolling code.
+std::optional<RollingCodeLayout> rollingCodeLayoutFor(const ChipRecord& record,
                                                       const RollingCodeSettings& settings);
 
 // Count or Step as a number: hexadecimal digits only, at most 16 significant ones; the
 // empty text is 0. nullopt for anything else.
 std::optional<uint64_t> parseRollingValue(std::string_view text);
-
-// The family of a ChipRecord index; -1 for an index outside the table.
-int32_t familyOfRecord(uint32_t recordIndex);
 
 // Why a rolling-code file gives no serial: the key at fault ("" for the file as a whole)
 // and a sentence that names it with its value and says what is wrong.
@@ -105,14 +114,14 @@ struct RollingCodeFileCheck {
 RollingCodeFileCheck checkRollingCodeFile(const std::filesystem::path& file, uint32_t recordIndex,
                                           const FirmwareImage& image);
 
-// RollingCodeEnabled at Start: only in file mode, for a family-0/1/2 chip, when the Enable
+// RollingCodeEnabled at Start: only in file mode, for a chip that takes one, when the Enable
 // Rolling Code box is ticked AND the last firmware load passed the check. A tick left over
 // from an earlier firmware whose file failed the check does not count. The check's flag
 // is kept apart from RollingCodeEnabled, which this result replaces at every Start.
 bool rollingCodeActiveAtStart(bool embeddedMode, uint32_t recordIndex, bool checkMark,
                               bool fileCheckPassed);
 
-// Writes the B lowest bytes of Count, least significant first, at the family's offset.
+// Writes the B lowest bytes of Count, least significant first, at the chip's offset.
 // The file is read and checked again, so an edit since the load is caught (the area is
 // not looked at): when it gives no serial any more (a Count used up, a Step set to 0 in
 // the dialog, the file gone) nothing is written, the refusal text is returned, and the

@@ -40,30 +40,32 @@ std::string addressCaption(uint32_t address) {
 
 }  // namespace
 
-RollingCodeDialogModel RollingCodeDialogModel::load(int32_t family, std::filesystem::path file) {
+RollingCodeDialogModel RollingCodeDialogModel::load(RollingCodeUnit unit,
+                                                    std::filesystem::path file) {
     const RollingCodeSettings settings = readRollingCodeFile(file);
-    return fromSettings(family, std::move(file), settings);
+    return fromSettings(unit, std::move(file), settings);
 }
 
-RollingCodeDialogModel RollingCodeDialogModel::fromSettings(int32_t family,
+RollingCodeDialogModel RollingCodeDialogModel::fromSettings(RollingCodeUnit unit,
                                                             std::filesystem::path file,
                                                             const RollingCodeSettings& settings) {
     RollingCodeDialogModel model;
-    model.family_ = family;
+    model.unit_ = unit;
     model.file_ = std::move(file);
     model.addressText_ = settings.addressText;
-    const std::optional<RollingCodeLayout> layout = rollingCodeLayoutFor(family, settings);
-    if (!layout) return model;  // no boxes for a family without a rolling code
-    model.lengthText_ = std::to_string(family == 2 ? settings.byteLength : settings.wordLength);
-    model.lengthLabel_ = family == 2 ? "Byte Length :" : "Word Length :";
-    model.boxDigits_ = layout->boxDigits;
-    if (layout->boxes > static_cast<int64_t>(kRollingCodeMaxBoxes)) {
+    const RollingCodeShape* shape = rollingCodeShapeOf(unit);
+    if (shape == nullptr) return model;  // no boxes for a chip without a rolling code
+    const int32_t length = shape->usesByteLength ? settings.byteLength : settings.wordLength;
+    model.lengthText_ = std::to_string(length);
+    model.lengthLabel_ = shape->usesByteLength ? "Byte Length :" : "Word Length :";
+    model.boxDigits_ = shape->boxDigits;
+    if (length > static_cast<int64_t>(kRollingCodeMaxBoxes)) {
         model.tooManyBoxes_ = true;
         return model;
     }
     // A negative length shows no boxes, as a missing one does.
-    const auto boxes = static_cast<std::size_t>(std::max<int64_t>(layout->boxes, 0));
-    const auto width = static_cast<std::size_t>(layout->boxDigits);
+    const auto boxes = static_cast<std::size_t>(std::max<int64_t>(length, 0));
+    const auto width = static_cast<std::size_t>(shape->boxDigits);
     model.valueBoxes_ = splitBoxes(fitDigits(settings.count, boxes * width), boxes, width);
     model.stepBoxes_ = splitBoxes(fitDigits(settings.step, boxes * width), boxes, width);
     // The leftmost box holds the most significant digits and so the highest address.

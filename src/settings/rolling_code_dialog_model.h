@@ -18,9 +18,10 @@ inline constexpr std::size_t kRollingCodeMaxBoxes = 8;
 
 class RollingCodeDialogModel {
   public:
-    // Reads the rolling-code file as the dialog opens.
-    static RollingCodeDialogModel load(int32_t family, std::filesystem::path file);
-    static RollingCodeDialogModel fromSettings(int32_t family, std::filesystem::path file,
+    // Reads the rolling-code file as the dialog opens, for a chip whose rolling code counts
+    // `unit`s (None: no boxes).
+    static RollingCodeDialogModel load(RollingCodeUnit unit, std::filesystem::path file);
+    static RollingCodeDialogModel fromSettings(RollingCodeUnit unit, std::filesystem::path file,
                                                const RollingCodeSettings& settings);
 
     const std::string& addressText() const { return addressText_; }  // Start Address box
@@ -29,8 +30,8 @@ class RollingCodeDialogModel {
     std::string_view lengthLabel() const { return lengthLabel_; }
     std::size_t boxCount() const { return valueBoxes_.size(); }  // N boxes shown
     int32_t boxDigits() const { return boxDigits_; }             // w, each box's text limit
-    // Family 1's boxes hold 8 digits: boxes and captions are drawn twice as wide.
-    bool widenColumns() const { return family_ == 1; }
+    // 32-bit words take 8 digits a box: boxes and captions are drawn twice as wide.
+    bool widenColumns() const { return unit_ == RollingCodeUnit::Word32; }
     // The file asks for more boxes than the dialog has: none are shown and OK writes nothing.
     bool tooManyBoxes() const { return tooManyBoxes_; }
 
@@ -55,7 +56,7 @@ class RollingCodeDialogModel {
     std::string joined(const std::vector<std::string>& boxes) const;
     bool setBox(std::vector<std::string>& boxes, std::size_t index, std::string_view text);
 
-    int32_t family_ = -1;
+    RollingCodeUnit unit_ = RollingCodeUnit::None;
     std::filesystem::path file_;
     std::string addressText_;
     std::string lengthText_;

@@ -35,7 +35,7 @@ SimBootProtocol::SimBootProtocol(const SimConfig& config, const SimChipFacts& ch
       forms64_(chip.commandSet == SimCommandSet::Family64),
       block32_(chip.codeOption == SimCodeOption::Block32),
       codeOption16_(chip.codeOption == SimCodeOption::Page16),
-      unit_(chip.family == 0 ? 2 : 1),
+      unit_(chip.addressUnit == SimAddressUnit::Word16 ? 2 : 1),
       packetSize_(chip.reportSize),
       security_(config.securityGroup) {
     if (!config.blank) flash_.fillOldFirmware();

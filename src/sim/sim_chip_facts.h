@@ -22,6 +22,12 @@ enum class SimCommandSet {
 };
 
 // Where the chip keeps its code option and how Get Code Option reads it.
+// What one chip address counts.
+enum class SimAddressUnit {
+    Word16,  // a 16-bit program word: flash offset 2 x address
+    Byte,
+};
+
 enum class SimCodeOption {
     None,     // no code option words
     Words8,   // 8 bytes at the code option address, read in two parts
@@ -47,7 +53,7 @@ struct SimMemoryFacts {
 // One boot-loader variant and the chip names it answers to.
 struct SimChipFacts {
     const char* chip;
-    int family;  // 0: addresses count 16-bit words and the chip has code option words
+    SimAddressUnit addressUnit;  // 16-bit words: the chip also keeps code option words
     uint16_t bootVid;
     uint16_t bootPid;
     uint8_t familyByte;  // version word byte 0

@@ -15,7 +15,8 @@ uint32_t roundUpToPage(uint64_t n) {
 SimFlashPlan planSimFlash(const SimChipFacts& chip, const SimMemoryFacts& memory) {
     SimFlashPlan plan;
     uint64_t size = std::max(memory.size, memory.checksumLength);
-    if (chip.family == 0) size = std::max<uint64_t>(size, 2ull * memory.codeOptionAddress + 8);
+    if (chip.addressUnit == SimAddressUnit::Word16)
+        size = std::max<uint64_t>(size, 2ull * memory.codeOptionAddress + 8);
     plan.size = roundUpToPage(size);
     // The 64-byte family erases and sums its whole memory; the others their summed range.
     plan.mainEnd = chip.commandSet == SimCommandSet::Family64 ? memory.size : memory.checksumLength;

@@ -93,7 +93,7 @@ TEST(CatalogueGolden, TimingTable) {
 }
 
 TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
-    const auto& records = chipRecordDefaults();
+    const auto& records = kChipRecords;
     ASSERT_EQ(records.size(), simChips().size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ChipRecord& r = records[i];
@@ -101,21 +101,19 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
         const std::string where = std::string("record ") + std::to_string(i) + " " + chip.chip;
         expectSameText(where, "name", r.name, chip.chip);
         expectSame(where, "id", r.id, i);
-        expectSame(where, "family", r.family, chip.family);
+        expectSame(where, "address unit", r.addressUnit == AddressUnit::Word16,
+                   chip.addressUnit == SimAddressUnit::Word16);
         expectSame(where, "VID", r.vid, chip.bootVid);
         expectSame(where, "PID", r.pid, chip.bootPid);
         expectSame(where, "family byte", r.familyByte, chip.familyByte);
         expectSame(where, "chip byte", r.chipByte, chip.chipByte);
-        expectSame(where, "version byte 2", r.versionByte2, 0);
-        expectSame(where, "revision", r.revision, chip.revision);
+        expectSame(where, "version byte 2", r.identityByte2, 0);
+        expectSame(where, "revision", r.identityRevision, chip.revision);
         expectSame(where, "base layout", r.baseLayoutIndex, chip.firstMemory);
-        expectSame(where, "layout index", r.layoutIndex, 0);
         expectSame(where, "report size", r.reportSize, chip.reportSize);
         expectSame(where, "timing index", r.timingIndex, kTimingAndCheck[i].first);
         expectSame(where, "device check", static_cast<int>(r.deviceCheck),
                    static_cast<int>(kTimingAndCheck[i].second));
-        expectSame(where, "layout pointer", r.layout == &kFlashLayouts[r.baseLayoutIndex], true);
-        expectSame(where, "image pointer", r.image == nullptr, true);
         if (r.timingIndex >= 0 && static_cast<std::size_t>(r.timingIndex) < kChipTimingCount) {
             const ChipTiming& t = kChipTimings[static_cast<std::size_t>(r.timingIndex)];
             expectSame(where, "erase step delay", t.eraseStepDelay, chip.eraseStepMs);
@@ -127,7 +125,9 @@ TEST(CatalogueGolden, EveryRecordIsTheChipItDescribes) {
                                   : BootLoaderCommands::FirstSetLongForms;
         expectSame(where, "command set", static_cast<int>(r.commands), static_cast<int>(commands));
         // The data phase leaves the boot loader's reserved bytes alone.
-        const uint32_t dataStart = chip.family == 0 ? chip.reservedBytes / 2u : chip.reservedBytes;
+        const uint32_t dataStart = chip.addressUnit == SimAddressUnit::Word16
+                                       ? chip.reservedBytes / 2u
+                                       : chip.reservedBytes;
         expectSame(where, "data start address", r.dataStartAddress, dataStart);
         expectSame(where, "boot request last byte", r.bootRequestLastByte,
                    chip.bootRequestLastByte);
@@ -176,7 +176,7 @@ TEST(CatalogueGolden, Family64Traits) {
         kErases,
     };
     for (std::size_t i = 0; i < kChipRecordCount; ++i) {
-        const Family64Traits& t = chipRecordDefaults()[i].family64;
+        const Family64Traits& t = kChipRecords[i].family64;
         const std::string where = "record " + std::to_string(i);
         expectSame(where, "erases before programming", t.erasesBeforeProgramming,
                    kExpected[i].erases);
@@ -199,7 +199,7 @@ TEST(CatalogueGolden, TemplatePageRewrites) {
         {15, false, false, 0x84, 0x7B, 0xF0, 0x0F},
     };
     for (std::size_t i = 0; i < kChipRecordCount; ++i) {
-        const TemplatePageRewrite* r = chipRecordDefaults()[i].templatePageRewrite;
+        const TemplatePageRewrite* r = kChipRecords[i].templatePageRewrite;
         const Expected* e = nullptr;
         for (const Expected& candidate : kExpected) {
             if (candidate.record == i) e = &candidate;
@@ -310,12 +310,13 @@ TEST(CatalogueGolden, SequenceByRevision) {
                 equal = e.whenEqual;
                 otherwise = e.otherwise;
             }
-            const ChipRecord& r = chipRecordDefaults()[record];
+            const ChipRecord& r = kChipRecords[record];
             const std::string where =
                 "record " + std::to_string(record) + " revision " + std::to_string(revision);
-            expectSame(where, "when equal", static_cast<int>(sequenceFor(r, revision, true)),
+            const SequenceChoice chosen = revisionPlan(r, revision).sequences;
+            expectSame(where, "when equal", static_cast<int>(chosen.whenEqual),
                        static_cast<int>(equal));
-            expectSame(where, "otherwise", static_cast<int>(sequenceFor(r, revision, false)),
+            expectSame(where, "otherwise", static_cast<int>(chosen.otherwise),
                        static_cast<int>(otherwise));
         }
     }

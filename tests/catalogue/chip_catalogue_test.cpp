@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -50,43 +51,45 @@ TEST(ChipLookup, EveryListedNameFindsItsOwnEntry) {
     }
 }
 
-TEST(ChipCatalogue, StartsAtTheDefaultsAndResetUndoesRunTimeChanges) {
-    ChipCatalogue catalogue;
-    ASSERT_EQ(catalogue.recordCount(), kChipRecordCount);
-    uint8_t image[4] = {};
-    ChipRecord& r = catalogue.record(0);
-    r.versionByte2 = 7;
-    r.revision = 1;
-    r.layoutIndex = 1;
-    r.layout = &kFlashLayouts[1];
-    r.image = image;
-
-    EXPECT_EQ(catalogue.record(0).layout, &kFlashLayouts[1]) << "changes stick until reset";
-    EXPECT_EQ(chipRecordDefaults()[0].layout, &kFlashLayouts[0]) << "defaults untouched";
-
-    catalogue.reset();
-    const ChipRecord& after = catalogue.record(0);
-    EXPECT_EQ(after.versionByte2, 0);
-    EXPECT_EQ(after.revision, 0);
-    EXPECT_EQ(after.layoutIndex, 0);
-    EXPECT_EQ(after.layout, &kFlashLayouts[0]);
-    EXPECT_EQ(after.image, nullptr);
+// The properties that replaced the family number must decide, for every record, what the
+// number did: the file format, the address unit, the rolling code's unit and blank value,
+// and the embedded image limit.
+TEST(ChipRecords, NamedPropertiesGiveWhatTheFamilyNumberDid) {
+    constexpr std::array<int, kChipRecordCount> kFamilies{0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                                          1, 1, 0, 1, 1, 0, 2, 1, 1};
+    constexpr RollingCodeUnit kUnits[] = {RollingCodeUnit::Word16, RollingCodeUnit::Word32,
+                                          RollingCodeUnit::Byte};
+    constexpr uint32_t kLimits[] = {0x8400, 0x40000, 0x3000};
+    for (std::size_t i = 0; i < kChipRecordCount; ++i) {
+        const ChipRecord& r = kChipRecords[i];
+        const auto family = static_cast<std::size_t>(kFamilies[i]);
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.familyNumber, kFamilies[i]);
+        EXPECT_EQ(r.firmwareFormat, family == 0 ? FirmwareFormat::Qfw : FirmwareFormat::HexOrBin);
+        EXPECT_EQ(r.addressUnit, family == 0 ? AddressUnit::Word16 : AddressUnit::Byte);
+        EXPECT_EQ(r.rollingCodeUnit, kUnits[family]);
+        const uint8_t blank = family == 0 ? 0x00 : family == 1 ? r.blankFill : 0xFF;
+        EXPECT_EQ(r.rollingCodeBlank, blank);
+        EXPECT_EQ(r.embeddedImageLimit, kLimits[family]);
+    }
 }
 
-TEST(ChipCatalogue, ResetRestoresNonZeroStartRevisions) {
-    ChipCatalogue catalogue;
-    catalogue.record(10).revision = 0;
-    catalogue.reset();
-    EXPECT_EQ(catalogue.record(10).revision, 2);
-}
-
-TEST(ChipCatalogue, InstancesDoNotShareRunTimeFields) {
-    ChipCatalogue first;
-    ChipCatalogue second;
-    first.record(8).revision = 1;
-    first.record(8).layout = &kFlashLayouts[11];
-    EXPECT_EQ(second.record(8).revision, 0);
-    EXPECT_EQ(second.record(8).layout, &kFlashLayouts[10]);
+TEST(ChipRecords, RevisionPlanStopsAtTheEndOfEitherTable) {
+    const ChipRecord& kzm30220 = kChipRecords[lookupChipIndex("KZM30220")];  // layouts 0, 1
+    const RevisionPlan second = revisionPlan(kzm30220, 1);
+    EXPECT_EQ(second.layout, &kFlashLayouts[1]);
+    EXPECT_EQ(second.sequences.whenEqual, kzm30220.sequenceByRevision[1].whenEqual);
+    EXPECT_EQ(second.sequences.otherwise, kzm30220.sequenceByRevision[1].otherwise);
+    // A layout, but a revision the record has no sequence for.
+    const RevisionPlan third = revisionPlan(kzm30220, 2);
+    EXPECT_EQ(third.layout, &kFlashLayouts[2]);
+    EXPECT_EQ(third.sequences.whenEqual, ProgrammingSequence::None);
+    EXPECT_EQ(third.sequences.otherwise, ProgrammingSequence::None);
+    EXPECT_EQ(revisionPlan(kzm30220, 255).layout, nullptr);
+    // Base layout 18 + 4 is past the last layout, 21.
+    EXPECT_EQ(revisionPlan(kChipRecords[lookupChipIndex("KZM30880F")], 3).layout,
+              &kFlashLayouts[21]);
+    EXPECT_EQ(revisionPlan(kChipRecords[lookupChipIndex("KZM30880F")], 4).layout, nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace kzisp {
 namespace {
 
 const auto& records() {
-    return chipRecordDefaults();
+    return kChipRecords;
 }
 
 // Which device check each record names and which revisions it programs.
@@ -60,18 +60,15 @@ TEST(ChipTables, RecordIdsAndStartValuesAreConsistent) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(r.id, i);
         EXPECT_EQ(r.vid, 0x5E1B);
-        EXPECT_GE(r.family, 0);
-        EXPECT_LE(r.family, 2);
+        EXPECT_GE(r.familyNumber, 0);
+        EXPECT_LE(r.familyNumber, 2);
         EXPECT_TRUE(r.reportSize == 8 || r.reportSize == 64) << r.reportSize;
         EXPECT_GE(static_cast<int>(r.deviceCheck), static_cast<int>(Check::VersionEqualOrBlank));
         EXPECT_LE(static_cast<int>(r.deviceCheck), static_cast<int>(Check::SecurityGroup));
         ASSERT_LT(r.baseLayoutIndex, kFlashLayoutCount);
         ASSERT_GE(r.timingIndex, 0);
         ASSERT_LT(static_cast<std::size_t>(r.timingIndex), kChipTimingCount);
-        EXPECT_EQ(r.versionByte2, 0);
-        EXPECT_EQ(r.layoutIndex, 0);
-        EXPECT_EQ(r.layout, &kFlashLayouts[r.baseLayoutIndex]);
-        EXPECT_EQ(r.image, nullptr);
+        EXPECT_EQ(r.identityByte2, 0);
     }
 }
 
@@ -107,6 +104,7 @@ TEST(ChipTables, EverySupportedRevisionSelectsALayoutInsideTheTable) {
         for (const uint8_t revision : use.revisions) {
             const std::size_t index = layoutIndexFor(r, revision);
             ASSERT_LT(index, kFlashLayoutCount) << r.name << " revision " << int{revision};
+            EXPECT_EQ(revisionPlan(r, revision).layout, &kFlashLayouts[index]);
             reached.insert(index);
             // A layout carries the name of its record's chip; the KZM324200 alone borrows the
             // layout of the chip it is sold as.
@@ -146,14 +144,14 @@ TEST(ChipTables, ThirtyTwoBitFamilyRecordsShareOneBootLoader) {
         EXPECT_EQ(r.pid, 0x7900);
         EXPECT_EQ(r.familyByte, 0x20);
         EXPECT_EQ(r.chipByte, 0x01);
-        EXPECT_EQ(r.revision, revisions[k]);
+        EXPECT_EQ(r.identityRevision, revisions[k]);
         EXPECT_EQ(r.baseLayoutIndex, layouts[k]);
     }
 }
 
 TEST(ChipTables, PinnedFactsTheEngineDependsOn) {
-    // Family 0 yet 64-byte reports: the report length comes from the record, not the family.
-    EXPECT_EQ(records()[12].family, 0);
+    // QFW firmware yet 64-byte reports: the report length is a property of its own.
+    EXPECT_EQ(records()[12].firmwareFormat, FirmwareFormat::Qfw);
     EXPECT_EQ(records()[12].reportSize, 64);
     // PIDs are shared, so the record must always be chosen by name.
     EXPECT_EQ(records()[2].pid, records()[5].pid);

@@ -11,7 +11,7 @@
 
 #include "controller/update_controller.h"
 #include "controller/window_port.h"
-#include "desktop/dbus_desktop_bus.h"
+#include "desktop/desktop_bus_linux.h"
 #include "scenario_harness.h"
 
 namespace kzisp::test {

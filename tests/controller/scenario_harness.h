@@ -63,7 +63,7 @@ class ScenarioHarness {
     // The package: the prepared image (its family's limit, or `imageSize`), the chip name,
     // and a settings package holding `uiSettings` as UISettings.ini when given.
     void embed(const std::string& uiSettings, std::optional<std::size_t> imageSize = {}) {
-        const std::size_t limit = embeddedImageLimit(chip.record().family).value_or(0);
+        const std::size_t limit = embeddedImageLimit(chip.record());
         const std::size_t size = std::min(imageSize.value_or(limit), kFirmwareImageSize);
         std::vector<uint8_t> bytes(chip.image.data.begin(),
                                    chip.image.data.begin() + static_cast<long>(size));

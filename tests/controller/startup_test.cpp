@@ -34,7 +34,7 @@ TEST(ControllerStartup, PlainProgramWorksFromFilesWithTheDefaults) {
 
 TEST(ControllerStartup, OversizedEmbeddedImageMeansFileMode) {
     ScenarioHarness h;
-    h.embed("ISPStartMSG=Go\r\n", embeddedImageLimit(h.chip.record().family).value() + 1);
+    h.embed("ISPStartMSG=Go\r\n", embeddedImageLimit(h.chip.record()) + 1);
     UpdateController& c = h.startUp();
     EXPECT_FALSE(c.embeddedMode());
     EXPECT_TRUE(h.window.controls.loadFileShown);

@@ -163,7 +163,7 @@ TEST_P(PageTailMerge, CombinesChipAndImageBits) {
     chip[14] = c.chip14;
     std::array<uint8_t, 8> image{0x90, 0x91, 0x92, c.image11, 0x94, 0x95, c.image14, 0x97};
     CodeOptionTail tail{};
-    ASSERT_TRUE(mergePageTail(chipRecordDefaults().at(c.record), chip, image, tail));
+    ASSERT_TRUE(mergePageTail(kChipRecords.at(c.record), chip, image, tail));
     const CodeOptionTail expected{0x40, 0x41, 0x42, 0x43,     0x44, 0x45, 0x46,     0x47,
                                   0x90, 0x91, 0x4A, c.tail11, 0x94, 0x95, c.tail14, 0x97};
     EXPECT_EQ(tail, expected);
@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageTailMerge, RefusesRecordsWithoutAPageRewrite) {
     CodeOptionTail tail{};
     tail.fill(0x5A);
-    EXPECT_FALSE(mergePageTail(chipRecordDefaults().at(lookupChipIndex("KZM323100B")),
-                               CodeOptionTail{}, std::array<uint8_t, 8>{}, tail));
+    EXPECT_FALSE(mergePageTail(kChipRecords.at(lookupChipIndex("KZM323100B")), CodeOptionTail{},
+                               std::array<uint8_t, 8>{}, tail));
     EXPECT_EQ(tail[0], 0x5A);
 }
 
@@ -215,9 +215,11 @@ TEST(ImagePageRewrite, OpenChipGetsThePageFromTheMergedImage) {
     // The chip's bytes 0..13, but bits 2..7 of byte 11 and the last two bytes the image's.
     const Bytes merged{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                        0x20, 0x21, 0xA5, 0xF3, 0x24, 0x25, 0x0E, 0x57};
-    EXPECT_EQ(imageRange(h, 0x7FF0, 16), merged);
+    EXPECT_EQ(flashRange(h, 0x7FF0, 16), merged);
     EXPECT_TRUE(h.flashHolds(0, h.chipMemory().checksumLength));
-    EXPECT_TRUE(h.flashHolds(0x7E00, 512));
+    EXPECT_TRUE(h.flashHolds(0x7E00, 512 - 16));
+    // The merge is the chip's alone: the image stays as loaded for the next chip.
+    EXPECT_EQ(imageRange(h, 0x7FF0, 16), kImageTail);
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
 }

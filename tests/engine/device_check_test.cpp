@@ -42,7 +42,7 @@ TEST(BootRequestBytes, DefaultOrSixteenHexDigits) {
     };
     for (const BootRequestCase& c : cases) {
         SCOPED_TRACE(std::string("record ") + std::to_string(c.record) + " \"" + c.command + "\"");
-        EXPECT_EQ(bootRequestBytes(chipRecordDefaults().at(c.record), c.command), c.expected);
+        EXPECT_EQ(bootRequestBytes(kChipRecords.at(c.record), c.command), c.expected);
     }
 }
 
@@ -150,12 +150,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, DeviceCheckRefuses,
                              CheckCase{"KZM30220:fault=echo@cmd=01", Tweak::None,
                                        "GetFirmwareVersion_01"}));
 
-TEST(DeviceCheck, LayoutBeyondTheTableLeavesTheRecordsLayoutAlone) {
+TEST(DeviceCheck, LayoutBeyondTheTableLeavesTheRunsLayoutAlone) {
     EngineHarness h("KZM30880F:rev=4");
-    const FlashLayout* before = h.record().layout;
-    EXPECT_FALSE(h.run());
-    EXPECT_EQ(h.record().layout, before);
-    EXPECT_EQ(h.record().revision, 4);
+    ASSERT_TRUE(h.prepareJob());
+    JobRun run(h.job, h.engine.state());
+    const FlashLayout* before = run.target().layout;
+    EXPECT_FALSE(checkDeviceAndProgram(run));
+    EXPECT_EQ(run.target().layout, before);
+    EXPECT_EQ(run.target().revision, 4);
 }
 
 TEST(DeviceCheck, PrefixRuleIgnoresBytesTwoAndThree) {
@@ -163,10 +165,12 @@ TEST(DeviceCheck, PrefixRuleIgnoresBytesTwoAndThree) {
     const uint32_t at = 2 * h.chipMemory().versionAddress;
     h.image.data[at + 2] = 0x33;
     h.image.data[at + 3] = 0x44;
-    EXPECT_TRUE(h.run());
+    ASSERT_TRUE(h.prepareJob());
+    JobRun run(h.job, h.engine.state());
+    EXPECT_TRUE(checkDeviceAndProgram(run));
     EXPECT_EQ(h.engine.state().imageVersion, (std::array<uint8_t, 4>{0x00, 0x09, 0x33, 0x44}));
     EXPECT_EQ(h.engine.state().deviceVersion, (std::array<uint8_t, 4>{0x00, 0x09, 0x07, 0x00}));
-    EXPECT_EQ(h.record().versionByte2, 7);
+    EXPECT_EQ(run.target().versionByte2, 7);
 }
 
 TEST(DeviceCheck, VersionAtAByteAddressIsReadThere) {
@@ -205,9 +209,10 @@ TEST(DeviceCheck, UnknownDeviceCheckFailsWithoutTraffic) {
 
         // The device check's entry point guards itself as well.
         EngineHarness direct("KZM30220");
+        direct.record().deviceCheck = unknown;
         ASSERT_TRUE(direct.prepareJob());
         JobRun run(direct.job, direct.engine.state());
-        EXPECT_FALSE(runDeviceCheck(unknown, run));
+        EXPECT_FALSE(checkDeviceAndProgram(run));
         EXPECT_TRUE(direct.device->exchangeLog().empty());
         EXPECT_EQ(direct.host.failures().size(), 1u);
     }

@@ -82,8 +82,9 @@ TEST_P(FirstSetRun, ProgramsVerifiesAndReturnsToUserMode) {
     EXPECT_TRUE(h.host.boxes().empty());
     EXPECT_EQ(h.protocolErrors(), "");
     EXPECT_FALSE(h.device->inBootLoader());
-    // The record keeps the layout of the device it checked last.
-    EXPECT_EQ(h.record().layoutIndex, h.device->memoryIndex());
+    // The run chose the layout of the device it checked.
+    ASSERT_NE(h.chosenLayout(), nullptr);
+    EXPECT_EQ(h.chosenLayout()->index, h.device->memoryIndex());
     EXPECT_EQ(h.host.events().back(), "finished ok");
 }
 
@@ -206,7 +207,7 @@ class PacketCount : public ::testing::Test {
         std::fill(h.image.data.begin() + 16 + 8 * packets, end, uint8_t{0xFF});
         if (!h.prepareJob()) return false;
         JobRun run(h.job, h.engine.state());
-        run.record().layout = &layout;
+        run.target().layout = &layout;
         return eraseWriteVerifyWithoutEncryption(run);
     }
 

@@ -161,7 +161,8 @@ inline RunResult runCase(const MatrixCase& c, const std::vector<std::string>& fa
     EngineHarness h(faultedSpec(c, faults));
     // The image's code option differs from the chip's outside the X'tal and security bits,
     // so a skipped or lost code option write shows in the chip afterwards.
-    if (h.record().family == 0) h.image.data[2ull * h.chipMemory().codeOptionAddress] ^= 0x01;
+    if (h.record().addressUnit == AddressUnit::Word16)
+        h.image.data[2ull * h.chipMemory().codeOptionAddress] ^= 0x01;
     h.job.codeSecurity = c.codeSecurity;
     RunResult r;
     if (!h.prepareJob()) return r;

@@ -65,7 +65,8 @@ TEST(Family64Sequence, ProgramsEveryRecordOfTheFamily) {
         SCOPED_TRACE(c.spec);
         EngineHarness h(c.spec);
         ASSERT_TRUE(h.run());
-        const FlashLayout& layout = *h.record().layout;
+        ASSERT_NE(h.chosenLayout(), nullptr);
+        const FlashLayout& layout = *h.chosenLayout();
         EXPECT_EQ(layout.index, h.device->memoryIndex());
         EXPECT_TRUE(h.flashHolds(0, layout.imageLength));
         EXPECT_EQ(h.protocolErrors(), "");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_check.h"
+#include "engine/job_run.h"
 #include "engine/reports_sent.h"
 #include "engine/run_trace.h"
 #include "support/engine_harness.h"
@@ -104,7 +106,7 @@ TEST(SecurityGroupCheck, EachFailurePostsItsOneStatusCode) {
         SCOPED_TRACE(c.spec);
         EngineHarness h(c.spec);
         h.job.codeSecurity = 1;
-        h.record().versionByte2 = c.recordByte2;
+        h.record().identityByte2 = c.recordByte2;
         EXPECT_FALSE(h.run());
         EXPECT_EQ(h.host.broadcasts(), c.status ? std::vector<int>{*c.status} : std::vector<int>{});
         ASSERT_EQ(h.host.failures().size(), 1u);
@@ -123,15 +125,17 @@ TEST(SecurityGroupCheck, EachFailurePostsItsOneStatusCode) {
     }
 }
 
-// Records 9, 10 and 11 share one boot loader; the revision tells them apart, and the
-// record keeps what the last device reported.
-TEST(SecurityGroupCheck, RecordKeepsTheCheckedDevicesLayout) {
+// Records 9, 10 and 11 share one boot loader; the revision tells them apart, and the run
+// takes what the device reported, the record staying as it was.
+TEST(SecurityGroupCheck, RunTakesTheCheckedDevicesLayout) {
     EngineHarness h("KZR3033x");
     h.job.codeSecurity = 1;
-    ASSERT_TRUE(h.run());
-    EXPECT_EQ(h.record().revision, 2);
-    EXPECT_EQ(h.record().layoutIndex, 13);
-    EXPECT_EQ(h.record().layout, &kFlashLayouts[13]);
+    ASSERT_TRUE(h.prepareJob());
+    JobRun run(h.job, h.engine.state());
+    ASSERT_TRUE(checkDeviceAndProgram(run));
+    EXPECT_EQ(run.target().revision, 2);
+    EXPECT_EQ(run.target().layout, &kFlashLayouts[13]);
+    EXPECT_EQ(kChipRecords[10].baseLayoutIndex, 13);
     EXPECT_EQ(h.engine.state().deviceVersion, (std::array<uint8_t, 4>{0x20, 0x01, 0x00, 0x02}));
     EXPECT_EQ(h.engine.state().securityGroup, (std::array<uint8_t, 4>{0xFF, 0xFF, 0x5A, 0x5A}));
 }

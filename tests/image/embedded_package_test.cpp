@@ -64,15 +64,13 @@ TEST(EmbeddedPackage, AFullPackageFillsEveryValueAndTheImageFromOffsetZero) {
     EXPECT_EQ(l.image.data[0x100], 0x5A);  // the rest keeps what it held
 }
 
-TEST(EmbeddedPackage, EachFamilyTakesItsLimitAndRefusesOneByteMore) {
+TEST(EmbeddedPackage, EachChipTakesItsLimitAndRefusesOneByteMore) {
     const struct {
         const char* chip;
-        int32_t family;
         std::size_t limit;
-    } cases[] = {{"KZM30220", 0, 0x8400}, {"KZR3011x", 1, 0x40000}, {"KZM32640", 2, 0x3000}};
+    } cases[] = {{"KZM30220", 0x8400}, {"KZR3011x", 0x40000}, {"KZM32640", 0x3000}};
     for (const auto& c : cases) {
-        ASSERT_EQ(chipRecordDefaults().at(lookupChipIndex(c.chip)).family, c.family) << c.chip;
-        ASSERT_EQ(embeddedImageLimit(c.family), c.limit);
+        ASSERT_EQ(embeddedImageLimit(kChipRecords.at(lookupChipIndex(c.chip))), c.limit);
 
         const Loaded atLimit(fullPackage(c.chip, c.limit));
         EXPECT_TRUE(atLimit.package.embeddedMode) << c.chip;
@@ -90,7 +88,13 @@ TEST(EmbeddedPackage, EachFamilyTakesItsLimitAndRefusesOneByteMore) {
         EXPECT_EQ(past.package.codeSecurityLevel, 0);
         EXPECT_FALSE(past.package.settingsZip);
     }
-    EXPECT_FALSE(embeddedImageLimit(3));
+    // No limit reaches past the image buffer, whatever a record says.
+    for (const ChipRecord& record : kChipRecords) {
+        EXPECT_LE(record.embeddedImageLimit, kFirmwareImageSize) << record.name;
+        ChipRecord beyond = record;
+        beyond.embeddedImageLimit = UINT32_MAX;
+        EXPECT_EQ(embeddedImageLimit(beyond), kFirmwareImageSize);
+    }
 }
 
 TEST(EmbeddedPackage, AnImageForAnUnknownChipIsRefusedButNoImageIsNoProblem) {

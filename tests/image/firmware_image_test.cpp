@@ -59,23 +59,22 @@ TEST(ImageChecksums, WholeImageSums) {
     EXPECT_EQ(imageWordSum(image->data), 0xFF00);
 }
 
-TEST(ImageOffsets, FamilyZeroCountsWordsTheOthersBytes) {
+TEST(ImageOffsets, WordAddressesCountTwoBytesByteAddressesOne) {
     struct Case {
-        int32_t family;
+        AddressUnit unit;
         uint32_t address;
         uint64_t offset;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {0, 0x27FC, 0x4FF8},
-        {0, 0xFFFFFFFF, 0x1FFFFFFFEull},  // no 32-bit wrap back into the buffer
-        {1, 0x7801, 0x7801},
-        {1, 0xFFFFFFFF, 0xFFFFFFFFull},
-        {2, 0x3004, 0x3004},
+        {AddressUnit::Word16, 0, 0},
+        {AddressUnit::Word16, 0x27FC, 0x4FF8},
+        {AddressUnit::Word16, 0xFFFFFFFF, 0x1FFFFFFFEull},  // no 32-bit wrap into the buffer
+        {AddressUnit::Byte, 0x7801, 0x7801},
+        {AddressUnit::Byte, 0xFFFFFFFF, 0xFFFFFFFFull},
+        {AddressUnit::Byte, 0x3004, 0x3004},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(imageOffsetOf(c.family, c.address), c.offset)
-            << "family " << c.family << " address " << c.address;
+        EXPECT_EQ(imageOffsetOf(c.unit, c.address), c.offset) << "address " << c.address;
     }
 }
 
@@ -102,8 +101,10 @@ TEST(ImageLayouts, EveryLayoutReadsInsideTheBuffer) {
         SCOPED_TRACE(layout.index);
         EXPECT_LE(layout.imageLength, kFirmwareImageSize);
         EXPECT_LE(layout.checksumLength, kFirmwareImageSize);
-        EXPECT_LE(imageOffsetOf(0, layout.versionAddress) + 4, kFirmwareImageSize);
-        EXPECT_LE(imageOffsetOf(0, layout.codeOptionAddress) + 8, kFirmwareImageSize);
+        EXPECT_LE(imageOffsetOf(AddressUnit::Word16, layout.versionAddress) + 4,
+                  kFirmwareImageSize);
+        EXPECT_LE(imageOffsetOf(AddressUnit::Word16, layout.codeOptionAddress) + 8,
+                  kFirmwareImageSize);
         EXPECT_LE(64ull * layout.packetCount, kFirmwareImageSize);
     }
 }

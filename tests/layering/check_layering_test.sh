@@ -15,6 +15,18 @@ fresh_copy() {
     cp -r "$source_dir/src" "$source_dir/CMakeLists.txt" "$work/tree/"
 }
 
+# plant FILE SED_EXPRESSION: edits a file of the copy; a plant that changes nothing is a
+# broken test, not a passing one.
+plant() {
+    local file=$work/tree/$1 before
+    before=$(cat "$file")
+    sed -i "$2" "$file"
+    if [ "$(cat "$file")" = "$before" ]; then
+        echo "FAIL: could not plant '$2' in $1"
+        exit 1
+    fi
+}
+
 # expect_failure WHAT PATTERN: the check fails and its report matches PATTERN.
 expect_failure() {
     local what=$1 pattern=$2 report
@@ -41,27 +53,25 @@ fi
 
 # A dependency declared that no file uses: the isp library naming the catalogue again.
 fresh_copy
-sed -i 's/PUBLIC kzisp_bytes$/PUBLIC kzisp_bytes kzisp_catalogue/' "$work/tree/src/isp/CMakeLists.txt"
-grep -q kzisp_catalogue "$work/tree/src/isp/CMakeLists.txt" || { echo "FAIL: could not plant"; exit 1; }
+plant src/isp/CMakeLists.txt 's/PUBLIC kzisp_bytes/PUBLIC kzisp_bytes kzisp_catalogue/'
 expect_failure "a declared dependency no file uses" \
     'kzisp_isp names kzisp_catalogue, but no file of src/isp includes a header of src/catalogue'
 
 # ... and the controller naming the desktop services' implementations.
 fresh_copy
-sed -i 's/PRIVATE kzisp_bytes kzisp_timing)/PRIVATE kzisp_bytes kzisp_desktop kzisp_timing)/' \
-    "$work/tree/src/controller/CMakeLists.txt"
+plant src/controller/CMakeLists.txt 's/PRIVATE /PRIVATE kzisp_desktop /'
 expect_failure "the controller naming kzisp_desktop" \
     'kzisp_controller names kzisp_desktop, but no file of src/controller includes'
 
 # An include of a library the module does not name.
 fresh_copy
-sed -i '1i #include "sim/sim_backend.h"' "$work/tree/src/isp/isp_result.cpp"
+plant src/isp/isp_result.cpp '1i #include "sim/sim_backend.h"'
 expect_failure "an include of an undeclared library" \
     'src/isp/isp_result.cpp:1: #include "sim/sim_backend.h"'
 
 # A library naming one above it.
 fresh_copy
-sed -i 's/PUBLIC kzisp_bytes$/PUBLIC kzisp_bytes kzisp_engine/' "$work/tree/src/isp/CMakeLists.txt"
+plant src/isp/CMakeLists.txt 's/PUBLIC kzisp_bytes/PUBLIC kzisp_bytes kzisp_engine/'
 expect_failure "a dependency upwards" 'kzisp_isp names kzisp_engine, whose folder'
 
 if ((failures)); then

@@ -17,9 +17,9 @@ using test::ScratchFolder;
 
 class RollingCodeDialogModelTest : public ::testing::Test {
   protected:
-    RollingCodeDialogModel open(int32_t family, const std::string& keys) {
+    RollingCodeDialogModel open(RollingCodeUnit unit, const std::string& keys) {
         file = folder.write("board.INI", "[Rolling Code]\r\n" + keys);
-        return RollingCodeDialogModel::load(family, file);
+        return RollingCodeDialogModel::load(unit, file);
     }
     std::string read(std::string_view key) const {
         return IniFile::load(file).readString(kRollingCodeSection, key);
@@ -34,7 +34,8 @@ class RollingCodeDialogModelTest : public ::testing::Test {
 };
 
 TEST_F(RollingCodeDialogModelTest, BoxesRunFromTheHighestAddressDown) {
-    const RollingCodeDialogModel model = open(0, "Address=0x100\r\nWord_Length=3\r\nCount=1A\r\n");
+    const RollingCodeDialogModel model =
+        open(RollingCodeUnit::Word16, "Address=0x100\r\nWord_Length=3\r\nCount=1A\r\n");
     EXPECT_EQ(model.addressText(), "0x100");
     EXPECT_EQ(model.lengthText(), "3");
     EXPECT_EQ(model.lengthLabel(), "Word Length :");
@@ -48,30 +49,35 @@ TEST_F(RollingCodeDialogModelTest, BoxesRunFromTheHighestAddressDown) {
 
 TEST_F(RollingCodeDialogModelTest, ValuesArePaddedOrCutToTheirDigits) {
     const struct {
-        int32_t family;
+        RollingCodeUnit unit;
         const char* keys;
         Texts values;
         Texts steps;
         const char* label;
         bool wide;
     } cases[] = {
-        {0,
+        {RollingCodeUnit::Word16,
          "Word_Length=2\r\nCount=12\r\nStep=1\r\n",
          {"0000", "0012"},
          {"0000", "0001"},
          "Word Length :",
          false},
-        {1, "Word_Length=1\r\nCount=12\r\n", {"00000012"}, {"00000000"}, "Word Length :", true},
-        {2,
+        {RollingCodeUnit::Word32,
+         "Word_Length=1\r\nCount=12\r\n",
+         {"00000012"},
+         {"00000000"},
+         "Word Length :",
+         true},
+        {RollingCodeUnit::Byte,
          "Byte_Length=2\r\nCount=123456\r\nStep=abcdef\r\n",
          {"34", "56"},
          {"CD", "EF"},
          "Byte Length :",
          false},
-        {0, "Count=1234\r\n", {}, {}, "Word Length :", false},
+        {RollingCodeUnit::Word16, "Count=1234\r\n", {}, {}, "Word Length :", false},
     };
     for (const auto& c : cases) {
-        const RollingCodeDialogModel model = open(c.family, c.keys);
+        const RollingCodeDialogModel model = open(c.unit, c.keys);
         EXPECT_EQ(model.valueBoxes(), c.values) << c.keys;
         EXPECT_EQ(model.stepBoxes(), c.steps) << c.keys;
         EXPECT_EQ(model.lengthLabel(), c.label) << c.keys;
@@ -86,7 +92,7 @@ TEST_F(RollingCodeDialogModelTest, ValuesArePaddedOrCutToTheirDigits) {
 
 TEST_F(RollingCodeDialogModelTest, OkWritesOnlyCountAndStep) {
     RollingCodeDialogModel model =
-        open(1, "Address=0x2000\r\nWord_Length=2\r\nCount=0\r\nStep=1\r\n");
+        open(RollingCodeUnit::Word32, "Address=0x2000\r\nWord_Length=2\r\nCount=0\r\nStep=1\r\n");
     EXPECT_TRUE(model.setValueBox(1, "abc"));
     EXPECT_TRUE(model.setStepBox(0, "1"));
     std::string error;
@@ -97,7 +103,8 @@ TEST_F(RollingCodeDialogModelTest, OkWritesOnlyCountAndStep) {
 }
 
 TEST_F(RollingCodeDialogModelTest, OkWithoutALengthWritesEmptyCountAndStep) {
-    const RollingCodeDialogModel model = open(0, "Address=0x100\r\nCount=1234\r\nStep=1\r\n");
+    const RollingCodeDialogModel model =
+        open(RollingCodeUnit::Word16, "Address=0x100\r\nCount=1234\r\nStep=1\r\n");
     EXPECT_EQ(model.boxCount(), 0u);
     std::string error;
     ASSERT_TRUE(model.accept(error)) << error;
@@ -107,7 +114,7 @@ TEST_F(RollingCodeDialogModelTest, OkWithoutALengthWritesEmptyCountAndStep) {
 }
 
 TEST_F(RollingCodeDialogModelTest, BoxesTakeOnlyWhatTheirEditsAccept) {
-    RollingCodeDialogModel model = open(0, "Word_Length=2\r\n");
+    RollingCodeDialogModel model = open(RollingCodeUnit::Word16, "Word_Length=2\r\n");
     EXPECT_FALSE(model.setValueBox(0, "12345"));  // w is 4
     EXPECT_FALSE(model.setValueBox(0, "12G"));
     EXPECT_FALSE(model.setValueBox(2, "1"));
@@ -117,7 +124,8 @@ TEST_F(RollingCodeDialogModelTest, BoxesTakeOnlyWhatTheirEditsAccept) {
 }
 
 TEST_F(RollingCodeDialogModelTest, AHandEditedNonHexCountIsNeverWrittenBack) {
-    const RollingCodeDialogModel model = open(0, "Word_Length=1\r\nCount=12Z4\r\n");
+    const RollingCodeDialogModel model =
+        open(RollingCodeUnit::Word16, "Word_Length=1\r\nCount=12Z4\r\n");
     EXPECT_EQ(model.valueBoxes(), (Texts{"12Z4"}));
     const std::string before = fileBytes();
     std::string error;
@@ -128,7 +136,7 @@ TEST_F(RollingCodeDialogModelTest, AHandEditedNonHexCountIsNeverWrittenBack) {
 
 TEST_F(RollingCodeDialogModelTest, MoreBoxesThanTheDialogHasShowsNoneAndWritesNothing) {
     for (const char* keys : {"Word_Length=9\r\nCount=1\r\n", "Word_Length=2000000000\r\n"}) {
-        const RollingCodeDialogModel model = open(0, keys);
+        const RollingCodeDialogModel model = open(RollingCodeUnit::Word16, keys);
         EXPECT_TRUE(model.tooManyBoxes()) << keys;
         EXPECT_EQ(model.boxCount(), 0u);
         const std::string before = fileBytes();
@@ -138,8 +146,9 @@ TEST_F(RollingCodeDialogModelTest, MoreBoxesThanTheDialogHasShowsNoneAndWritesNo
     }
 }
 
-TEST_F(RollingCodeDialogModelTest, AFamilyWithoutARollingCodeShowsNoBoxes) {
-    const RollingCodeDialogModel model = open(7, "Address=5\r\nWord_Length=2\r\n");
+TEST_F(RollingCodeDialogModelTest, AChipWithoutARollingCodeShowsNoBoxes) {
+    const RollingCodeDialogModel model =
+        open(RollingCodeUnit::None, "Address=5\r\nWord_Length=2\r\n");
     EXPECT_EQ(model.boxCount(), 0u);
     EXPECT_EQ(model.addressText(), "5");
     EXPECT_EQ(model.lengthText(), "");

@@ -1,5 +1,5 @@
 // A whole update in virtual time: a simulated chip behind the simulated backend, a device
-// table, a command object on a virtual clock, a catalogue of its own, an image that
+// table, a command object on a virtual clock, a copy of the chip's record, an image that
 // passes the device check, and a recording host. Mirrors what Start does before the
 // worker runs, without a window.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalogue/chip_catalogue.h"
+#include "engine/device_check.h"
 #include "engine/update_job.h"
 #include "engine/update_worker.h"
 #include "hid/hid_device.h"
@@ -35,13 +36,19 @@ class EngineHarness {
         std::string error;
         EXPECT_TRUE(parseSimulationSpec(spec, config, error)) << error;
         EXPECT_TRUE(findChipName(config.chipName, recordIndex)) << config.chipName;
+        chipRecord = kChipRecords.at(recordIndex);
         device = attachSimulatedDevice(backend, config, &clock).device;
         prepareImage();
     }
 
-    // The programmer's record of the chip, and the simulated chip's own memory facts.
-    ChipRecord& record() { return catalogue.record(recordIndex); }
+    // The programmer's record of the chip (a copy the run reads, for tests that break it), and
+    // the simulated chip's own memory facts.
+    ChipRecord& record() { return chipRecord; }
     const SimMemoryFacts& chipMemory() const { return device->memory(); }
+    // The layout chosen for the version the last run's device reported; null for none.
+    const FlashLayout* chosenLayout() {
+        return chooseSequence(chipRecord, engine.state().deviceVersion).layout;
+    }
 
     // Pseudo-random content, the chip's reserved first bytes, the chip's version word at
     // the layout's version address, and the chip's own code option, so a correct run
@@ -52,9 +59,10 @@ class EngineHarness {
         std::copy(reserved.begin(), reserved.end(), image.data.begin());
         const SimChipFacts& chip = device->chip();
         const SimMemoryFacts& layout = chipMemory();
-        // Program-word addresses on family 0; the 64-byte family keeps no version in the image.
-        const uint64_t versionAt =
-            chip.family == 0 ? 2ull * layout.versionAddress : layout.versionAddress;
+        // The 64-byte family keeps no version in the image.
+        const uint64_t versionAt = chip.addressUnit == SimAddressUnit::Word16
+                                       ? 2ull * layout.versionAddress
+                                       : layout.versionAddress;
         if (chip.commandSet != SimCommandSet::Family64 && versionAt + 4 <= kFirmwareImageSize) {
             image.data[versionAt] = chip.familyByte;
             image.data[versionAt + 1] = chip.chipByte;
@@ -63,7 +71,8 @@ class EngineHarness {
         }
         const std::vector<uint8_t> co = device->codeOption();
         const uint64_t coAt = 2ull * layout.codeOptionAddress;
-        if (chip.family == 0 && co.size() == 8 && coAt + 8 <= kFirmwareImageSize) {
+        if (chip.addressUnit == SimAddressUnit::Word16 && co.size() == 8 &&
+            coAt + 8 <= kFirmwareImageSize) {
             std::copy(co.begin(), co.end(), image.data.begin() + static_cast<long>(coAt));
         }
     }
@@ -87,8 +96,8 @@ class EngineHarness {
     // Fills the job as Start does and runs it on this thread.
     bool run() { return prepareJob() && engine.runUpdateJob(job); }
 
-    // Start's part without the run: the device search, the job block and the record's
-    // image pointer. For tests that start the worker themselves or call a sequence directly.
+    // Start's part without the run: the device search and the job block with its image.
+    // For tests that start the worker themselves or call a sequence directly.
     bool prepareJob() {
         if (!findDevice()) {
             ADD_FAILURE() << "simulated device not found";
@@ -96,10 +105,9 @@ class EngineHarness {
         }
         // Tests set the security level and boot command on `job` before running it.
         table.target(target);
-        job = makeUpdateJob(catalogue, recordIndex,
-                            {isp, host, target, clock, foundVid, foundPid, password.data(),
-                             job.codeSecurity, job.checkDeviceCmd});
-        record().image = image.bytes();
+        job = makeUpdateJob(chipRecord, {isp, host, target, clock, foundVid, foundPid,
+                                         password.data(), job.codeSecurity, job.checkDeviceCmd});
+        job.image = &image;
         return true;
     }
 
@@ -141,7 +149,7 @@ class EngineHarness {
     HidDevice target;  // the device the job programs: the first the search found
     VirtualClock clock;
     IspClient isp{target, clock};
-    ChipCatalogue catalogue;
+    ChipRecord chipRecord{};
     FirmwareImage image;
     UpdateEngine engine;
     RecordingJobHost host;

@@ -95,8 +95,7 @@ class MainWindow : public ::testing::Test {
     }
 
     void embed(const std::string& settings) {
-        const std::size_t size =
-            std::min(embeddedImageLimit(chip_->record().family).value_or(0), kFirmwareImageSize);
+        const std::size_t size = embeddedImageLimit(chip_->record());
         resources_.set(kResourceImage,
                        std::vector<uint8_t>(chip_->image.data.begin(),
                                             chip_->image.data.begin() + static_cast<long>(size)));

@@ -43,8 +43,8 @@ RollingCodeSettings settings(int32_t address, int32_t words, std::string count) 
 }
 
 TEST(RollingCodeDialog, Family0ShowsTheHighestAddressOnTheLeft) {
-    RollingCodeDialog dialog(
-        RollingCodeDialogModel::fromSettings(0, "unused.INI", settings(0x100, 3, "12")));
+    RollingCodeDialog dialog(RollingCodeDialogModel::fromSettings(
+        RollingCodeUnit::Word16, "unused.INI", settings(0x100, 3, "12")));
     const std::vector<Column> columns = shownColumns(dialog);
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].caption, QStringLiteral("0x0102"));
@@ -57,10 +57,10 @@ TEST(RollingCodeDialog, Family0ShowsTheHighestAddressOnTheLeft) {
 }
 
 TEST(RollingCodeDialog, Family1ColumnsAreWiderAndDoNotOverlap) {
-    RollingCodeDialog narrow(
-        RollingCodeDialogModel::fromSettings(0, "unused.INI", settings(0x100, 2, "0")));
-    RollingCodeDialog wide(
-        RollingCodeDialogModel::fromSettings(1, "unused.INI", settings(0x1000, 2, "0")));
+    RollingCodeDialog narrow(RollingCodeDialogModel::fromSettings(
+        RollingCodeUnit::Word16, "unused.INI", settings(0x100, 2, "0")));
+    RollingCodeDialog wide(RollingCodeDialogModel::fromSettings(
+        RollingCodeUnit::Word32, "unused.INI", settings(0x1000, 2, "0")));
     EXPECT_GE(wide.valueBox(0)->width(), 2 * narrow.valueBox(0)->width() - 1);
     EXPECT_GT(wide.valueBox(1)->x(), wide.valueBox(0)->geometry().right());
     EXPECT_EQ(wide.valueBox(0)->maxLength(), 8);
@@ -72,7 +72,7 @@ TEST(RollingCodeDialog, OkWritesTheEditedBoxes) {
         std::filesystem::temp_directory_path() / ("kzisp_ui_rc_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "board.INI";
-    RollingCodeDialog dialog(RollingCodeDialogModel::fromSettings(2, file, [] {
+    RollingCodeDialog dialog(RollingCodeDialogModel::fromSettings(RollingCodeUnit::Byte, file, [] {
         RollingCodeSettings s;
         s.addressText = "0x20";
         s.address = 0x20;

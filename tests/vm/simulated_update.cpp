@@ -36,24 +36,22 @@ bool runSimulatedUpdate(HidBackend& backend, const UpdateOptions& options, Virtu
         return false;
     }
     HidDeviceTable table(&backend);
-    const ChipRecord& defaults = chipRecordDefaults().at(recordIndex);
-    table.setReportSize(static_cast<uint32_t>(defaults.reportSize));
+    const ChipRecord& record = kChipRecords.at(recordIndex);
+    table.setReportSize(static_cast<uint32_t>(record.reportSize));
     TargetIds found{};
-    if (!findTargetDevice(table, kUserIds, &defaults, found)) {
+    if (!findTargetDevice(table, kUserIds, &record, found)) {
         error = "no device";
         return false;
     }
-    ChipCatalogue catalogue;
     std::ostringstream progress;
     std::istringstream noInput;
     cli::TerminalHost host(progress, noInput, {false, false, true, true});
     HidDevice target;
     table.target(target);
     IspClient isp(target, clock);
-    const UpdateJob job =
-        makeUpdateJob(catalogue, recordIndex,
-                      {isp, host, target, clock, found.vid, found.pid, bcd.data(), 0, {}});
-    catalogue.record(recordIndex).image = image->bytes();
+    UpdateJob job =
+        makeUpdateJob(record, {isp, host, target, clock, found.vid, found.pid, bcd.data(), 0, {}});
+    job.image = image.get();
     UpdateEngine engine;
     startUpdateThread(engine, job).join();
     if (host.result().value_or(false)) return true;

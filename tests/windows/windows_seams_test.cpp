@@ -9,7 +9,7 @@
 #include <iostream>
 #include <thread>
 
-#include "desktop/windows_power_status.h"
+#include "desktop/power_status_windows.h"
 #include "files/atomic_file.h"
 #include "files/file_lock.h"
 #include "files/own_program.h"

@@ -13,7 +13,7 @@ namespace kzisp {
 
 namespace {
 
-// Column geometry in dialog units; family 1's columns are twice as wide for 8 digits.
+// Column geometry in dialog units; 32-bit-word columns are twice as wide for 8 digits.
 constexpr int kLeft = 7;
 constexpr int kColumnWidth = 34;
 constexpr int kColumnGap = 2;

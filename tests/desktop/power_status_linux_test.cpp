@@ -1,4 +1,4 @@
-#include "desktop/sysfs_power_status.h"
+#include "desktop/power_status_linux.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

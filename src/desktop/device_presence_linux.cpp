@@ -1,4 +1,4 @@
-#include "desktop/udev_device_monitor.h"
+#include "desktop/device_presence_linux.h"
 
 #include <libudev.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "desktop/dbus_desktop_bus.h"
+#include "desktop/desktop_bus_linux.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>

@@ -11,8 +11,8 @@ extern "C" {
 #include <optional>
 
 #include "files/path_text.h"
+#include "hid/backends/hid_backend_windows.h"
 #include "hid/backends/system_hid_backend.h"
-#include "hid/backends/windows_hid.h"
 #include "hid/caps_descriptor.h"
 
 namespace kzisp {

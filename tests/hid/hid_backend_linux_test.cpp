@@ -1,4 +1,4 @@
-#include "hid/backends/linux_hidraw.h"
+#include "hid/backends/hid_backend_linux.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "desktop/windows_power_status.h"
+#include "desktop/power_status_windows.h"
 
 #include <windows.h>
 

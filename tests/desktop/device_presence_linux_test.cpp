@@ -1,4 +1,4 @@
-#include "desktop/udev_device_monitor.h"
+#include "desktop/device_presence_linux.h"
 
 #include <gtest/gtest.h>
 #include <linux/netlink.h>
