@@ -93,7 +93,7 @@ void UpdateController::requestExit() {
 }
 
 void UpdateController::closeAfterExit() {
-    broadcaster_.broadcast(1, 0);
+    broadcaster_.broadcast(kWindowClosedCode, 0);
     window_.closeWindow();
 }
 

@@ -28,6 +28,9 @@ class StatusBroadcaster {
     virtual void broadcast(uint32_t code, uint32_t detail) = 0;
 };
 
+// The code listeners hear (detail 0) when the updater window closes.
+inline constexpr uint32_t kWindowClosedCode = 1;
+
 enum class DeviceChange { Arrived, Left };
 
 // A device came or went. `path` names it: the HID device path for the HID polling, the
